@@ -1,0 +1,27 @@
+# Third-party libraries, all from Debian's packages (tools/debian-packages.txt).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+
+set(SKIFF_ENGINE_DEPENDENCIES
+    Threads::Threads SQLite::SQLite3 CURL::libcurl PNG::PNG JPEG::JPEG Freetype::Freetype
+    OpenSSL::Crypto nlohmann_json::nlohmann_json PkgConfig::LIBZIP PkgConfig::PUGIXML
+    PkgConfig::SNDFILE PkgConfig::LUAJIT PkgConfig::SDL2)
+set(SKIFF_LUA_DEPENDENCIES PkgConfig::LUAJIT PkgConfig::PROTOBUF)
+
+# The default font the text generator falls back to, embedded into the application's resources.
+set(SKIFF_DEFAULT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)

@@ -1,0 +1,34 @@
+# Helpers that turn the folder layout into targets, so that a new source or test file needs no CMake edit.
+
+set(SKIFF_WARNINGS -Wall -Wextra -Werror)
+
+# A layer library from every .cpp under DIR (recursively); headers are included as "engine/...", "host/...".
+function(skiff_layer target dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    if(NOT sources)
+        set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${SKIFF_WARNINGS})
+endfunction()
+
+# One GoogleTest program per folder tests/LAYER/SUBSYSTEM, every test labelled LAYER-SUBSYSTEM (ctest -L takes
+# a regular expression, so "-L engine" selects a layer and "-L engine-object" one subsystem).
+function(skiff_test_folder layer subsystem)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${subsystem})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    set(target test_${layer}_${subsystem})
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE skiff_test_support GTest::gmock GTest::gtest_main)
+    target_compile_options(${target} PRIVATE ${SKIFF_WARNINGS})
+    target_compile_definitions(${target} PRIVATE
+        SKIFF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SKIFF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${layer}-${subsystem}" TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

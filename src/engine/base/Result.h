@@ -1,0 +1,61 @@
+#pragma once
+// Result<T>: the value of a parse of outside bytes, or the text of what was wrong with them.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace skiff::engine {
+
+struct Error {
+    std::string message;
+};
+
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : mState(std::move(value)) {}
+    Result(Error error) : mState(std::move(error)) {}
+
+    bool Ok() const { return std::holds_alternative<T>(mState); }
+    explicit operator bool() const { return Ok(); }
+
+    T& Value() & { return std::get<T>(mState); }
+    const T& Value() const& { return std::get<T>(mState); }
+    T&& Value() && { return std::get<T>(std::move(mState)); }
+    const std::string& ErrorText() const { return std::get<Error>(mState).message; }
+
+    T* operator->() { return &Value(); }
+    const T* operator->() const { return &Value(); }
+    T& operator*() & { return Value(); }
+
+private:
+    std::variant<T, Error> mState;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Error error) : mError(std::move(error.message)) {}
+
+    bool Ok() const { return !mError.has_value(); }
+    explicit operator bool() const { return Ok(); }
+    const std::string& ErrorText() const { return *mError; }
+
+private:
+    std::optional<std::string> mError;
+};
+
+inline Error MakeError(std::string message) { return Error{std::move(message)}; }
+
+} // namespace skiff::engine
+
+// Propagates the error of a Result-returning expression out of the enclosing function.
+#define SKIFF_TRY(expression)                                                   \
+    do {                                                                        \
+        auto skiffTryResult = (expression);                                     \
+        if (!skiffTryResult.Ok())                                               \
+            return ::skiff::engine::Error{skiffTryResult.ErrorText()};          \
+    } while (false)
