@@ -1,0 +1,24 @@
+#pragma once
+// Where the application keeps its files: the persistent data directory (writable, survives launches) and
+// the streaming-assets directory (the package's read-only files). Set once from the command line at
+// launch; class-wide, as the platform's own application paths are.
+
+#include <string>
+
+namespace skiff::engine {
+
+class Paths {
+public:
+    // Both paths are stored without a trailing slash. An empty data directory picks the default one
+    // for the application identifier (under $XDG_DATA_HOME or ~/.local/share).
+    static void Configure(const std::string& streamingAssetsDir, const std::string& persistentDataDir,
+                          const std::string& applicationIdentifier = "skiff.game");
+
+    static const std::string& StreamingAssetsPath();
+    static const std::string& PersistentDataPath();
+
+    // The default data directory for an application identifier.
+    static std::string DefaultPersistentDataPath(const std::string& applicationIdentifier);
+};
+
+} // namespace skiff::engine
