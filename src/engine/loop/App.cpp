@@ -1,0 +1,45 @@
+// The frame loop, the one place where the order of a frame is written down.
+#include "engine/loop/App.h"
+
+#include <algorithm>
+
+namespace skiff::engine {
+
+App::App() = default;
+App::~App() = default;
+
+void App::Frame() {
+    mClock.Tick();
+    RunPhase(FramePhase::Input);
+    mWorld.RunStarts();
+    mWorld.RunUpdates();
+    mRoutines.ResumeFrameWaits();
+    mInvokes.RunDue();
+    RunPhase(FramePhase::Tweens);
+    mWorld.RunLateUpdates();
+    RunPhase(FramePhase::UiLayout);
+    RunPhase(FramePhase::Render);
+    mRoutines.ResumeEndOfFrame();
+    mWorld.RunEndOfFrameDestruction();
+}
+
+int App::AddPhaseHook(FramePhase phase, std::function<void()> hook) {
+    int token = mNextHookToken++;
+    mHooks.push_back({token, phase, std::move(hook)});
+    return token;
+}
+
+void App::RemovePhaseHook(int token) {
+    std::erase_if(mHooks, [token](const PhaseHook& hook) { return hook.token == token; });
+}
+
+void App::RunPhase(FramePhase phase) {
+    // Index loop: a hook may register another.
+    for (size_t i = 0; i < mHooks.size(); ++i) {
+        if (mHooks[i].phase != phase) continue;
+        auto hook = mHooks[i].hook;
+        hook();
+    }
+}
+
+} // namespace skiff::engine

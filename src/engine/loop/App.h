@@ -1,0 +1,61 @@
+#pragma once
+// App: the frame loop. One frame runs, in this order (behaviours rely on it):
+//   1. clock tick;  2. input;  3. starts, then updates in creation order;  4. routines waiting for the next
+//   frame, a time, a predicate or a request;  5. repeating invokes;  6. tweens;  7. late updates;
+//   8. UI layout and mesh rebuild;  9. render;  10. routines waiting for the end of the frame;
+//   11. deferred destruction, then a requested scene load.
+// Services that plug into the fixed steps 2, 6, 8 and 9 register a hook for their phase.
+
+#include "engine/loop/Clock.h"
+#include "engine/loop/InvokeScheduler.h"
+#include "engine/loop/RoutineScheduler.h"
+#include "engine/object/World.h"
+
+#include <functional>
+#include <vector>
+
+namespace skiff::engine {
+
+enum class FramePhase { Input, Tweens, UiLayout, Render };
+
+class App {
+public:
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    Clock& GetClock() { return mClock; }
+    World& GetWorld() { return mWorld; }
+    RoutineScheduler& Routines() { return mRoutines; }
+    InvokeScheduler& Invokes() { return mInvokes; }
+
+    void Frame();
+
+    // Hooks run in registration order within their phase. Returns a token for RemovePhaseHook.
+    int AddPhaseHook(FramePhase phase, std::function<void()> hook);
+    void RemovePhaseHook(int token);
+
+    void RequestQuit() { mQuitRequested = true; }
+    bool QuitRequested() const { return mQuitRequested; }
+
+private:
+    void RunPhase(FramePhase phase);
+
+    struct PhaseHook {
+        int token;
+        FramePhase phase;
+        std::function<void()> hook;
+    };
+
+    Clock mClock;
+    RoutineScheduler mRoutines{mClock};
+    InvokeScheduler mInvokes{mClock};
+    std::vector<PhaseHook> mHooks;
+    int mNextHookToken = 1;
+    bool mQuitRequested = false;
+    // Last, so that it is destroyed first: components' destroy steps still reach the schedulers.
+    World mWorld{*this};
+};
+
+} // namespace skiff::engine

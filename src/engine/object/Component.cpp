@@ -1,0 +1,47 @@
+// Component state and the routine and invoke helpers that forward to the app's schedulers.
+#include "engine/object/Component.h"
+
+#include "engine/loop/App.h"
+#include "engine/object/ScreenObject.h"
+#include "engine/object/World.h"
+
+namespace skiff::engine {
+
+Component::Component() = default;
+Component::~Component() = default;
+
+Transform& Component::GetTransform() const { return mObject->GetTransform(); }
+World& Component::GetWorld() const { return mObject->GetWorld(); }
+App& Component::GetApp() const { return mObject->GetWorld().GetApp(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (mEnabled == enabled || mDestroyed) return;
+    mEnabled = enabled;
+    if (mObject == nullptr || !mObject->IsLive() || !mObject->ActiveInHierarchy()) return;
+    if (enabled) {
+        GetWorld().WakeAndEnable(*this);
+    } else if (mEnabledCalled) {
+        mEnabledCalled = false;
+        OnDisable();
+    }
+}
+
+bool Component::IsActiveAndEnabled() const {
+    return mEnabled && !mDestroyed && mObject->mActiveInHierarchy && mObject->mLive;
+}
+
+void Component::StartRoutine(Routine routine, std::string name) {
+    GetApp().Routines().Start(*this, std::move(routine), std::move(name));
+}
+
+void Component::StopRoutine(std::string_view name) { GetApp().Routines().Stop(*this, name); }
+
+void Component::StopAllRoutines() { GetApp().Routines().StopAll(*this); }
+
+void Component::InvokeRepeating(std::function<void()> call, float delay, float period) {
+    GetApp().Invokes().Repeat(*this, std::move(call), delay, period);
+}
+
+void Component::CancelInvoke() { GetApp().Invokes().CancelAll(*this); }
+
+} // namespace skiff::engine

@@ -1,0 +1,82 @@
+#pragma once
+// Component: a piece of behaviour or data on a screen object, with the per-frame hooks the world calls
+// (wake-up at add, enable, start before the first update, update, late update, disable, destroy).
+
+#include "engine/object/Object.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace skiff::engine {
+
+class App;
+class Routine;
+class ScreenObject;
+class Transform;
+class World;
+
+// Declares a component type's registered name; every concrete component type uses it once.
+#define SKIFF_COMPONENT(TypeNameLiteral)                                         \
+public:                                                                          \
+    static constexpr std::string_view TYPE_NAME = #TypeNameLiteral;              \
+    std::string_view TypeName() const override { return TYPE_NAME; }             \
+                                                                                 \
+private:
+
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    virtual std::string_view TypeName() const = 0;
+
+    ScreenObject& GetScreenObject() const { return *mObject; }
+    Transform& GetTransform() const;
+    World& GetWorld() const;
+    App& GetApp() const;
+
+    bool Enabled() const { return mEnabled; }
+    void SetEnabled(bool enabled);
+    // Enabled, on an object active in the hierarchy, and not destroyed.
+    bool IsActiveAndEnabled() const;
+    bool IsDestroyed() const { return mDestroyed; }
+
+    template <typename T>
+    T* GetComponent() const;
+
+    // ---- Step sequences and repeating invokes owned by this component ----
+    // Starts a routine; it runs at once up to its first wait. An empty name leaves it anonymous.
+    void StartRoutine(Routine routine, std::string name = {});
+    // Stops every routine started under this name; the others run on.
+    void StopRoutine(std::string_view name);
+    void StopAllRoutines();
+    // Calls `call` after `delay` seconds of game time (at once when delay <= 0), then every `period`.
+    void InvokeRepeating(std::function<void()> call, float delay, float period);
+    void CancelInvoke();
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class ScreenObject;
+    friend class World;
+
+    ScreenObject* mObject = nullptr;
+    bool mEnabled = true;
+    bool mAwoken = false;
+    bool mStarted = false;
+    bool mEnabledCalled = false; // OnEnable ran without a matching OnDisable
+    bool mDestroyed = false;
+    bool mPendingDestroy = false;
+    bool mWaitingForStart = false;
+    size_t mUpdateSlot = SIZE_MAX;
+};
+
+} // namespace skiff::engine
