@@ -22,9 +22,14 @@ void Component::SetEnabled(bool enabled) {
         GetWorld().WakeAndEnable(*this);
     } else if (mEnabledCalled) {
         mEnabledCalled = false;
+        GetWorld().SyncSlot(*this);
         OnDisable();
     }
 }
+
+void Component::Update() { GetWorld().DropFromPass(*this, World::Pass::Update); }
+
+void Component::LateUpdate() { GetWorld().DropFromPass(*this, World::Pass::LateUpdate); }
 
 bool Component::IsActiveAndEnabled() const {
     return mEnabled && !mDestroyed && mObject->mActiveInHierarchy && mObject->mLive;

@@ -59,8 +59,10 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // A component that does not override these is dropped from the pass the first time the base runs,
+    // so idle components cost the frame nothing. Overrides therefore do not call the base.
+    virtual void Update();
+    virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 

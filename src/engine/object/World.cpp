@@ -58,7 +58,18 @@ void World::MarkLive(ScreenObject& tree) {
 
 void World::RegisterComponent(Component& component) {
     component.mUpdateSlot = mBehaviours.size();
-    mBehaviours.push_back(&component);
+    mBehaviours.push_back({&component});
+}
+
+void World::SyncSlot(Component& component) {
+    if (component.mUpdateSlot < mBehaviours.size())
+        mBehaviours[component.mUpdateSlot].ready = component.mStarted && component.mEnabledCalled && !component.mDestroyed;
+}
+
+void World::DropFromPass(Component& component, Pass pass) {
+    if (component.mUpdateSlot >= mBehaviours.size()) return;
+    BehaviourSlot& slot = mBehaviours[component.mUpdateSlot];
+    (pass == Pass::Update ? slot.update : slot.lateUpdate) = false;
 }
 
 void World::WakeAndEnable(Component& component) {
@@ -70,6 +81,7 @@ void World::WakeAndEnable(Component& component) {
     if (component.mDestroyed || !component.mEnabled || !component.mObject->mActiveInHierarchy) return;
     if (!component.mEnabledCalled) {
         component.mEnabledCalled = true;
+        SyncSlot(component);
         component.OnEnable();
     }
     if (!component.mStarted && !component.mWaitingForStart && !component.mDestroyed) {
@@ -91,6 +103,7 @@ void World::RefreshActiveState(ScreenObject& object, bool parentActive) {
                 WakeAndEnable(component);
             } else if (changed && component.mEnabledCalled) {
                 component.mEnabledCalled = false;
+                SyncSlot(component);
                 component.OnDisable();
             }
         }
@@ -160,13 +173,14 @@ void World::DisableAndDestroyComponent(Component& component) {
     component.mPendingDestroy = false;
     if (component.mEnabledCalled) {
         component.mEnabledCalled = false;
+        SyncSlot(component);
         component.OnDisable();
     }
     if (component.mAwoken) component.OnDestroy();
     mApp.Routines().StopAll(component);
     mApp.Invokes().CancelAll(component);
-    if (component.mUpdateSlot < mBehaviours.size() && mBehaviours[component.mUpdateSlot] == &component) {
-        mBehaviours[component.mUpdateSlot] = nullptr;
+    if (component.mUpdateSlot < mBehaviours.size() && mBehaviours[component.mUpdateSlot].component == &component) {
+        mBehaviours[component.mUpdateSlot] = {nullptr};
         mHasNullSlots = true;
     }
     component.mUpdateSlot = SIZE_MAX;
@@ -258,7 +272,8 @@ std::vector<ScreenObject*> World::Roots() const {
 }
 
 size_t World::LiveComponentCount() const {
-    return static_cast<size_t>(std::count_if(mBehaviours.begin(), mBehaviours.end(), [](Component* c) { return c != nullptr; }));
+    return static_cast<size_t>(
+        std::count_if(mBehaviours.begin(), mBehaviours.end(), [](const BehaviourSlot& slot) { return slot.component != nullptr; }));
 }
 
 // ---- Scenes ----
@@ -311,25 +326,27 @@ void World::RunStarts() {
         component->mWaitingForStart = false;
         if (component->mStarted || !component->IsActiveAndEnabled()) continue;
         component->mStarted = true;
+        SyncSlot(*component);
         component->Start();
     }
     mStartQueue.clear();
 }
 
 void World::RunUpdates() {
-    // Components added during this pass wait for the next frame (they have not started yet).
+    // Components added during this pass wait for the next frame (they have not started yet). The slot is
+    // read afresh each time: a call may add components and move the array.
     const size_t count = mBehaviours.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* component = mBehaviours[i];
-        if (component != nullptr && component->mStarted && component->IsActiveAndEnabled()) component->Update();
+        const BehaviourSlot& slot = mBehaviours[i];
+        if (slot.ready && slot.update) slot.component->Update();
     }
 }
 
 void World::RunLateUpdates() {
     const size_t count = mBehaviours.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* component = mBehaviours[i];
-        if (component != nullptr && component->mStarted && component->IsActiveAndEnabled()) component->LateUpdate();
+        const BehaviourSlot& slot = mBehaviours[i];
+        if (slot.ready && slot.lateUpdate) slot.component->LateUpdate();
     }
 }
 
@@ -361,9 +378,9 @@ void World::RunEndOfFrameDestruction() {
 void World::CompactUpdateList() {
     size_t write = 0;
     for (size_t read = 0; read < mBehaviours.size(); ++read) {
-        if (Component* component = mBehaviours[read]) {
+        if (Component* component = mBehaviours[read].component) {
             component->mUpdateSlot = write;
-            mBehaviours[write++] = component;
+            mBehaviours[write++] = mBehaviours[read];
         }
     }
     mBehaviours.resize(write);

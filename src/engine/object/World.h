@@ -79,6 +79,10 @@ public:
 
     size_t LiveComponentCount() const;
 
+    enum class Pass { Update, LateUpdate };
+    // Takes a component out of one per-frame pass for good (its type has nothing to do there).
+    void DropFromPass(Component& component, Pass pass);
+
 private:
     friend class ScreenObject;
     friend class Component;
@@ -92,12 +96,20 @@ private:
     std::unique_ptr<ScreenObject> Unlink(ScreenObject& object);
     void MarkLive(ScreenObject& tree);
     void CompactUpdateList();
+    // Mirrors a component's started and enabled state into its slot, so the passes read one dense array.
+    void SyncSlot(Component& component);
 
     App& mApp;
     ComponentRegistry mRegistry;
     std::vector<std::unique_ptr<ScreenObject>> mRoots;
-    // Components in creation order; destroyed ones leave a null slot until the end of the frame.
-    std::vector<Component*> mBehaviours;
+    // Components in creation order; destroyed ones leave an empty slot until the end of the frame.
+    struct BehaviourSlot {
+        Component* component;
+        bool ready = false;     // started, enabled and active in the hierarchy
+        bool update = true;     // takes part in the update pass
+        bool lateUpdate = true; // takes part in the late-update pass
+    };
+    std::vector<BehaviourSlot> mBehaviours;
     std::vector<Ref<Component>> mStartQueue;
     std::vector<Ref<ScreenObject>> mPendingObjects;
     std::vector<Ref<Component>> mPendingComponents;
