@@ -78,7 +78,7 @@ private:
     bool mDestroyed = false;
     bool mPendingDestroy = false;
     bool mWaitingForStart = false;
-    size_t mUpdateSlot = SIZE_MAX;
+    size_t mPassSlots[2] = {SIZE_MAX, SIZE_MAX}; // index in the world's update and late-update passes
 };
 
 } // namespace skiff::engine

@@ -57,19 +57,25 @@ void World::MarkLive(ScreenObject& tree) {
 }
 
 void World::RegisterComponent(Component& component) {
-    component.mUpdateSlot = mBehaviours.size();
-    mBehaviours.push_back({&component});
+    for (int pass = 0; pass < 2; ++pass) {
+        component.mPassSlots[pass] = mPasses[pass].size();
+        mPasses[pass].push_back({&component});
+    }
 }
 
 void World::SyncSlot(Component& component) {
-    if (component.mUpdateSlot < mBehaviours.size())
-        mBehaviours[component.mUpdateSlot].ready = component.mStarted && component.mEnabledCalled && !component.mDestroyed;
+    bool ready = component.mStarted && component.mEnabledCalled && !component.mDestroyed;
+    for (int pass = 0; pass < 2; ++pass)
+        if (component.mPassSlots[pass] < mPasses[pass].size()) mPasses[pass][component.mPassSlots[pass]].ready = ready;
 }
 
 void World::DropFromPass(Component& component, Pass pass) {
-    if (component.mUpdateSlot >= mBehaviours.size()) return;
-    BehaviourSlot& slot = mBehaviours[component.mUpdateSlot];
-    (pass == Pass::Update ? slot.update : slot.lateUpdate) = false;
+    int index = static_cast<int>(pass);
+    size_t& slot = component.mPassSlots[index];
+    if (slot >= mPasses[index].size() || mPasses[index][slot].component != &component) return;
+    mPasses[index][slot] = {nullptr};
+    slot = SIZE_MAX;
+    mHasNullSlots = true;
 }
 
 void World::WakeAndEnable(Component& component) {
@@ -179,11 +185,8 @@ void World::DisableAndDestroyComponent(Component& component) {
     if (component.mAwoken) component.OnDestroy();
     mApp.Routines().StopAll(component);
     mApp.Invokes().CancelAll(component);
-    if (component.mUpdateSlot < mBehaviours.size() && mBehaviours[component.mUpdateSlot].component == &component) {
-        mBehaviours[component.mUpdateSlot] = {nullptr};
-        mHasNullSlots = true;
-    }
-    component.mUpdateSlot = SIZE_MAX;
+    DropFromPass(component, Pass::Update);
+    DropFromPass(component, Pass::LateUpdate);
     component.ReleaseLifeToken();
 }
 
@@ -271,11 +274,6 @@ std::vector<ScreenObject*> World::Roots() const {
     return roots;
 }
 
-size_t World::LiveComponentCount() const {
-    return static_cast<size_t>(
-        std::count_if(mBehaviours.begin(), mBehaviours.end(), [](const BehaviourSlot& slot) { return slot.component != nullptr; }));
-}
-
 // ---- Scenes ----
 
 void World::AddScene(std::shared_ptr<const Template> scene) { mScenes.push_back(std::move(scene)); }
@@ -332,21 +330,23 @@ void World::RunStarts() {
     mStartQueue.clear();
 }
 
-void World::RunUpdates() {
-    // Components added during this pass wait for the next frame (they have not started yet). The slot is
-    // read afresh each time: a call may add components and move the array.
-    const size_t count = mBehaviours.size();
-    for (size_t i = 0; i < count; ++i) {
-        const BehaviourSlot& slot = mBehaviours[i];
-        if (slot.ready && slot.update) slot.component->Update();
-    }
-}
+void World::RunUpdates() { RunPass(Pass::Update); }
 
-void World::RunLateUpdates() {
-    const size_t count = mBehaviours.size();
+void World::RunLateUpdates() { RunPass(Pass::LateUpdate); }
+
+void World::RunPass(Pass pass) {
+    // Components added during the pass wait for the next frame (they have not started yet). The slot is
+    // read afresh each time: a call may add components and move the array.
+    auto& slots = mPasses[static_cast<int>(pass)];
+    const size_t count = slots.size();
     for (size_t i = 0; i < count; ++i) {
-        const BehaviourSlot& slot = mBehaviours[i];
-        if (slot.ready && slot.lateUpdate) slot.component->LateUpdate();
+        const PassSlot& slot = slots[i];
+        if (!slot.ready) continue;
+        if (pass == Pass::Update) {
+            slot.component->Update();
+        } else {
+            slot.component->LateUpdate();
+        }
     }
 }
 
@@ -376,14 +376,17 @@ void World::RunEndOfFrameDestruction() {
 }
 
 void World::CompactUpdateList() {
-    size_t write = 0;
-    for (size_t read = 0; read < mBehaviours.size(); ++read) {
-        if (Component* component = mBehaviours[read].component) {
-            component->mUpdateSlot = write;
-            mBehaviours[write++] = mBehaviours[read];
+    for (int pass = 0; pass < 2; ++pass) {
+        auto& slots = mPasses[pass];
+        size_t write = 0;
+        for (size_t read = 0; read < slots.size(); ++read) {
+            if (Component* component = slots[read].component) {
+                component->mPassSlots[pass] = write;
+                slots[write++] = slots[read];
+            }
         }
+        slots.resize(write);
     }
-    mBehaviours.resize(write);
     mHasNullSlots = false;
 }
 

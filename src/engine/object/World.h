@@ -77,8 +77,6 @@ public:
     // For the transform: moves a live object under another parent (nullptr: the root).
     void Reparent(ScreenObject& object, ScreenObject* newParent);
 
-    size_t LiveComponentCount() const;
-
     enum class Pass { Update, LateUpdate };
     // Takes a component out of one per-frame pass for good (its type has nothing to do there).
     void DropFromPass(Component& component, Pass pass);
@@ -102,14 +100,15 @@ private:
     App& mApp;
     ComponentRegistry mRegistry;
     std::vector<std::unique_ptr<ScreenObject>> mRoots;
-    // Components in creation order; destroyed ones leave an empty slot until the end of the frame.
-    struct BehaviourSlot {
+    // The update and late-update passes: components in creation order, each with its started-and-enabled
+    // state mirrored beside it so a pass reads one dense array. Destroyed and dropped components leave an
+    // empty slot until the end of the frame.
+    struct PassSlot {
         Component* component;
-        bool ready = false;     // started, enabled and active in the hierarchy
-        bool update = true;     // takes part in the update pass
-        bool lateUpdate = true; // takes part in the late-update pass
+        bool ready = false;
     };
-    std::vector<BehaviourSlot> mBehaviours;
+    std::vector<PassSlot> mPasses[2];
+    void RunPass(Pass pass);
     std::vector<Ref<Component>> mStartQueue;
     std::vector<Ref<ScreenObject>> mPendingObjects;
     std::vector<Ref<Component>> mPendingComponents;
