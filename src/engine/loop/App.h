@@ -6,12 +6,15 @@
 //   11. deferred destruction, then a requested scene load.
 // Services that plug into the fixed steps 2, 6, 8 and 9 register a hook for their phase.
 
+#include "engine/device/Device.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/InvokeScheduler.h"
 #include "engine/loop/RoutineScheduler.h"
 #include "engine/object/World.h"
 
 #include <functional>
+#include <memory>
+#include <typeindex>
 #include <vector>
 
 namespace skiff::engine {
@@ -29,6 +32,20 @@ public:
     World& GetWorld() { return mWorld; }
     RoutineScheduler& Routines() { return mRoutines; }
     InvokeScheduler& Invokes() { return mInvokes; }
+    Device& GetDevice() { return mDevice; }
+
+    // A per-app service of another subsystem (the UI system, say), made from this app on first use, so
+    // the frame loop does not depend on it. It lives until the app is destroyed, after the world, so
+    // components can still reach it from their disable and destroy steps.
+    template <typename T>
+    T& Extension() {
+        for (auto& [type, service] : mExtensions)
+            if (type == std::type_index(typeid(T))) return *static_cast<T*>(service.get());
+        auto service = std::make_shared<T>(*this);
+        T& made = *service;
+        mExtensions.emplace_back(std::type_index(typeid(T)), std::move(service));
+        return made;
+    }
 
     void Frame();
 
@@ -51,9 +68,12 @@ private:
     Clock mClock;
     RoutineScheduler mRoutines{mClock};
     InvokeScheduler mInvokes{mClock};
+    Device mDevice;
     std::vector<PhaseHook> mHooks;
     int mNextHookToken = 1;
     bool mQuitRequested = false;
+    // After the hooks, so a service can remove its hooks when it goes; before the world, so it outlives it.
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> mExtensions;
     // Last, so that it is destroyed first: components' destroy steps still reach the schedulers.
     World mWorld{*this};
 };
