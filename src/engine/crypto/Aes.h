@@ -56,7 +56,9 @@ private:
 };
 
 // One-shot forms of the streaming cipher.
-[[nodiscard]] Result<Bytes> AesEncrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv, ByteView data);
-[[nodiscard]] Result<Bytes> AesDecrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv, ByteView data);
+[[nodiscard]] Result<Bytes> AesEncrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv,
+                                       ByteView data);
+[[nodiscard]] Result<Bytes> AesDecrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv,
+                                       ByteView data);
 
 } // namespace skiff::engine

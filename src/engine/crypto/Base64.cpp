@@ -53,7 +53,8 @@ Result<Bytes> Base64Decode(std::string_view text) {
     for (size_t i = 0; i < dataEnd; ++i) {
         int8_t value = DECODE[static_cast<uint8_t>(text[i])];
         if (value < 0) {
-            if (text[i] == '=') return MakeError("Base64 padding '=' at offset " + std::to_string(i) + " is not at the end");
+            if (text[i] == '=')
+                return MakeError("Base64 padding '=' at offset " + std::to_string(i) + " is not at the end");
             return MakeError("Base64 text has an invalid character at offset " + std::to_string(i));
         }
         group = group << 6 | static_cast<uint32_t>(value);

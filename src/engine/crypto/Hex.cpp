@@ -32,7 +32,8 @@ Result<Bytes> FromHex(std::string_view text) {
         int high = DigitValue(text[2 * i]);
         int low = DigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
-            return MakeError("hex text has a non-digit at offset " + std::to_string(high < 0 ? 2 * i : 2 * i + 1));
+            return MakeError("hex text has a non-digit at offset " +
+                             std::to_string(high < 0 ? 2 * i : 2 * i + 1));
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
     return bytes;

@@ -3,6 +3,7 @@
 
 #include "host/core/ConfigText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace skiff::host {
@@ -13,6 +14,11 @@ void ConfigStore::LoadLine(std::string_view line) {
 }
 
 void ConfigStore::Set(std::string_view text) {
+    // Grows the table once up front instead of rehashing it on the way. Each line adds at most one key;
+    // the bound keeps a text of many blank lines from reserving much.
+    constexpr size_t MAX_RESERVE = size_t{1} << 16;
+    size_t lineFeeds = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    mConfigs.reserve(mConfigs.size() + std::min(lineFeeds + 1, MAX_RESERVE));
     const char* cursor = text.data();
     const char* end = text.data() + text.size();
     while (true) {
@@ -39,7 +45,9 @@ void ConfigStore::Add(std::string_view key, std::string_view value) {
     mConfigs.emplace(std::string(key), std::string(value));
 }
 
-void ConfigStore::Add(std::string_view key, double value) { Add(key, std::string_view(FormatConfigNumber(value))); }
+void ConfigStore::Add(std::string_view key, double value) {
+    Add(key, std::string_view(FormatConfigNumber(value)));
+}
 
 const std::string* ConfigStore::Find(std::string_view key) const {
     auto found = mConfigs.find(key);

@@ -26,7 +26,9 @@ public:
     void Add(std::string_view key, double value);
     // "True" or "False". A template so that text and numbers never convert to it silently.
     template <std::same_as<bool> Bool>
-    void Add(std::string_view key, Bool value) { Add(key, std::string_view(value ? "True" : "False")); }
+    void Add(std::string_view key, Bool value) {
+        Add(key, std::string_view(value ? "True" : "False"));
+    }
 
     // The stored value, or nullptr when the key is absent. Valid until the next change of the store.
     const std::string* Find(std::string_view key) const;

@@ -115,8 +115,8 @@ std::optional<float> ParseConfigFloat(std::string_view text) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value > std::numeric_limits<float>::max()) return negative ? -std::numeric_limits<float>::infinity()
-                                                                   : std::numeric_limits<float>::infinity();
+    if (value > std::numeric_limits<float>::max())
+        return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     float result = static_cast<float>(value);
     return negative ? -result : result;
 }
@@ -127,8 +127,8 @@ std::string FormatConfigNumber(double value) {
 
     // The shortest round-trip digits, as d.ddde±x, then laid out in the general form.
     std::array<char, 64> buffer{};
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific);
+    auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     std::string_view scientific(buffer.data(), static_cast<size_t>(end - buffer.data()));
     size_t ePosition = scientific.find('e');
     std::string_view mantissa = scientific.substr(0, ePosition);
@@ -146,7 +146,7 @@ std::string FormatConfigNumber(double value) {
         if (c != '.') digits.push_back(c);
 
     std::string text = sign;
-    if (exponent >= 15 || exponent < -5) {
+    if (exponent >= 15 || exponent < -4) {
         text += digits[0];
         if (digits.size() > 1) text += "." + digits.substr(1);
         text += exponent < 0 ? "E-" : "E+";

@@ -30,8 +30,8 @@ std::optional<int32_t> ParseConfigInt(std::string_view text);
 std::optional<float> ParseConfigFloat(std::string_view text);
 
 // The general text form of a number: the shortest digits that read back as the same double, in plain
-// notation for exponents from -5 to 14 and as "1.5E+20" / "1E-05" otherwise; 3.0 gives "3". Infinities and
-// not-a-number give "Infinity", "-Infinity" and "NaN".
+// notation for decimal exponents from -4 to 14 and as "1.5E+20" / "1E-05" otherwise; 3.0 gives "3". Infinities
+// and not-a-number give "Infinity", "-Infinity" and "NaN".
 std::string FormatConfigNumber(double value);
 
 // ---- Template definition ----
@@ -40,10 +40,17 @@ namespace detail {
 
 // The piece with every space (code 32) removed; the scratch holds the copy only when there was a space.
 inline std::string_view WithoutSpaces(std::string_view piece, std::string& scratch) {
-    if (piece.find(' ') == std::string_view::npos) return piece;
+    size_t space = piece.find(' ');
+    if (space == std::string_view::npos) return piece;
     scratch.clear();
-    for (char c : piece)
-        if (c != ' ') scratch.push_back(c);
+    size_t start = 0;
+    // Copies the runs between spaces whole rather than byte by byte.
+    while (space != std::string_view::npos) {
+        scratch.append(piece.substr(start, space - start));
+        start = space + 1;
+        space = piece.find(' ', start);
+    }
+    scratch.append(piece.substr(start));
     return scratch;
 }
 

@@ -21,7 +21,9 @@ public:
     static void Add(std::string_view key, const char* value) { Store().Add(key, value); }
     static void Add(std::string_view key, double value) { Store().Add(key, value); }
     template <std::same_as<bool> Bool>
-    static void Add(std::string_view key, Bool value) { Store().Add(key, value); }
+    static void Add(std::string_view key, Bool value) {
+        Store().Add(key, value);
+    }
 
     static std::string TryGet(std::string_view key) { return Store().TryGet(key); }
     static std::string Get(std::string_view key) { return Store().Get(key); }

@@ -27,7 +27,8 @@ std::string Streaming(std::string_view suffix) {
 
 std::string GameConst::PasswordKey() {
     if (const std::string* configured = GameConfig::Store().Find("PasswordKey")) return *configured;
-    if (const char* environment = std::getenv(PASSWORD_KEY_ENVIRONMENT); environment != nullptr && *environment != '\0')
+    if (const char* environment = std::getenv(PASSWORD_KEY_ENVIRONMENT);
+        environment != nullptr && *environment != '\0')
         return environment;
     return std::string(DEFAULT_PASSWORD_KEY);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace skiff::engine {
 namespace {
 
@@ -100,8 +102,8 @@ TEST(Aes, ZeroPaddingFillsTheLastBlockAndIsKeptOnDecryption) {
     ASSERT_EQ(cipher->size(), 32u);
     auto plain = AesDecrypt(AesMode::Cbc, AesPadding::Zeros, key, Hex(IV), *cipher);
     ASSERT_TRUE(plain.Ok()) << plain.ErrorText();
-    Bytes expected = data;
-    expected.resize(32, 0);
+    Bytes expected(32, 0);
+    std::copy(data.begin(), data.end(), expected.begin());
     EXPECT_EQ(*plain, expected);
 
     // Data that fills its blocks gets no extra block, and nothing gives nothing.

@@ -91,7 +91,7 @@ TEST_F(DigestFile, FileDigestEqualsDigestOfItsBytes) {
     for (size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, size_t{200'003}}) {
         std::string content(size, '\0');
         for (char& c : content) c = static_cast<char>(random());
-        auto path = Write("f" + std::to_string(size), content);
+        auto path = Write(std::to_string(size) + ".bin", content);
         auto md5 = Md5HexOfFile(path);
         ASSERT_TRUE(md5.Ok()) << md5.ErrorText();
         EXPECT_EQ(*md5, Md5Hex(content)) << size << " bytes";
