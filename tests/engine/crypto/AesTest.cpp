@@ -51,7 +51,8 @@ TEST(Aes, MatchesPublishedVectorsBothWays) {
         auto cipher = AesEncrypt(vector.mode, AesPadding::None, Hex(vector.key), Hex(vector.iv), Hex(PLAIN));
         ASSERT_TRUE(cipher.Ok()) << cipher.ErrorText();
         EXPECT_EQ(ToHex(*cipher), vector.cipher);
-        auto plain = AesDecrypt(vector.mode, AesPadding::None, Hex(vector.key), Hex(vector.iv), Hex(vector.cipher));
+        auto plain =
+            AesDecrypt(vector.mode, AesPadding::None, Hex(vector.key), Hex(vector.iv), Hex(vector.cipher));
         ASSERT_TRUE(plain.Ok()) << plain.ErrorText();
         EXPECT_EQ(ToHex(*plain), PLAIN);
     }
@@ -144,8 +145,10 @@ TEST(Aes, StreamingInUnevenPiecesEqualsOneShot) {
         auto decryptor = AesCipher::Create(AesMode::Cbc, AesDirection::Decrypt, padding, key, Hex(IV));
         ASSERT_TRUE(decryptor.Ok());
         Bytes plain;
-        for (size_t at = 0; at < streamed.size(); at += 33)
-            ASSERT_TRUE(decryptor->Update(ByteView(streamed).subspan(at, std::min<size_t>(33, streamed.size() - at)), plain).Ok());
+        for (size_t at = 0; at < streamed.size(); at += 33) {
+            size_t n = std::min<size_t>(33, streamed.size() - at);
+            ASSERT_TRUE(decryptor->Update(ByteView(streamed).subspan(at, n), plain).Ok());
+        }
         ASSERT_TRUE(decryptor->Finish(plain).Ok());
         plain.resize(data.size()); // zero padding stays on decryption; PKCS#7 has already been removed
         EXPECT_EQ(plain, data);
@@ -169,9 +172,11 @@ TEST(Aes, RefusesBadKeysAndIvs) {
         {"ECB with an IV", AesMode::Ecb, 16, 16, "no IV"},
     };
     for (const auto& c : cases) {
-        auto result = AesEncrypt(c.mode, AesPadding::Pkcs7, Bytes(c.keyLength, 1), Bytes(c.ivLength, 2), Bytes(5, 3));
+        auto result =
+            AesEncrypt(c.mode, AesPadding::Pkcs7, Bytes(c.keyLength, 1), Bytes(c.ivLength, 2), Bytes(5, 3));
         ASSERT_FALSE(result.Ok()) << c.name;
-        EXPECT_NE(result.ErrorText().find(c.fragment), std::string::npos) << c.name << ": " << result.ErrorText();
+        EXPECT_NE(result.ErrorText().find(c.fragment), std::string::npos)
+            << c.name << ": " << result.ErrorText();
     }
 }
 

@@ -43,7 +43,8 @@ TEST(Digest, Md5MatchesPublishedVectors) {
 }
 
 TEST(Digest, Sha1MatchesPublishedVectors) {
-    for (const auto& vector : SHA1_VECTORS) EXPECT_EQ(Sha1Hex(vector.input), vector.md5) << "input '" << vector.input << "'";
+    for (const auto& vector : SHA1_VECTORS)
+        EXPECT_EQ(Sha1Hex(vector.input), vector.md5) << "input '" << vector.input << "'";
 }
 
 TEST(Digest, HasherInPiecesEqualsOneShotAndRestartsAfterFinish) {

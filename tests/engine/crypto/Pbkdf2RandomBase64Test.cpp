@@ -35,7 +35,8 @@ TEST(Pbkdf2, MatchesRfc6070) {
     for (const auto& vector : PBKDF2_VECTORS) {
         auto derived = Pbkdf2HmacSha1(AsBytes(vector.password), AsBytes(vector.salt), vector.iterations,
                                       vector.derived.size() / 2);
-        EXPECT_EQ(ToHex(derived), vector.derived) << vector.password.size() << "-byte password, " << vector.iterations;
+        EXPECT_EQ(ToHex(derived), vector.derived)
+            << vector.password.size() << "-byte password, " << vector.iterations;
     }
 }
 
@@ -65,8 +66,13 @@ TEST(SecureRandom, FillsTheRequestedLengthWithFreshBytes) {
 
 TEST(Base64, MatchesRfc4648AndRoundTrips) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(Base64Encode(AsBytes(plain)), encoded);

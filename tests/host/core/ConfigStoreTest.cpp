@@ -27,7 +27,10 @@ struct ParseCase {
 const ParseCase PARSE_CASES[] = {
     {"spaces around key, @ and value", "  LogState  @  1  ", {{"LogState", "1"}}, 1},
     {"three pieces keep the first value", "key@value@more", {{"key", "value"}}, 1},
-    {"equals sign instead of @ is ignored", "LogState=1", {{"LogState=1", std::nullopt}, {"LogState", std::nullopt}}, 0},
+    {"equals sign instead of @ is ignored",
+     "LogState=1",
+     {{"LogState=1", std::nullopt}, {"LogState", std::nullopt}},
+     0},
     {"inner spaces are removed", "Title @ Hello brave world", {{"Title", "Hellobraveworld"}}, 1},
     {"inner spaces of keys are removed", "Game Channel@2", {{"GameChannel", "2"}}, 1},
     {"CRLF line ends", "a@1\r\nb@2\r\nc@3", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, 3},
@@ -40,9 +43,12 @@ const ParseCase PARSE_CASES[] = {
     {"keys are case-sensitive", "Key@1", {{"Key", "1"}, {"key", std::nullopt}}, 1},
     {"blank and @-less lines are ignored", "\n\n   \nplain\na@1\n", {{"a", "1"}}, 1},
     {"Unicode spaces at the ends are trimmed", "\xC2\xA0\xE3\x80\x80k@v\xE2\x80\x83\xC2\x85", {{"k", "v"}}, 1},
-    {"Unicode spaces inside stay", "k@a\xC2\xA0" "b", {{"k", "a\xC2\xA0" "b"}}, 1},
+    {"Unicode spaces inside stay", "k@y\xC2\xA0z", {{"k", "y\xC2\xA0z"}}, 1},
     {"NUL bytes are ordinary bytes", "k\0ey@v\0al\n\0\0\0"s, {{"k\0ey"s, "v\0al"s}}, 1},
-    {"invalid UTF-8 is kept as it is", "\xFF\xFE@\xC0\x80\n\x80@\xE2\x80", {{"\xFF\xFE", "\xC0\x80"}, {"\x80", "\xE2\x80"}}, 2},
+    {"invalid UTF-8 is kept as it is",
+     "\xFF\xFE@\xC0\x80\n\x80@\xE2\x80",
+     {{"\xFF\xFE", "\xC0\x80"}, {"\x80", "\xE2\x80"}},
+     2},
     {"a truncated space sequence at the end stays", "k@v\xE3\x80", {{"k", "v\xE3\x80"}}, 1},
     {"text without any line feed is one line", "only@line", {{"only", "line"}}, 1},
     {"empty text", "", {}, 0},
@@ -121,11 +127,17 @@ TEST(ConfigStore, GetBoolIsFalseOnlyForTheFalseWords) {
 
 TEST(ConfigStore, GetIntReadsWholeDecimalIntegersOnly) {
     const std::pair<std::optional<std::string>, int32_t> cases[] = {
-        {std::nullopt, 0},   {"", 0},        {"42", 42},       {" 42", 42},    {"42 ", 42},
-        {"\t-7\r\n", -7},    {"+7", 7},      {"-0", 0},        {"12abc", 0},   {"abc", 0},
-        {"1 2", 0},          {"3.5", 0},     {"0x10", 0},      {"-", 0},       {"+-1", 0},
-        {"2147483647", 2147483647},          {"2147483648", 0}, {"-2147483648", std::numeric_limits<int32_t>::min()},
-        {"-2147483649", 0},  {"99999999999999999999", 0},      {"007", 7},
+        {std::nullopt, 0},  {"", 0},
+        {"42", 42},         {" 42", 42},
+        {"42 ", 42},        {"\t-7\r\n", -7},
+        {"+7", 7},          {"-0", 0},
+        {"12abc", 0},       {"abc", 0},
+        {"1 2", 0},         {"3.5", 0},
+        {"0x10", 0},        {"-", 0},
+        {"+-1", 0},         {"2147483647", 2147483647},
+        {"2147483648", 0},  {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"-2147483649", 0}, {"99999999999999999999", 0},
+        {"007", 7},
     };
     for (const auto& [value, expected] : cases) {
         ConfigStore store;
@@ -137,9 +149,10 @@ TEST(ConfigStore, GetIntReadsWholeDecimalIntegersOnly) {
 TEST(ConfigStore, GetFloatReadsDecimalNumbers) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::pair<std::optional<std::string>, float> cases[] = {
-        {std::nullopt, 0.0f}, {"2.5", 2.5f},  {" -0.25 ", -0.25f}, {"+3", 3.0f}, {".5", 0.5f}, {"5.", 5.0f},
-        {"1e3", 1000.0f},     {"2.5E-1", 0.25f}, {"abc", 0.0f},    {"1e", 0.0f}, {".", 0.0f}, {"1.2.3", 0.0f},
-        {"inf", 0.0f},        {"nan", 0.0f},  {"0x1p3", 0.0f},     {"1e39", inf}, {"-1e39", -inf}, {"", 0.0f},
+        {std::nullopt, 0.0f}, {"2.5", 2.5f},    {" -0.25 ", -0.25f}, {"+3", 3.0f},  {".5", 0.5f},
+        {"5.", 5.0f},         {"1e3", 1000.0f}, {"2.5E-1", 0.25f},   {"abc", 0.0f}, {"1e", 0.0f},
+        {".", 0.0f},          {"1.2.3", 0.0f},  {"inf", 0.0f},       {"nan", 0.0f}, {"0x1p3", 0.0f},
+        {"1e39", inf},        {"-1e39", -inf},  {"", 0.0f},
     };
     for (const auto& [value, expected] : cases) {
         ConfigStore store;
@@ -150,10 +163,21 @@ TEST(ConfigStore, GetFloatReadsDecimalNumbers) {
 
 TEST(ConfigStore, AddStoresNumbersAndTruthValuesAsText) {
     const std::pair<double, const char*> numbers[] = {
-        {3.0, "3"},           {0.5, "0.5"},       {-2.25, "-2.25"},   {0.1, "0.1"},
-        {100.0, "100"},       {1e15, "1E+15"},    {123456789012345.0, "123456789012345"},
-        {0.0001, "0.0001"},   {1e-5, "1E-05"},    {1.5e300, "1.5E+300"}, {-1.25e-7, "-1.25E-07"},
-        {0.0, "0"},           {std::nan(""), "NaN"}, {HUGE_VAL, "Infinity"}, {-HUGE_VAL, "-Infinity"},
+        {3.0, "3"},
+        {0.5, "0.5"},
+        {-2.25, "-2.25"},
+        {0.1, "0.1"},
+        {100.0, "100"},
+        {1e15, "1E+15"},
+        {123456789012345.0, "123456789012345"},
+        {0.0001, "0.0001"},
+        {1e-5, "1E-05"},
+        {1.5e300, "1.5E+300"},
+        {-1.25e-7, "-1.25E-07"},
+        {0.0, "0"},
+        {std::nan(""), "NaN"},
+        {HUGE_VAL, "Infinity"},
+        {-HUGE_VAL, "-Infinity"},
     };
     ConfigStore store;
     for (const auto& [number, text] : numbers) {
