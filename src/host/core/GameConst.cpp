@@ -10,8 +10,8 @@ namespace skiff::host {
 
 namespace {
 
-std::shared_ptr<const StoredIntSettings>& AttachedSettings() {
-    static std::shared_ptr<const StoredIntSettings> settings;
+std::shared_ptr<engine::StoredSettings>& AttachedSettings() {
+    static std::shared_ptr<engine::StoredSettings> settings;
     return settings;
 }
 
@@ -47,13 +47,16 @@ std::string GameConst::DataResPath() { return ConfigURI + GameResName() + "data/
 std::string GameConst::GameResName() {
     int32_t channel = GAMECHANNEL;
     if (GameConfig::GetInt("CHANNEL") > 1) {
-        if (const auto& settings = AttachedSettings()) channel = settings->GetInt("CHANNELID", GAMECHANNEL);
+        if (const auto& settings = AttachedSettings())
+            channel = static_cast<int32_t>(settings->GetInt("CHANNELID", GAMECHANNEL));
     }
     return GameConfig::Get("GAMERESOURCES" + std::to_string(channel));
 }
 
-void GameConst::UseStoredSettings(std::shared_ptr<const StoredIntSettings> settings) {
+void GameConst::UseStoredSettings(std::shared_ptr<engine::StoredSettings> settings) {
     AttachedSettings() = std::move(settings);
 }
+
+engine::StoredSettings* GameConst::Settings() { return AttachedSettings().get(); }
 
 } // namespace skiff::host

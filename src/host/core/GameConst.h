@@ -3,7 +3,7 @@
 // and the local and remote paths computed from them on every read. Main thread only; the worker thread
 // reads RES_EXTENSION, which nothing changes while it runs.
 
-#include "host/core/StoredIntSettings.h"
+#include "engine/io/StoredSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,7 +65,9 @@ public:
     static std::string GameResName();
 
     // Attaches the stored settings that GameResName reads "CHANNELID" from; nullptr detaches them.
-    static void UseStoredSettings(std::shared_ptr<const StoredIntSettings> settings);
+    static void UseStoredSettings(std::shared_ptr<engine::StoredSettings> settings);
+    // The application's stored settings, or nullptr before the launch attaches them.
+    static engine::StoredSettings* Settings();
 };
 
 } // namespace skiff::host

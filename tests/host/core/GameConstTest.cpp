@@ -9,23 +9,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace skiff::host {
 namespace {
 
-// The stored settings stand-in: the engine's store lives in another part of the build, and GameConst
-// only reads integers through StoredIntSettings.
-class MapSettings : public StoredIntSettings {
-public:
-    explicit MapSettings(std::map<std::string, int32_t> values) : mValues(std::move(values)) {}
-    int32_t GetInt(const std::string& key, int32_t defaultValue) const override {
-        auto found = mValues.find(key);
-        return found == mValues.end() ? defaultValue : found->second;
-    }
-
-private:
-    std::map<std::string, int32_t> mValues;
-};
+// A real settings file holding the given integers.
+std::shared_ptr<engine::StoredSettings> SettingsWith(const std::map<std::string, int32_t>& values) {
+    static int counter = 0;
+    std::string path = ::testing::TempDir() + "/gameconst-settings-" + std::to_string(getpid()) + "-" +
+                       std::to_string(counter++) + ".db";
+    std::filesystem::remove(path);
+    auto settings = std::make_shared<engine::StoredSettings>(path);
+    for (const auto& [key, value] : values) settings->SetInt(key, value);
+    return settings;
+}
 
 // Every test starts from the process-start values and leaves them behind it.
 class GameConstTest : public ::testing::Test {
@@ -105,7 +103,7 @@ TEST_F(GameConstTest, GameResNameFollowsTheChannel) {
         GameConfig::Store() = ConfigStore{};
         GameConfig::Set(c.config);
         GameConst::GAMECHANNEL = c.gameChannel;
-        GameConst::UseStoredSettings(c.stored ? std::make_shared<MapSettings>(*c.stored) : nullptr);
+        GameConst::UseStoredSettings(c.stored ? SettingsWith(*c.stored) : nullptr);
         EXPECT_EQ(GameConst::GameResName(), c.resName);
         EXPECT_EQ(GameConst::ResourcsePath(), std::string("http://cdn.example/") + c.resName + "android/");
         EXPECT_EQ(GameConst::DataResPath(), std::string("http://cdn.example/") + c.resName + "data/");
