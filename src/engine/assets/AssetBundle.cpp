@@ -36,7 +36,9 @@ Result<std::shared_ptr<Object>> MakeSprite(const std::shared_ptr<Object>& main, 
 
 AssetBundle::AssetBundle(Key, std::string name, std::unique_ptr<BundleArchive> archive, BundleDescription description)
     : Object(std::move(name)), mArchive(std::move(archive)), mDescription(std::move(description)),
-      mLoaded(mDescription.assets.size()) {}
+      mLoaded(mDescription.assets.size()) {
+    BuildNameIndex();
+}
 
 AssetBundle::~AssetBundle() = default;
 
@@ -94,23 +96,33 @@ bool AssetBundle::TypeFits(const AssetDescription& asset, std::string_view typeN
     return typeName == TextAsset::TYPE_NAME && !AssetTypeRegistry::Find(asset.type).has_value();
 }
 
-std::optional<AssetBundle::Match> AssetBundle::Find(std::string_view name, std::string_view typeName) const {
-    std::string key = LowerAssetName(name);
+void AssetBundle::BuildNameIndex() {
     const auto& assets = mDescription.assets;
-    // The most exact spelling wins: full path, then file name, then file name without extension.
-    for (int tier = 0; tier < 3; ++tier) {
-        for (size_t i = 0; i < assets.size(); ++i) {
-            std::string_view candidate = tier == 0 ? std::string_view(assets[i].name)
-                                         : tier == 1 ? AssetFileName(assets[i].name)
-                                                     : AssetStem(assets[i].name);
-            if (candidate == key && TypeFits(assets[i], typeName)) return Match{i, std::nullopt};
-        }
+    auto add = [&](std::string_view spelling, Match match) { mNameIndex[std::string(spelling)].push_back(match); };
+    // Filled tier by tier, so each list is ordered by exactness: full path, then file name, then file name
+    // without extension, then sub-asset names. A spelling equal to the tier before it is skipped, so no
+    // asset is listed twice under one name.
+    for (size_t i = 0; i < assets.size(); ++i) add(assets[i].name, {i, std::nullopt});
+    for (size_t i = 0; i < assets.size(); ++i) {
+        std::string_view file = AssetFileName(assets[i].name);
+        if (file != assets[i].name) add(file, {i, std::nullopt});
     }
     for (size_t i = 0; i < assets.size(); ++i) {
-        for (size_t j = 0; j < assets[i].subAssets.size(); ++j) {
-            const SubAssetDescription& sub = assets[i].subAssets[j];
-            if (sub.name == key && (typeName.empty() || typeName == sub.type)) return Match{i, j};
-        }
+        std::string_view stem = AssetStem(assets[i].name);
+        if (stem != AssetFileName(assets[i].name)) add(stem, {i, std::nullopt});
+    }
+    for (size_t i = 0; i < assets.size(); ++i) {
+        for (size_t j = 0; j < assets[i].subAssets.size(); ++j) add(assets[i].subAssets[j].name, {i, j});
+    }
+}
+
+std::optional<AssetBundle::Match> AssetBundle::Find(std::string_view name, std::string_view typeName) const {
+    auto found = mNameIndex.find(LowerAssetName(name));
+    if (found == mNameIndex.end()) return std::nullopt;
+    for (const Match& match : found->second) {
+        const AssetDescription& asset = mDescription.assets[match.asset];
+        bool fits = match.sub ? typeName.empty() || typeName == asset.subAssets[*match.sub].type : TypeFits(asset, typeName);
+        if (fits) return match;
     }
     return std::nullopt;
 }

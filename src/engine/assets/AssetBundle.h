@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace skiff::engine {
@@ -90,8 +91,13 @@ private:
     [[nodiscard]] Result<Loaded> ReadGroup(const AssetDescription& asset) const;
     std::string Where(const AssetDescription& asset) const;
 
+    void BuildNameIndex();
+
     std::unique_ptr<BundleArchive> mArchive;
     BundleDescription mDescription;
+    // Every spelling an asset answers to (path, file name, stem; a sub-asset's name) -> the assets that
+    // answer to it, most exact spelling first, then in the bundle's order.
+    std::unordered_map<std::string, std::vector<Match>> mNameIndex;
     std::vector<std::optional<Loaded>> mLoaded; // parallel to the description's assets
 };
 

@@ -28,21 +28,21 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-void Append32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
+// Sized up front and filled in place: GCC 12 at -O3 misreads growing small vectors as overflows.
 Bytes Box(const char* type, const Bytes& payload) {
-    Bytes box;
-    Append32(box, static_cast<uint32_t>(payload.size() + 8));
-    box.insert(box.end(), type, type + 4);
-    box.insert(box.end(), payload.begin(), payload.end());
+    Bytes box(payload.size() + 8);
+    PutU32(box, 0, static_cast<uint32_t>(box.size()));
+    std::memcpy(box.data() + 4, type, 4);
+    std::copy(payload.begin(), payload.end(), box.begin() + 8);
     return box;
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    size_t total = 0;
+    for (const auto& part : parts) total += part.size();
+    Bytes out(total);
+    auto at = out.begin();
+    for (const auto& part : parts) at = std::copy(part.begin(), part.end(), at);
     return out;
 }
 
@@ -145,8 +145,8 @@ Bytes MakeSound(int format, int channels, int rate, int frames) {
 }
 
 Bytes MakeMp4(uint32_t timescale, uint32_t duration, uint32_t width, uint32_t height) {
-    Bytes ftypPayload;
-    for (const char* brand : {"isom", "\0\0\0\0", "isom", "mp41"}) ftypPayload.insert(ftypPayload.end(), brand, brand + 4);
+    static constexpr char BRANDS[] = "isom\0\0\0\0isommp41"; // major brand, minor version, compatible brands
+    Bytes ftypPayload(BRANDS, BRANDS + 16);
     Bytes mvhdPayload(100, 0);
     PutU32(mvhdPayload, 12, timescale);
     PutU32(mvhdPayload, 16, duration);
