@@ -101,18 +101,24 @@ Result<std::vector<float>> AudioClip::DecodeSamples(uint64_t firstFrame, uint64_
     if (firstFrame > 0 && sf_seek(reader.File(), static_cast<sf_count_t>(firstFrame), SEEK_SET) < 0) {
         return fail("cannot seek to frame " + std::to_string(firstFrame));
     }
-    std::vector<float> samples(static_cast<size_t>(frameCount) * static_cast<size_t>(mChannels));
+    // The vector grows with what the decoder really delivers, so a header that promises hours of sound
+    // over a few bytes costs no more than those bytes decode to.
+    const auto channels = static_cast<size_t>(mChannels);
+    constexpr uint64_t BLOCK_FRAMES = 65536;
+    std::vector<float> samples;
+    samples.reserve(static_cast<size_t>(std::min<uint64_t>(frameCount, BLOCK_FRAMES)) * channels);
     uint64_t done = 0;
-    // Read in blocks: a decoder may deliver fewer frames than the header promised (a cut file); the
-    // result then ends where the sound does.
+    // A decoder may deliver fewer frames than the header promised (a cut file); the result then ends
+    // where the sound does.
     while (done < frameCount) {
-        sf_count_t want = static_cast<sf_count_t>(std::min<uint64_t>(frameCount - done, 65536));
-        sf_count_t got = sf_readf_float(reader.File(), samples.data() + done * static_cast<uint64_t>(mChannels), want);
+        uint64_t want = std::min<uint64_t>(frameCount - done, BLOCK_FRAMES);
+        samples.resize(static_cast<size_t>(done + want) * channels);
+        sf_count_t got = sf_readf_float(reader.File(), samples.data() + done * channels, static_cast<sf_count_t>(want));
         if (got <= 0) break;
         done += static_cast<uint64_t>(got);
     }
     if (sf_error(reader.File()) != SF_ERR_NO_ERROR) return fail("decoding failed (" + reader.ErrorText() + ")");
-    samples.resize(static_cast<size_t>(done) * static_cast<size_t>(mChannels));
+    samples.resize(static_cast<size_t>(done) * channels);
     return samples;
 }
 

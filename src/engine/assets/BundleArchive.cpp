@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <string>
 
 namespace skiff::engine {
@@ -11,6 +12,9 @@ namespace {
 
 // Deflate cannot expand data by more than about 1032 to 1; a directory record that claims more is lying.
 constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
+// Honest entries up to this size are read into one allocation; bigger ones grow as their data arrives.
+constexpr uint64_t INITIAL_RESERVE = 16u * 1024 * 1024;
+constexpr size_t READ_CHUNK = 1u << 20;
 
 std::string ErrorText(int code) {
     zip_error_t error;
@@ -122,15 +126,19 @@ Result<std::vector<uint8_t>> BundleArchive::Read(const std::string& name, uint64
 
     std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(mArchive, static_cast<zip_uint64_t>(index), 0));
     if (file == nullptr) return fail(std::string("cannot open: ") + zip_strerror(mArchive));
-    std::vector<uint8_t> bytes(static_cast<size_t>(checked->size));
-    uint64_t done = 0;
-    while (done < bytes.size()) {
-        zip_int64_t got = zip_fread(file.get(), bytes.data() + done, bytes.size() - done);
+    // Memory follows the data actually produced: a record that lies about a big size costs only what the
+    // entry really inflates to (itself capped by that size), not an allocation of the claimed size.
+    const uint64_t size = checked->size;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(size, INITIAL_RESERVE)));
+    while (bytes.size() < size) {
+        size_t done = bytes.size();
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - done, std::max<size_t>(done, READ_CHUNK)));
+        bytes.resize(done + chunk);
+        zip_int64_t got = zip_fread(file.get(), bytes.data() + done, chunk);
         if (got < 0) return fail(std::string("corrupt data: ") + zip_file_strerror(file.get()));
-        if (got == 0) {
-            return fail("ends after " + std::to_string(done) + " of " + std::to_string(bytes.size()) + " bytes");
-        }
-        done += static_cast<uint64_t>(got);
+        bytes.resize(done + static_cast<size_t>(got));
+        if (got == 0) return fail("ends after " + std::to_string(done) + " of " + std::to_string(size) + " bytes");
     }
     // One more read must find the end: it proves the data is no longer than declared, and it is the read
     // at which libzip checks the CRC.
