@@ -6,6 +6,8 @@
 
 #include <zip.h>
 
+#include <filesystem>
+
 namespace skiff::engine {
 
 namespace {
@@ -35,6 +37,8 @@ ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
 Result<ZipReader> ZipReader::Open(std::vector<uint8_t> bytes) {
+    // libzip takes zero bytes for a new, empty archive; as input it is no archive at all.
+    if (bytes.empty()) return MakeError("zip: empty input is not an archive");
     ZipReader reader;
     reader.mBytes = std::make_unique<std::vector<uint8_t>>(std::move(bytes));
     zip_error_t error;
@@ -60,6 +64,9 @@ Result<ZipReader> ZipReader::Open(std::vector<uint8_t> bytes) {
 }
 
 Result<ZipReader> ZipReader::OpenFile(const std::string& path) {
+    std::error_code sizeError;
+    if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError)
+        return MakeError("zip '" + path + "': empty file is not an archive");
     ZipReader reader;
     int code = 0;
     zip* archive = zip_open(path.c_str(), OPEN_FLAGS, &code);
