@@ -42,7 +42,11 @@ thread_local HttpConnectionStream* tCurrentConnection = nullptr;
 
 std::string NormalPath(std::string_view path) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    return "/" + std::string(path);
+    std::string normal;
+    normal.reserve(path.size() + 1);
+    normal += '/';
+    normal += path;
+    return normal;
 }
 
 std::string ContentType(const std::string& path) {

@@ -268,18 +268,19 @@ TEST_F(WebRequestTest, SequentialRequestsReuseOneConnection) {
 }
 
 TEST_F(WebRequestTest, ManyConcurrentDownloadsAllArriveIntact) {
+    constexpr int COUNT = 24;
+    auto name = [](int i) { return std::string("f").append(std::to_string(i)); };
     std::vector<std::string> contents;
     std::vector<WebRequest> requests;
-    for (int i = 0; i < 24; ++i) {
-        contents.push_back(Pattern(10000 + i * 997));
-        server.SetFile("f" + std::to_string(i), contents.back());
+    for (int i = 0; i < COUNT; ++i) {
+        contents.push_back(Pattern(10000 + static_cast<size_t>(i) * 997));
+        server.SetFile(name(i), contents.back());
     }
-    for (int i = 0; i < 24; ++i)
-        requests.push_back(WebRequest::Download(server.Url("f" + std::to_string(i)), folder / ("f" + std::to_string(i))));
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < COUNT; ++i) requests.push_back(WebRequest::Download(server.Url(name(i)), folder / name(i)));
+    for (int i = 0; i < COUNT; ++i) {
         Finish(requests[i]);
         EXPECT_FALSE(requests[i].Failed()) << requests[i].Error();
-        EXPECT_EQ(folder.Read("f" + std::to_string(i)), contents[i]);
+        EXPECT_EQ(folder.Read(name(i)), contents[i]);
     }
 }
 
