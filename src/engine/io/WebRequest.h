@@ -37,10 +37,12 @@ public:
     static WebRequest PostForm(std::string url, const FormFields& fields, const WebRequestOptions& options = {});
     // Streams the body into `<targetPath>.part` (creating the target's folder) and renames it over
     // `targetPath` only after a complete 2xx response (all of Content-Length, when it was given).
-    // Any failure removes the .part file and leaves an existing target untouched.
+    // Any failure removes the .part file and leaves an existing target untouched. Two downloads into
+    // one target at the same time would share the .part file; callers fetch one file at a time.
     static WebRequest Download(std::string url, std::filesystem::path targetPath, const WebRequestOptions& options = {});
 
     WebRequest(WebRequest&&) noexcept;
+    // Cancels the request this one held, if unfinished, before taking the other's.
     WebRequest& operator=(WebRequest&&) noexcept;
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
