@@ -1,6 +1,7 @@
 // Downloading 500 files of 64 KB one after another from a local content server: web requests streamed
 // to files, beside the curl command line tool fetching the same URLs in one run over one connection.
-// ratio = host time per file / curl time per file.
+// ratio = host time per file / curl time per file: the median over rounds that run both back to back, so a
+// burst of load on a shared machine skews one round rather than the figure.
 #include "engine/io/WebRequest.h"
 #include "tools/ContentServer.h"
 
@@ -9,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +103,7 @@ void BM_Download500Files64KB(benchmark::State& state) {
     }
     double hostSeconds = 0;
     double curlSeconds = 0;
+    std::vector<double> ratios;
     bool hostFirst = true;
     for (auto _ : state) {
         double host = 0;
@@ -119,6 +122,7 @@ void BM_Download500Files64KB(benchmark::State& state) {
         hostFirst = !hostFirst;
         hostSeconds += host;
         curlSeconds += curl;
+        ratios.push_back(host / curl);
         state.SetIterationTime(host);
     }
     if (!fixture.SameContent(0) || !fixture.SameContent(FILE_COUNT - 1)) {
@@ -128,11 +132,13 @@ void BM_Download500Files64KB(benchmark::State& state) {
     double files = static_cast<double>(state.iterations()) * FILE_COUNT;
     state.counters["host_us_per_file"] = hostSeconds / files * 1e6;
     state.counters["curl_us_per_file"] = curlSeconds / files * 1e6;
-    state.counters["ratio"] = hostSeconds / curlSeconds;
+    std::sort(ratios.begin(), ratios.end());
+    size_t middle = ratios.size() / 2;
+    state.counters["ratio"] = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
     state.SetBytesProcessed(static_cast<int64_t>(files * FILE_SIZE));
 }
 
-BENCHMARK(BM_Download500Files64KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Download500Files64KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
