@@ -16,12 +16,15 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 set(SKIFF_ENGINE_DEPENDENCIES
     Threads::Threads SQLite::SQLite3 CURL::libcurl PNG::PNG JPEG::JPEG Freetype::Freetype
     OpenSSL::Crypto nlohmann_json::nlohmann_json PkgConfig::LIBZIP PkgConfig::PUGIXML
     PkgConfig::SNDFILE PkgConfig::LUAJIT PkgConfig::SDL2)
 set(SKIFF_LUA_DEPENDENCIES PkgConfig::LUAJIT PkgConfig::PROTOBUF)
+# Debian builds cpp-httplib as a shared library; its header only declares the server.
+set(SKIFF_TOOLS_DEPENDENCIES PkgConfig::CPPHTTPLIB)
 
 # The default font the text generator falls back to, embedded into the application's resources.
 set(SKIFF_DEFAULT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
