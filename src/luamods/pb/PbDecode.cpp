@@ -90,6 +90,8 @@ public:
                 luaL_error(L, "invalid varint value at offset %d", static_cast<int>(keyOffset));
             auto number = static_cast<uint32_t>(key >> 3);
             int wireType = static_cast<int>(key & 7);
+            if (wireType > WIRE_32BIT)
+                luaL_error(L, "invalid wire type %d at offset %d", wireType, static_cast<int>(keyOffset));
             const pb::Field* field = number <= INT32_MAX ? type.FindField(static_cast<int32_t>(number)) : nullptr;
             if (field == nullptr || type.isEnum) {
                 size_t offset = reader.Offset();
@@ -131,10 +133,11 @@ private:
 
     WireReader ReadBytes(WireReader& reader) {
         size_t offset = reader.Offset();
-        uint64_t length;
-        if (!reader.ReadVarint(length) || length > INT32_MAX)
-            luaL_error(L, "invalid bytes length: %d (at offset %d)", static_cast<int>(length & INT32_MAX),
-                       static_cast<int>(offset));
+        uint64_t length = 0;
+        bool read = reader.ReadVarint(length);
+        if (!read || length > INT32_MAX)
+            luaL_error(L, "invalid bytes length: %d (at offset %d)",
+                       read ? static_cast<int>(static_cast<uint32_t>(length)) : 0, static_cast<int>(offset));
         WireReader nested;
         if (!reader.Enter(static_cast<size_t>(length), nested))
             luaL_error(L, "unfinished bytes (len %d at offset %d)", static_cast<int>(length),
