@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace skiff::luamods::sproto {
@@ -20,9 +21,11 @@ constexpr int GLOBAL_SLOTS = 16;
 // Process-wide because saved schemas are shared between Lua states.
 class Handles {
 public:
+    // Never destroyed, so that Lua states closed during static destruction can still delete schemas.
     static Handles& Instance() {
-        static Handles handles;
-        return handles;
+        alignas(Handles) static unsigned char storage[sizeof(Handles)];
+        static Handles* handles = new (storage) Handles();
+        return *handles;
     }
 
     void Add(const Schema* schema) {
