@@ -14,7 +14,9 @@ constexpr int MAX_DEPTH = 100;
 
 class Decoder {
 public:
-    explicit Decoder(lua_State* L) : L(L), mOptions(CurrentState(L).options) {
+    // The state's userdata stays on the stack while decoding, so a hook that swaps states cannot free it.
+    explicit Decoder(lua_State* L)
+        : L(L), mState(CurrentState(L, true)), mFirst(lua_gettop(L)), mBusy(mState), mOptions(mState.options) {
         luaL_checkstack(L, 8, "pb decode");
         PushStateTable(L, ENV_DEFAULTS);
         lua_getfield(L, -1, "*array");
@@ -25,7 +27,6 @@ public:
             PushStateTable(L, ENV_HOOKS);
             mHooks = lua_gettop(L);
         }
-        mFirst = mArrayMeta - 1;
     }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -360,8 +361,10 @@ private:
     }
 
     lua_State* L;
+    State& mState;
+    int mFirst;
+    BusyScope mBusy;
     const Options& mOptions;
-    int mFirst = 0;
     int mArrayMeta = 0;
     int mMapMeta = 0;
     int mHooks = 0;

@@ -20,7 +20,9 @@ void CloseLength(std::string& out, size_t start) {
 
 class Encoder {
 public:
-    explicit Encoder(lua_State* L) : L(L), mOptions(CurrentState(L).options) {
+    // The state's userdata stays on the stack while encoding, so a hook that swaps states cannot free it.
+    explicit Encoder(lua_State* L)
+        : L(L), mState(CurrentState(L, true)), mAnchor(lua_gettop(L)), mBusy(mState), mOptions(mState.options) {
         if (mOptions.useEncodeHooks) {
             PushStateTable(L, ENV_ENCODE_HOOKS);
             mHooks = lua_gettop(L);
@@ -29,12 +31,8 @@ public:
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
-    // Takes the hooks table off the stack; called after a successful encode (an error unwinds it anyway).
-    void Finish() {
-        if (mHooks)
-            lua_remove(L, mHooks);
-        mHooks = 0;
-    }
+    // Takes the encoder's slots off the stack; called after a successful encode (an error unwinds them).
+    void Finish() { lua_settop(L, mAnchor - 1); }
 
     void Message(const Type& type, int index, std::string& out, int depth) {
         if (depth > MAX_DEPTH)
@@ -285,6 +283,9 @@ private:
     }
 
     lua_State* L;
+    State& mState;
+    int mAnchor;
+    BusyScope mBusy;
     const Options& mOptions;
     int mHooks = 0;
 };

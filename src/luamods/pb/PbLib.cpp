@@ -65,6 +65,7 @@ int PushFieldInfo(lua_State* L, const Field& field) {
 // ---- Loading ----
 
 int LoadBytes(lua_State* L, std::string_view bytes) {
+    CheckNotBusy(L);
     LoadResult result = CurrentDatabase(L).Load(bytes);
     ClearDefaultsCache(L);
     lua_pushboolean(L, result.ok);
@@ -89,6 +90,7 @@ int LoadFile(lua_State* L) {
 }
 
 int Clear(lua_State* L) {
+    CheckNotBusy(L);
     Database& database = CurrentDatabase(L);
     if (lua_isnoneornil(L, 1)) {
         database.Clear();

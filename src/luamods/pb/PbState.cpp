@@ -76,6 +76,11 @@ void SwapState(lua_State* L, int index) {
     lua_setfield(L, LUA_REGISTRYINDEX, STATE_KEY);
 }
 
+void CheckNotBusy(lua_State* L) {
+    if (CurrentState(L).busy > 0)
+        luaL_error(L, "types cannot be loaded or cleared while a message is being encoded or decoded");
+}
+
 void PushStateTable(lua_State* L, const char* slot) {
     CurrentState(L, true);
     lua_getfenv(L, -1);

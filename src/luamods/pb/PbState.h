@@ -30,7 +30,24 @@ struct Options {
 struct State {
     Database database;
     Options options;
+    // Encodes and decodes in progress; the types must not change under them (a hook could try).
+    int busy = 0;
 };
+
+// Marks a state busy for as long as it lives; safe to unwind through.
+class BusyScope {
+public:
+    explicit BusyScope(State& state) : mState(state) { ++mState.busy; }
+    ~BusyScope() { --mState.busy; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    State& mState;
+};
+
+// Raises a Lua error when the current state is busy encoding or decoding.
+void CheckNotBusy(lua_State* L);
 
 // Slots of the state's environment table, where its Lua-side tables live.
 inline constexpr const char* ENV_DEFAULTS = "defaults";   // installed with pb.defaults(type, t), "*array", "*map"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace skiff::luamods::sproto {
 namespace {
@@ -30,23 +30,37 @@ public:
 
     void Add(const Schema* schema) {
         std::lock_guard lock(mMutex);
-        mSchemas.insert(schema);
+        mSchemas[schema] = 0;
         for (const Type& type : schema->Types())
-            mTypes.insert(&type);
+            mTypes[&type] = schema;
     }
 
-    // Forgets the schema, its types and any slot that held it; returns false if it was not live.
-    bool Remove(const Schema* schema) {
+    enum class Removal { Removed, Unknown, InUse };
+
+    // Forgets the schema, its types and any slot that held it, unless it is unknown or in use.
+    Removal Remove(const Schema* schema) {
         std::lock_guard lock(mMutex);
-        if (mSchemas.erase(schema) == 0)
-            return false;
+        auto it = mSchemas.find(schema);
+        if (it == mSchemas.end())
+            return Removal::Unknown;
+        if (it->second > 0)
+            return Removal::InUse;
+        mSchemas.erase(it);
         for (const Type& type : schema->Types())
             mTypes.erase(&type);
         for (const Schema*& slot : mSlots) {
             if (slot == schema)
                 slot = nullptr;
         }
-        return true;
+        return Removal::Removed;
+    }
+
+    // Marks the schema of a type in use by an encode or decode (whose metamethods run script code).
+    void Use(const Type* type, int delta) {
+        std::lock_guard lock(mMutex);
+        auto it = mTypes.find(type);
+        if (it != mTypes.end())
+            mSchemas[it->second] += delta;
     }
 
     bool IsSchema(const void* pointer) const {
@@ -71,9 +85,22 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    std::unordered_set<const Schema*> mSchemas;
-    std::unordered_set<const Type*> mTypes;
+    // Live schemas with the count of encodes and decodes using them, and the schema of every type.
+    std::unordered_map<const Schema*, int> mSchemas;
+    std::unordered_map<const Type*, const Schema*> mTypes;
     std::array<const Schema*, GLOBAL_SLOTS> mSlots{};
+};
+
+// Keeps a type's schema from being deleted while it lives; safe to unwind through.
+class InUse {
+public:
+    explicit InUse(const Type* type) : mType(type) { Handles::Instance().Use(mType, 1); }
+    ~InUse() { Handles::Instance().Use(mType, -1); }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    const Type* mType;
 };
 
 const Schema& CheckSchema(lua_State* L, int index, const char* message) {
@@ -143,7 +170,10 @@ int NewProto(lua_State* L) {
 
 int DeleteProto(lua_State* L) {
     const Schema& schema = CheckSchema(L, 1, "Need a sproto object");
-    if (Handles::Instance().Remove(&schema)) {
+    Handles::Removal removal = Handles::Instance().Remove(&schema);
+    if (removal == Handles::Removal::InUse)
+        return luaL_error(L, "a sproto object cannot be deleted while it encodes or decodes");
+    if (removal == Handles::Removal::Removed) {
         std::unique_ptr<const Schema> owned(&schema);
     }
     return 0;
@@ -173,6 +203,7 @@ int Encode(lua_State* L) {
         return 1;
     }
     luaL_checktype(L, 2, LUA_TTABLE);
+    InUse inUse(type);
     std::string bytes = EncodeTable(L, *type, 2);
     lua_pushlstring(L, bytes.data(), bytes.size());
     return 1;
@@ -190,6 +221,7 @@ int Decode(lua_State* L) {
     } else {
         lua_newtable(L);
     }
+    InUse inUse(type);
     size_t consumed = DecodeTable(L, *type, bytes, -1);
     lua_pushinteger(L, static_cast<lua_Integer>(consumed));
     return 2;

@@ -248,6 +248,13 @@ TEST_F(PbTest, HooksRunOnlyWhenEnabled) {
         assert(pb.encode('game.Item', { child = { id = 1 } }) == '\66\2\8\2')
     )lua"),
               "");
+    // A hook cannot pull the types out from under the decoder that called it, nor free its state.
+    EXPECT_EQ(lua.ErrorOf("pb.option 'enable_hooks' pb.hook('game.Item', function() pb.clear() end) "
+                          "pb.decode('game.Item', '')"),
+              "types cannot be loaded or cleared while a message is being encoded or decoded");
+    EXPECT_EQ(lua.Eval("pb.hook('game.Item', function(t) pb.state(nil) collectgarbage() t.after = pb.type('Person') "
+                       "return t end) local t = pb.decode('game.Item', '') return t.after, t.id"),
+              "nil, 0");
 }
 
 TEST_F(PbTest, LoadingMergesAndClears) {

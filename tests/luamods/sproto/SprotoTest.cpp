@@ -148,6 +148,11 @@ TEST_F(SprotoTest, MapsMainIndexesDecimalsAndDefaults) {
         {"show(core.default(M))", "{b=\"\",d=0,f=0,l={__array=\"K\"},m={__array=\"K\"},o={__type=\"K\"}}"},
         {"show(core.default(Data))",
          "{bignumber=0,bools={__array=false},double=0,doubles={__array=0},fpn=0,number=0,numbers={__array=0}}"},
+        // A userdata with __pairs is walked like a table.
+        {"core.encode(M, { l = (function() local u = newproxy(true) getmetatable(u).__pairs = function() "
+         "return next, { [5] = { k = 5, v = 'five' } }, nil end return u end)() }) == "
+         "core.encode(M, { l = { [5] = { k = 5, v = 'five' } } })",
+         "true"},
         // A main-indexed element without its key cannot be placed.
         {"select(2, pcall(core.decode, M, core.encode(M, { l = { {v = 'no key'} } })))",
          "Can't find main index (tag=0) in [l]"},
@@ -273,7 +278,10 @@ TEST_F(SprotoTest, EncodeRejectsValuesOfTheWrongKind) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
-    // Arrays go through __index, and walked tables through __pairs.
+    // Script code run by a metamethod cannot free the schema that is being encoded.
+    EXPECT_EQ(lua.ErrorOf("core.encode(Person, setmetatable({}, { __index = function() core.deleteproto(sp) end }))"),
+              "a sproto object cannot be deleted while it encodes or decodes");
+    // Arrays are read through __index.
     EXPECT_EQ(lua.Eval("return hex(core.encode(Data, { numbers = setmetatable({}, { __index = function(_, i) "
                        "if i < 3 then return i end end }) }))"),
               "01 00 00 00 09 00 00 00 04 01 00 00 00 02 00 00 00");
