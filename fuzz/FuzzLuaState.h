@@ -41,6 +41,8 @@ public:
         if (lua_pcall(L, 1, 0, 0) != 0 && std::getenv("SKIFF_FUZZ_VERBOSE"))
             std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
         lua_settop(L, 0);
+        // Garbage userdata owns C++ memory; collecting it now keeps the fuzzer's leak checks exact.
+        lua_gc(L, LUA_GCCOLLECT, 0);
     }
 
     lua_State* L;
