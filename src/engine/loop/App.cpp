@@ -2,19 +2,35 @@
 #include "engine/loop/App.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace skiff::engine {
 
-App::App() = default;
-App::~App() = default;
+namespace {
+std::atomic<App*> gCurrentApp{nullptr};
+} // namespace
+
+App::App() {
+    App* none = nullptr;
+    gCurrentApp.compare_exchange_strong(none, this);
+}
+
+App::~App() {
+    App* self = this;
+    gCurrentApp.compare_exchange_strong(self, nullptr);
+}
+
+App* App::Current() { return gCurrentApp.load(); }
 
 void App::Frame() {
+    mClock.SetTargetFrameRate(mDevice.TargetFrameRate());
     mClock.Tick();
     RunPhase(FramePhase::Input);
     mWorld.RunStarts();
     mWorld.RunUpdates();
     mRoutines.ResumeFrameWaits();
     mInvokes.RunDue();
+    mTweens.Advance(mClock.DeltaTime(), mClock.UnscaledDeltaTime());
     RunPhase(FramePhase::Tweens);
     mWorld.RunLateUpdates();
     RunPhase(FramePhase::UiLayout);

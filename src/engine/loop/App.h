@@ -4,13 +4,15 @@
 //   frame, a time, a predicate or a request;  5. repeating invokes;  6. tweens;  7. late updates;
 //   8. UI layout and mesh rebuild;  9. render;  10. routines waiting for the end of the frame;
 //   11. deferred destruction, then a requested scene load.
-// Services that plug into the fixed steps 2, 6, 8 and 9 register a hook for their phase.
+// The tweens of step 6 are the app's own; services that plug into steps 2, 8 and 9 register a hook for
+// their phase.
 
 #include "engine/device/Device.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/InvokeScheduler.h"
 #include "engine/loop/RoutineScheduler.h"
 #include "engine/object/World.h"
+#include "engine/tween/TweenService.h"
 
 #include <functional>
 #include <memory>
@@ -28,10 +30,16 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
+    // The app that the process's class-wide services (the host's static helpers, the debug overlay) talk
+    // to: the first app made and not yet destroyed. An engine runs one app per process; tests that make
+    // several one after the other get each in turn.
+    static App* Current();
+
     Clock& GetClock() { return mClock; }
     World& GetWorld() { return mWorld; }
     RoutineScheduler& Routines() { return mRoutines; }
     InvokeScheduler& Invokes() { return mInvokes; }
+    TweenService& Tweens() { return mTweens; }
     Device& GetDevice() { return mDevice; }
 
     // A per-app service of another subsystem (the UI system, say), made from this app on first use, so
@@ -68,6 +76,7 @@ private:
     Clock mClock;
     RoutineScheduler mRoutines{mClock};
     InvokeScheduler mInvokes{mClock};
+    TweenService mTweens;
     Device mDevice;
     std::vector<PhaseHook> mHooks;
     int mNextHookToken = 1;

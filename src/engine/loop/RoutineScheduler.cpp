@@ -79,13 +79,13 @@ void RoutineScheduler::Start(Component& owner, Routine routine, std::string name
     auto task = std::make_unique<RoutineTask>();
     task->scheduler = this;
     task->owner = &owner;
-    task->ownerRef = Ref<Component>(&owner);
     task->name = std::move(name);
     task->top = std::move(routine);
     task->top.GetHandle().promise().task = task.get();
     task->current = task->top.GetHandle();
     RoutineTask& started = *task;
     mTasks.push_back(std::move(task));
+    ++owner.mRoutineCount;
     ++mPassDepth;
     Resume(started);
     --mPassDepth;
@@ -93,19 +93,21 @@ void RoutineScheduler::Start(Component& owner, Routine routine, std::string name
 }
 
 void RoutineScheduler::Stop(Component& owner, std::string_view name) {
+    if (owner.mRoutineCount == 0) return;
     for (auto& task : mTasks)
         if (task->owner == &owner && !task->stopped && task->name == name) Finish(*task);
     if (mPassDepth == 0) Compact();
 }
 
 void RoutineScheduler::StopAll(Component& owner) {
+    if (owner.mRoutineCount == 0) return;
     for (auto& task : mTasks)
         if (task->owner == &owner && !task->stopped) Finish(*task);
     if (mPassDepth == 0) Compact();
 }
 
 void RoutineScheduler::Finish(RoutineTask& task) {
-    task.stopped = true;
+    MarkStopped(task);
     task.predicate = nullptr;
     // A routine that stops itself (or destroys its own component) is still on the stack: its frames
     // go when it next suspends, in Resume.
@@ -122,9 +124,11 @@ void RoutineScheduler::Resume(RoutineTask& task) {
         task.top.Reset();
         return;
     }
-    if (task.top.Done()) {
+    if (!task.top.Done()) return;
+    MarkStopped(task);
+    {
         if (auto exception = task.top.GetHandle().promise().exception) {
-            std::string where = task.ownerRef ? task.owner->GetScreenObject().Name() : std::string("a destroyed object");
+            std::string where = task.owner->IsDestroyed() ? std::string("a destroyed object") : task.owner->GetScreenObject().Name();
             try {
                 std::rethrow_exception(exception);
             } catch (const std::exception& error) {
@@ -133,9 +137,15 @@ void RoutineScheduler::Resume(RoutineTask& task) {
                 Log::Error("routine '" + task.name + "' on '" + where + "' failed with an unknown exception");
             }
         }
-        task.stopped = true;
         task.top.Reset();
     }
+}
+
+void RoutineScheduler::MarkStopped(RoutineTask& task) {
+    if (task.stopped) return;
+    task.stopped = true;
+    --task.owner->mRoutineCount;
+    mHasStopped = true;
 }
 
 void RoutineScheduler::ResumeFrameWaits() {
@@ -145,12 +155,7 @@ void RoutineScheduler::ResumeFrameWaits() {
     const size_t count = mTasks.size();
     for (size_t i = 0; i < count; ++i) {
         RoutineTask& task = *mTasks[i];
-        if (task.stopped) continue;
-        if (!task.ownerRef) {
-            Finish(task);
-            continue;
-        }
-        if (task.waitFrame >= frame) continue;
+        if (task.stopped || task.waitFrame >= frame) continue;
         bool due = false;
         switch (task.wait) {
         case WaitKind::NextFrame: due = true; break;
@@ -174,10 +179,6 @@ void RoutineScheduler::ResumeEndOfFrame() {
     for (size_t i = 0; i < count; ++i) {
         RoutineTask& task = *mTasks[i];
         if (task.stopped || task.wait != WaitKind::EndOfFrame) continue;
-        if (!task.ownerRef) {
-            Finish(task);
-            continue;
-        }
         if (task.waitFrame <= frame) Resume(task);
     }
     mInEndOfFrame = false;
@@ -186,6 +187,8 @@ void RoutineScheduler::ResumeEndOfFrame() {
 }
 
 void RoutineScheduler::Compact() {
+    if (!mHasStopped) return;
+    mHasStopped = false;
     std::erase_if(mTasks, [](const std::unique_ptr<RoutineTask>& task) { return task->stopped; });
 }
 

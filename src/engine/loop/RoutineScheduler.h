@@ -21,8 +21,9 @@ enum class WaitKind { None, NextFrame, EndOfFrame, GameTime, RealTime, Predicate
 
 struct RoutineTask {
     RoutineScheduler* scheduler = nullptr;
+    // The owner stops its routines when it is destroyed (and when its memory goes), so a task never
+    // outlives it; the hot loop need not check.
     Component* owner = nullptr;
-    Ref<Component> ownerRef;
     std::string name;
     Routine top;
     std::coroutine_handle<> current;
@@ -60,11 +61,13 @@ public:
 private:
     void Resume(RoutineTask& task);
     void Finish(RoutineTask& task);
+    void MarkStopped(RoutineTask& task);
     void Compact();
 
     const Clock& mClock;
     std::vector<std::unique_ptr<RoutineTask>> mTasks;
     bool mInEndOfFrame = false;
+    bool mHasStopped = false;
     int mPassDepth = 0;
 };
 

@@ -8,7 +8,11 @@
 namespace skiff::engine {
 
 Component::Component() = default;
-Component::~Component() = default;
+Component::~Component() {
+    // A component freed without the destroy steps (one of a detached tree that never went live) still
+    // takes its routines with it. Repeating invokes hold a weak handle and drop themselves.
+    if (mRoutineCount > 0 && mObject != nullptr) GetApp().Routines().StopAll(*this);
+}
 
 Transform& Component::GetTransform() const { return mObject->GetTransform(); }
 World& Component::GetWorld() const { return mObject->GetWorld(); }

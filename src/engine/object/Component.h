@@ -69,6 +69,7 @@ protected:
 private:
     friend class ScreenObject;
     friend class World;
+    friend class RoutineScheduler;
 
     ScreenObject* mObject = nullptr;
     bool mEnabled = true;
@@ -78,6 +79,7 @@ private:
     bool mDestroyed = false;
     bool mPendingDestroy = false;
     bool mWaitingForStart = false;
+    uint32_t mRoutineCount = 0; // running routines owned here, so destruction skips the search when none
     size_t mPassSlots[2] = {SIZE_MAX, SIZE_MAX}; // index in the world's update and late-update passes
 };
 

@@ -74,6 +74,14 @@ public:
     template <typename T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
+    // The first such component on this object or the nearest ancestor that has one.
+    template <typename T>
+    T* GetComponentInParent() const {
+        for (const ScreenObject* node = this; node != nullptr; node = node->mParent)
+            if (T* found = node->GetComponent<T>()) return found;
+        return nullptr;
+    }
+
     Component* GetComponentByTypeName(std::string_view typeName) const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return mComponents; }
 

@@ -189,7 +189,7 @@ GlyphInfo FontFace::LoadGlyph(int pixelSize, char32_t codepoint) {
     if (!coverage)
         return glyph;
     auto place = mAtlas.Add(glyph.width, glyph.height, coverage->top, coverage->pitch);
-    if (!place && glyph.width < mAtlas.Width() && glyph.height < mAtlas.Height()) {
+    if (!place && mAtlas.CouldHold(glyph.width, glyph.height)) {
         // Full: start a new atlas. Every cached placement is void now, so the cache goes too.
         mAtlas.Clear();
         mGlyphs.clear();

@@ -13,13 +13,13 @@ GlyphAtlas::GlyphAtlas(int width, int height)
 std::optional<AtlasRect> GlyphAtlas::Add(int width, int height, const uint8_t* rows, int pitch) {
     if (width <= 0 || height <= 0)
         return AtlasRect{};
-    if (width + PADDING > mWidth || height + PADDING > mHeight)
+    if (!CouldHold(width, height))
         return std::nullopt;
 
     if (mShelfX + width + PADDING > mWidth) {
         // Next shelf above the current one.
         mShelfY += mShelfHeight;
-        mShelfX = 0;
+        mShelfX = PADDING;
         mShelfHeight = 0;
     }
     if (mShelfY + height + PADDING > mHeight)
@@ -41,8 +41,8 @@ std::optional<AtlasRect> GlyphAtlas::Add(int width, int height, const uint8_t* r
 
 void GlyphAtlas::Clear() {
     std::fill(mPixels.begin(), mPixels.end(), uint8_t{0});
-    mShelfX = 0;
-    mShelfY = 0;
+    mShelfX = PADDING;
+    mShelfY = PADDING;
     mShelfHeight = 0;
     ++mGeneration;
     ++mRevision;

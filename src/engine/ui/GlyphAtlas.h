@@ -29,11 +29,18 @@ public:
     // Bumps whenever the pixels change, so a renderer knows when to upload the texture again.
     uint32_t Revision() const { return mRevision; }
 
-    // Copies a glyph bitmap into a free place and returns where (x, y is the bottom-left pixel). rows
+    // Copies a glyph bitmap into a free place and returns where (x, y is the bottom-left pixel). The
+    // atlas's bottom row and left column stay empty, so texture coordinate (0, 0), which zero-size quads
+    // carry, always samples nothing. rows
     // points at the top row, as rasterisers deliver them, each pitch bytes after the one above. Returns
     // nothing when the atlas has no room left for it; an empty bitmap takes no room and gets an empty
     // rectangle.
     std::optional<AtlasRect> Add(int width, int height, const uint8_t* rows, int pitch);
+
+    // Whether a bitmap of this size fits into the atlas when it is empty.
+    bool CouldHold(int width, int height) const {
+        return width + 2 * PADDING <= mWidth && height + 2 * PADDING <= mHeight;
+    }
 
     // Drops every glyph and starts packing from scratch.
     void Clear();
@@ -47,8 +54,8 @@ private:
     std::vector<uint8_t> mPixels;
     uint32_t mGeneration = 0;
     uint32_t mRevision = 0;
-    int mShelfX = 0;
-    int mShelfY = 0;
+    int mShelfX = PADDING;
+    int mShelfY = PADDING;
     int mShelfHeight = 0;
 };
 

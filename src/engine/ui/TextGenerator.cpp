@@ -7,14 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace skiff::engine {
 
 namespace {
 
-// Widths are sums of float advances; a line that fits exactly must not wrap for a rounding error.
-constexpr float WIDTH_TOLERANCE = 0.001f;
+// Widths and heights are sums of floats; a line that fits exactly must not wrap or be cut for a
+// rounding error.
+constexpr float LAYOUT_TOLERANCE = 0.001f;
 
 bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
@@ -110,7 +110,7 @@ void TextGenerator::BreakLines(HorizontalWrapMode wrap, float maxWidth) {
         }
         const float advance = mGlyphs[i].advance;
         const bool space = IsBreakingSpace(c);
-        if (wrapping && !space && i > lineStart && pen + advance > maxWidth + WIDTH_TOLERANCE) {
+        if (wrapping && !space && i > lineStart && pen + advance > maxWidth + LAYOUT_TOLERANCE) {
             if (breakAt != NO_BREAK && breakAt > lineStart) {
                 mRanges.push_back({lineStart, breakAt, breakWidth});
                 i = breakAt;  // the characters after the break are measured again on the new line
@@ -149,7 +149,7 @@ void TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     const float pitch = LinePitch(metrics, settings.lineSpacing);
     size_t keptLines = mRanges.size();
     if (settings.verticalOverflow == VerticalWrapMode::Truncate) {
-        while (keptLines > 0 && BlockHeight(metrics, pitch, keptLines) > rect.height + WIDTH_TOLERANCE)
+        while (keptLines > 0 && BlockHeight(metrics, pitch, keptLines) > rect.height + LAYOUT_TOLERANCE)
             --keptLines;
     }
     const float blockHeight = BlockHeight(metrics, pitch, keptLines);
@@ -159,50 +159,52 @@ void TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     else if (VerticalIndex(settings.textAnchor) == 2)
         blockTop = rect.yMin() + blockHeight;
 
-    mVerts.clear();
     mCharacters.clear();
     mLines.clear();
+    // Kept lines are a prefix of the text, so character i owns vertices 4i to 4i + 3; the quads are
+    // written in place over default vertices (spare channels at their defaults).
     const size_t keptCharacters = keptLines == 0 ? 0 : mRanges[keptLines - 1].end;
-    mVerts.reserve(4 * keptCharacters);
+    mVerts.assign(4 * keptCharacters, UIVertex{});
     mCharacters.reserve(keptCharacters + 1);
 
-    Vector2 caret{rect.xMin(), blockTop};
+    const auto lineStartX = [&](float width) {
+        switch (HorizontalIndex(settings.textAnchor)) {
+        case 1: return rect.x + rect.width / 2 - width / 2;
+        case 2: return rect.xMax() - width;
+        default: return rect.xMin();
+        }
+    };
+    // Nothing fits: the caret waits at the anchor.
+    Vector2 caret{lineStartX(0), blockTop};
     for (size_t line = 0; line < keptLines; ++line) {
         const LineRange& range = mRanges[line];
         const float top = blockTop - pitch * static_cast<float>(line);
         const float baseline = top - metrics.ascent;
-        float pen = rect.xMin();
-        if (HorizontalIndex(settings.textAnchor) == 1)
-            pen = rect.x + rect.width / 2 - range.width / 2;
-        else if (HorizontalIndex(settings.textAnchor) == 2)
-            pen = rect.xMax() - range.width;
+        float pen = lineStartX(range.width);
         mLines.push_back({static_cast<int>(range.start), metrics.lineHeight, top});
 
         for (size_t i = range.start; i < range.end; ++i) {
             const GlyphInfo& glyph = mGlyphs[i];
             mCharacters.push_back({{pen, top}, glyph.advance});
-            UIVertex vertex;
-            vertex.color = settings.color;
+            UIVertex* quad = mVerts.data() + 4 * i;
+            for (int k = 0; k < 4; ++k)
+                quad[k].color = settings.color;
             if (glyph.width > 0 && glyph.height > 0) {
                 const float left = pen + static_cast<float>(glyph.bearingX);
                 const float right = left + static_cast<float>(glyph.width);
                 const float upper = baseline + static_cast<float>(glyph.bearingY);
                 const float lower = upper - static_cast<float>(glyph.height);
-                vertex.position = {left, upper, 0};
-                vertex.uv0 = {glyph.uvMin.x, glyph.uvMax.y};
-                mVerts.push_back(vertex);
-                vertex.position = {right, upper, 0};
-                vertex.uv0 = {glyph.uvMax.x, glyph.uvMax.y};
-                mVerts.push_back(vertex);
-                vertex.position = {right, lower, 0};
-                vertex.uv0 = {glyph.uvMax.x, glyph.uvMin.y};
-                mVerts.push_back(vertex);
-                vertex.position = {left, lower, 0};
-                vertex.uv0 = {glyph.uvMin.x, glyph.uvMin.y};
-                mVerts.push_back(vertex);
+                quad[0].position = {left, upper, 0};
+                quad[0].uv0 = {glyph.uvMin.x, glyph.uvMax.y};
+                quad[1].position = {right, upper, 0};
+                quad[1].uv0 = {glyph.uvMax.x, glyph.uvMax.y};
+                quad[2].position = {right, lower, 0};
+                quad[2].uv0 = {glyph.uvMax.x, glyph.uvMin.y};
+                quad[3].position = {left, lower, 0};
+                quad[3].uv0 = {glyph.uvMin.x, glyph.uvMin.y};
             } else {
-                vertex.position = {pen, baseline, 0};
-                mVerts.insert(mVerts.end(), 4, vertex);
+                for (int k = 0; k < 4; ++k)
+                    quad[k].position = {pen, baseline, 0};
             }
             pen += glyph.advance;
         }
@@ -210,15 +212,14 @@ void TextGenerator::Populate(std::string_view text, const TextGenerationSettings
         caret = {pen, top};
     }
     if (keptLines == 0) {
-        // Nothing fits: a single empty line at the block's anchor keeps the caret somewhere sensible.
+        // Callers place carets by line, so there is always one.
         mLines.push_back({0, metrics.lineHeight, blockTop});
     }
     mCharacters.push_back({caret, 0});
 }
 
 void TextGenerator::AddQuadsTo(VertexHelper& helper) const {
-    for (size_t i = 0; i + 4 <= mVerts.size(); i += 4)
-        helper.AddUIVertexQuad(std::span<const UIVertex, 4>(mVerts.data() + i, 4));
+    helper.AddUIVertexQuads(mVerts);
 }
 
 float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerationSettings& settings) {

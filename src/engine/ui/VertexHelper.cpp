@@ -90,6 +90,24 @@ void VertexHelper::AddUIVertexQuad(std::span<const UIVertex, 4> quad) {
     mIndices.insert(mIndices.end(), {start, start + 1, start + 2, start + 2, start + 3, start});
 }
 
+void VertexHelper::AddUIVertexQuads(std::span<const UIVertex> quads) {
+    const size_t quadCount = quads.size() / 4;
+    const int32_t start = CurrentVertCount();
+    mVertices.insert(mVertices.end(), quads.begin(), quads.begin() + static_cast<ptrdiff_t>(4 * quadCount));
+    const size_t firstIndex = mIndices.size();
+    mIndices.resize(firstIndex + 6 * quadCount);
+    int32_t* index = mIndices.data() + firstIndex;
+    for (int32_t q = 0; q < static_cast<int32_t>(quadCount); ++q, index += 6) {
+        const int32_t v = start + 4 * q;
+        index[0] = v;
+        index[1] = v + 1;
+        index[2] = v + 2;
+        index[3] = v + 2;
+        index[4] = v + 3;
+        index[5] = v;
+    }
+}
+
 void VertexHelper::AddUIVertexStream(std::span<const UIVertex> vertices, std::span<const int32_t> indices) {
     CheckIndices(indices, vertices.size());
     const int32_t start = CurrentVertCount();
@@ -116,25 +134,35 @@ void VertexHelper::GetUIVertexStream(std::vector<UIVertex>& stream) const {
 }
 
 void VertexHelper::FillMesh(Mesh& mesh) const {
-    mesh.Clear();
+    // One pass over the vertices into presized channels: a mesh refilled at every rebuild keeps its
+    // capacity, and each vertex is read once.
     const size_t count = mVertices.size();
-    mesh.vertices.reserve(count);
-    mesh.normals.reserve(count);
-    mesh.tangents.reserve(count);
-    mesh.colors.reserve(count);
-    mesh.uv0.reserve(count);
-    mesh.uv1.reserve(count);
-    mesh.uv2.reserve(count);
-    mesh.uv3.reserve(count);
-    for (const UIVertex& v : mVertices) {
-        mesh.vertices.push_back(v.position);
-        mesh.normals.push_back(v.normal);
-        mesh.tangents.push_back(v.tangent);
-        mesh.colors.push_back(v.color);
-        mesh.uv0.push_back(v.uv0);
-        mesh.uv1.push_back(v.uv1);
-        mesh.uv2.push_back(v.uv2);
-        mesh.uv3.push_back(v.uv3);
+    mesh.vertices.resize(count);
+    mesh.normals.resize(count);
+    mesh.tangents.resize(count);
+    mesh.colors.resize(count);
+    mesh.uv0.resize(count);
+    mesh.uv1.resize(count);
+    mesh.uv2.resize(count);
+    mesh.uv3.resize(count);
+    Vector3* positions = mesh.vertices.data();
+    Vector3* normals = mesh.normals.data();
+    Vector4* tangents = mesh.tangents.data();
+    Color32* colors = mesh.colors.data();
+    Vector2* uv0 = mesh.uv0.data();
+    Vector2* uv1 = mesh.uv1.data();
+    Vector2* uv2 = mesh.uv2.data();
+    Vector2* uv3 = mesh.uv3.data();
+    for (size_t i = 0; i < count; ++i) {
+        const UIVertex& v = mVertices[i];
+        positions[i] = v.position;
+        normals[i] = v.normal;
+        tangents[i] = v.tangent;
+        colors[i] = v.color;
+        uv0[i] = v.uv0;
+        uv1[i] = v.uv1;
+        uv2[i] = v.uv2;
+        uv3[i] = v.uv3;
     }
     mesh.triangles = mIndices;
 }

@@ -39,6 +39,9 @@ public:
     void AddTriangle(int index0, int index1, int index2);
     // Four vertices (top-left, top-right, bottom-right, bottom-left) and their two triangles.
     void AddUIVertexQuad(std::span<const UIVertex, 4> quad);
+    // Many quads at once, four vertices each as AddUIVertexQuad takes them; a trailing group of fewer
+    // than four vertices is ignored.
+    void AddUIVertexQuads(std::span<const UIVertex> quads);
     // Appends vertices and a triangle list whose indices count from the first appended vertex.
     // Throws as the constructor does for bad indices; nothing is appended then.
     void AddUIVertexStream(std::span<const UIVertex> vertices, std::span<const int32_t> indices);
