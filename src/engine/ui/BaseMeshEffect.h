@@ -13,12 +13,11 @@ class BaseMeshEffect : public Component, public IMeshModifier {
 public:
     // The graphic on the same object, or nullptr.
     Graphic* GetGraphic() const;
-
-protected:
     // Enabled, on an active object, not destroyed: an effect that honours its enabled state leaves the
     // mesh alone when this is false.
     bool IsActive() const { return IsActiveAndEnabled(); }
 
+protected:
     // Subclasses that override these call them.
     void OnEnable() override;
     void OnDisable() override;

@@ -1,9 +1,11 @@
 // Graphics: dirty marking, the default quad, the mesh-modifier chain and placement in a canvas.
 #include "engine/ui/Graphic.h"
 
+#include "engine/assets/Material.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/ScreenObject.h"
+#include "engine/ui/AssetField.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/IMeshModifier.h"
 #include "engine/ui/UiSystem.h"
@@ -17,6 +19,26 @@ void Graphic::SetColor(Color color) {
     if (mColor == color) return;
     mColor = color;
     SetVerticesDirty();
+}
+
+// ---- Drawing ----
+
+const std::shared_ptr<Material>& Graphic::DefaultMaterial() {
+    // Shared by every graphic without a material of its own, as the one default UI shader is.
+    static const std::shared_ptr<Material> material = std::make_shared<Material>("UI/Default", "Default UI Material");
+    return material;
+}
+
+bool Graphic::HasOwnMaterial() const { return mMaterial != nullptr && mMaterial->IsAlive(); }
+
+const std::shared_ptr<Material>& Graphic::GetMaterial() const {
+    return HasOwnMaterial() ? mMaterial : DefaultMaterial();
+}
+
+void Graphic::SetMaterial(std::shared_ptr<Material> material) {
+    if (mMaterial == material) return;
+    mMaterial = std::move(material);
+    SetMaterialDirty();
 }
 
 // ---- Rebuilding ----
@@ -56,12 +78,15 @@ void Graphic::Rebuild() {
 
 void Graphic::OnPopulateMesh(VertexHelper& helper) {
     helper.Clear();
-    const Rect r = GetPixelAdjustedRect();
-    const Color32 color = VertexColor();
+    AddQuad(helper, GetPixelAdjustedRect(), {0, 0, 1, 1}, VertexColor());
+}
+
+void Graphic::AddQuad(VertexHelper& helper, Rect area, Rect uv, Color32 color) {
     std::array<UIVertex, 4> quad;
-    const Vector3 corners[4] = {{r.xMin(), r.yMax(), 0}, {r.xMax(), r.yMax(), 0}, {r.xMax(), r.yMin(), 0},
-                                {r.xMin(), r.yMin(), 0}};
-    const Vector2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const Vector3 corners[4] = {{area.xMin(), area.yMax(), 0}, {area.xMax(), area.yMax(), 0},
+                                {area.xMax(), area.yMin(), 0}, {area.xMin(), area.yMin(), 0}};
+    const Vector2 uvs[4] = {{uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()},
+                            {uv.xMin(), uv.yMin()}};
     for (size_t i = 0; i < 4; ++i) {
         quad[i].position = corners[i];
         quad[i].color = color;
@@ -96,7 +121,8 @@ void Graphic::OnDisable() {
 }
 
 std::vector<FieldInfo> Graphic::Fields() {
-    return {Field("color", &Graphic::mColor), Field("raycastTarget", &Graphic::mRaycastTarget)};
+    return {Field("color", &Graphic::mColor), Field("raycastTarget", &Graphic::mRaycastTarget),
+            AssetField("material", &Graphic::mMaterial)};
 }
 
 std::vector<FieldInfo> MaskableGraphic::Fields() {

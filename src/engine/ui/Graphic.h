@@ -9,6 +9,7 @@
 #include "engine/ui/Mesh.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace skiff::engine {
@@ -16,7 +17,9 @@ namespace skiff::engine {
 class Camera;
 class Canvas;
 class ComponentRegistry;
+class Material;
 class RectTransform;
+class Texture;
 class VertexHelper;
 struct FieldInfo;
 
@@ -29,6 +32,19 @@ public:
     // Whether pointer raycasts can hit this graphic.
     bool RaycastTarget() const { return mRaycastTarget; }
     void SetRaycastTarget(bool value) { mRaycastTarget = value; }
+
+    // ---- Drawing ----
+    // The material the graphic draws with: its own, or the shared default UI material (shader
+    // "UI/Default") when it has none or its own was destroyed.
+    const std::shared_ptr<Material>& GetMaterial() const;
+    // nullptr goes back to the default material.
+    void SetMaterial(std::shared_ptr<Material> material);
+    // Whether a material of the graphic's own is set (and alive).
+    bool HasOwnMaterial() const;
+    static const std::shared_ptr<Material>& DefaultMaterial();
+    // The texture uv0 samples; nullptr draws the vertex colours alone. A text draws from its font's
+    // glyph atlas instead (Text::GetFontFace().Atlas()).
+    virtual const Texture* MainTexture() const { return nullptr; }
 
     // ---- Rebuilding ----
     // The geometry must be built again (text, size, colour, an effect changed).
@@ -65,7 +81,7 @@ public:
     // The colour as the mesh stores it.
     Color32 VertexColor() const { return Color32::From(mColor); }
 
-    // The fields every graphic shares ("color", "raycastTarget"), for the registry entries of the
+    // The fields every graphic shares ("color", "raycastTarget", "material"), for the registry entries of the
     // concrete graphic types.
     static std::vector<FieldInfo> Fields();
 
@@ -76,6 +92,9 @@ protected:
     // Builds the graphic's own geometry; the default is one quad over the rectangle in the graphic's
     // colour, uv (0, 0) at the bottom-left to (1, 1) at the top-right.
     virtual void OnPopulateMesh(VertexHelper& helper);
+    // Appends one quad (top-left, top-right, bottom-right, bottom-left) covering `area`, with texture
+    // coordinates running over `uv` the same way (uv.Min() at the bottom-left corner).
+    static void AddQuad(VertexHelper& helper, Rect area, Rect uv, Color32 color);
 
     // Subclasses that override these call them.
     void OnEnable() override;
@@ -86,6 +105,7 @@ private:
 
     Color mColor = Color::White();
     bool mRaycastTarget = true;
+    std::shared_ptr<Material> mMaterial;
     bool mVerticesDirty = true;
     bool mMaterialDirty = true;
     bool mQueued = false; // in the UI system's rebuild queue

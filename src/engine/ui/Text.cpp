@@ -1,8 +1,11 @@
 // Text labels: settings, mesh from the text generator, preferred sizes.
 #include "engine/ui/Text.h"
 
+#include "engine/assets/Font.h"
 #include "engine/object/ComponentRegistry.h"
+#include "engine/ui/AssetField.h"
 #include "engine/ui/FontFace.h"
+#include "engine/ui/FontFaceCache.h"
 #include "engine/ui/VertexHelper.h"
 
 namespace skiff::engine {
@@ -45,11 +48,14 @@ void Text::SetVerticalOverflow(VerticalWrapMode mode) {
     SetVerticesDirty();
 }
 
-FontFace& Text::GetFontFace() const { return mFontFace != nullptr ? *mFontFace : FontFace::Default(); }
+FontFace& Text::GetFontFace() const {
+    FontFace* face = FontFaceCache::FaceFor(mFont);
+    return face != nullptr ? *face : FontFace::Default();
+}
 
-void Text::SetFontFace(FontFace* face) {
-    if (mFontFace == face) return;
-    mFontFace = face;
+void Text::SetFont(std::shared_ptr<Font> font) {
+    if (mFont == font) return;
+    mFont = std::move(font);
     SetAllDirty();
 }
 
@@ -83,6 +89,7 @@ void Text::OnPopulateMesh(VertexHelper& helper) {
 std::vector<FieldInfo> Text::Fields() {
     auto fields = MaskableGraphic::Fields();
     fields.push_back(Field("text", &Text::mText));
+    fields.push_back(AssetField("font", &Text::mFont));
     fields.push_back(Field("fontSize", &Text::mFontSize));
     fields.push_back(Field("alignment", &Text::mAlignment));
     fields.push_back(Field("lineSpacing", &Text::mLineSpacing));

@@ -6,10 +6,12 @@
 #include "engine/ui/TextGenerationSettings.h"
 #include "engine/ui/TextGenerator.h"
 
+#include <memory>
 #include <string>
 
 namespace skiff::engine {
 
+class Font;
 class FontFace;
 
 class Text : public MaskableGraphic {
@@ -34,10 +36,12 @@ public:
     VerticalWrapMode VerticalOverflow() const { return mVerticalOverflow; }
     void SetVerticalOverflow(VerticalWrapMode mode);
 
-    // The face the text is laid out with: the built-in default font unless one was set.
+    // The font asset the text shows; nullptr for the built-in default font.
+    const std::shared_ptr<Font>& GetFont() const { return mFont; }
+    void SetFont(std::shared_ptr<Font> font);
+    // The face the text is laid out with: the font's, or the built-in default font's when there is no
+    // font, it was destroyed or it is not a usable face.
     FontFace& GetFontFace() const;
-    // nullptr goes back to the default font. The face must outlive the text (or be replaced first).
-    void SetFontFace(FontFace* face);
 
     // The width the text needs on one line per line feed (its longest line).
     float PreferredWidth();
@@ -62,7 +66,7 @@ private:
     float mLineSpacing = 1;
     HorizontalWrapMode mHorizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode mVerticalOverflow = VerticalWrapMode::Truncate;
-    FontFace* mFontFace = nullptr;
+    std::shared_ptr<Font> mFont;
     TextGenerator mGenerator;
     TextGenerator mMeasuring; // for preferred sizes, so they do not disturb the cached layout
 };

@@ -6,6 +6,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/Renderer.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -36,6 +38,8 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         Field("defaultSpriteDPI", &CanvasScaler::mDefaultSpriteDpi),
     });
     registry.Register<GraphicRaycaster>({Field("ignoreReversedGraphics", &GraphicRaycaster::mIgnoreReversedGraphics)});
+    registry.Register<Image>(Image::Fields());
+    registry.Register<RawImage>(RawImage::Fields());
     registry.Register<Text>(Text::Fields());
     registry.Register<Slider>(Slider::Fields());
     registry.Register<Camera>({
