@@ -117,7 +117,12 @@ void Type::Reset() {
 std::string Database::FullName(std::string_view name) {
     if (!name.empty() && name.front() == '.')
         return std::string(name);
-    return "." + std::string(name);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
+    std::string full;
+    full.reserve(name.size() + 1);
+    full.push_back('.');
+    full.append(name);
+    return full;
 }
 
 const Type* Database::Find(std::string_view name) const {
