@@ -4,6 +4,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "host/core/AppFacade.h"
+#include "host/core/BuiltinResources.h"
 #include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
 #include "host/core/PreloadMediator.h"
@@ -111,6 +112,31 @@ TEST(PreloadLabel, FormatsPercentagesRoundedToWholeNumbers) {
     EXPECT_EQ(PreloadView::FormatLabel("Loading", -0.01f), "Loading");
     EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.456f), "Loading... 46%");
     EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.004f), "Loading... 0%");
+}
+
+} // namespace
+} // namespace skiff::host
+
+namespace skiff::host {
+namespace {
+
+TEST(StartupChainWithoutTemplates, AMissingPreloadTemplateIsLoggedAndTheChainGoesOn) {
+    app::RegisterBuiltinResources();
+    BuiltinResources::Register("PreloadView", "{ this is not a template");
+    LaunchOptions options;
+    options.package = ::testing::TempDir();
+    options.dataDir = ::testing::TempDir() + "/startup-missing";
+    options.fixedStep = true;
+    engine::LogCapture log;
+    HostApplication application(options);
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(2);
+    EXPECT_TRUE(log.Contains("template 'PreloadView': not valid JSON"));
+    EXPECT_TRUE(log.Contains("App Preload..."));
+    EXPECT_NE(AppFacade::Instance().GetManager<DepthGameMgr>(), nullptr);
+    EXPECT_EQ(application.GetApp().GetWorld().Find("PreloadView(Clone)"), nullptr);
+    AppFacade::Instance().SendNotification(std::string(Notice::STARTUP));
+    EXPECT_TRUE(log.Contains("App Startup..."));
 }
 
 } // namespace
