@@ -1,0 +1,90 @@
+#pragma once
+// The shared steps of every host-to-script call: enter the state (nesting count, stack guard), push the
+// message handler and the function, push the converted arguments, run protected, read a result back.
+
+#include "engine/base/Result.h"
+#include "engine/lua/CallStatus.h"
+#include "engine/lua/Convert.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace skiff::engine::lua::detail {
+
+// Restores the stack top on scope exit, whatever the call pushed or left behind.
+class StackTop {
+public:
+    explicit StackTop(lua_State* L) : mL(L), mTop(lua_gettop(L)) {}
+    ~StackTop() { lua_settop(mL, mTop); }
+    StackTop(const StackTop&) = delete;
+    StackTop& operator=(const StackTop&) = delete;
+
+private:
+    lua_State* mL;
+    int mTop;
+};
+
+// False when the C stack budget is spent or Lua cannot grow its stack by `slots`.
+bool CanEnter(StateCore& core, int slots);
+// Pushes the traceback message handler; returns its stack index.
+int PushMessageHandler(StateCore& core);
+// Runs the function below `argumentCount` arguments, protected, with the handler at `handlerIndex`;
+// `resultCount` results are left on the stack when it succeeds.
+CallStatus RunProtected(StateCore& core, int handlerIndex, int argumentCount, int resultCount);
+// The text of an error value (the handler has already made it a string with a traceback).
+std::string ErrorValueText(lua_State* L, int index);
+// Text naming the Lua type at `index`, for conversion failures.
+std::string TypeNameAt(lua_State* L, int index);
+
+inline CallStatus StackOverflow() { return CallStatus(CallStatus::Outcome::Failed, "stack overflow"); }
+
+template <typename Args>
+int PushArguments(const Frame& frame, Args&& args) {
+    int count = 0;
+    std::apply([&](auto&&... items) { ((count += PushValue(frame, std::forward<decltype(items)>(items))), ...); },
+               std::forward<Args>(args));
+    return count;
+}
+
+// `pushTarget(core)` pushes the function to call and returns true, or pushes nothing and returns false.
+template <typename Target, typename... Args>
+CallStatus CallScript(std::shared_ptr<StateCore> core, const Target& pushTarget, Args&&... args) {
+    if (!core || !core->open) return CallStatus(CallStatus::Outcome::Missing);
+    CallScope scope(std::move(core));
+    StateCore& state = scope.Core();
+    if (!CanEnter(state, static_cast<int>(sizeof...(Args)) * 2 + 4)) return StackOverflow();
+    StackTop top(state.L);
+    int handler = PushMessageHandler(state);
+    if (!pushTarget(state)) return CallStatus(CallStatus::Outcome::Missing);
+    Frame frame{state.L, state};
+    int count = PushArguments(frame, std::forward_as_tuple(std::forward<Args>(args)...));
+    return RunProtected(state, handler, count, 0);
+}
+
+template <typename R, typename Target, typename... Args>
+Result<std::optional<R>> InvokeScript(std::shared_ptr<StateCore> core, std::string_view what, const Target& pushTarget,
+                                      Args&&... args) {
+    if (!core || !core->open) return std::optional<R>{};
+    CallScope scope(std::move(core));
+    StateCore& state = scope.Core();
+    if (!CanEnter(state, static_cast<int>(sizeof...(Args)) * 2 + 4)) return MakeError("stack overflow");
+    StackTop top(state.L);
+    int handler = PushMessageHandler(state);
+    if (!pushTarget(state)) return std::optional<R>{};
+    Frame frame{state.L, state};
+    int count = PushArguments(frame, std::forward_as_tuple(std::forward<Args>(args)...));
+    CallStatus status = RunProtected(state, handler, count, 1);
+    if (status.Failed()) return MakeError(status.ErrorText());
+    if (lua_isnil(state.L, -1)) return std::optional<R>{};
+    if (!Param<R>::Is(frame, -1))
+        return MakeError("the result of '" + std::string(what) + "' cannot be converted (got " +
+                         TypeNameAt(state.L, -1) + ")");
+    try {
+        return std::optional<R>{Param<R>::Get(frame, -1)};
+    } catch (const std::exception& error) {
+        return MakeError(error.what());
+    }
+}
+
+} // namespace skiff::engine::lua::detail

@@ -1,0 +1,54 @@
+// The shared core of a Lua state: class look-up, closing, and the scope every host-to-script call runs in.
+#include "engine/lua/StateCore.h"
+
+#include "engine/lua/ObjectBox.h"
+#include "engine/lua/Overload.h"
+
+#include <atomic>
+
+namespace skiff::engine::lua {
+
+int NextTypeId() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1);
+}
+
+StateCore::StateCore() = default;
+
+StateCore::~StateCore() { Close(); }
+
+const ClassInfo* StateCore::FindClass(const std::type_info& type) const {
+    auto found = classesByType.find(&type);
+    if (found != classesByType.end()) return found->second;
+    // Type information objects of one type may differ across shared objects; names do not.
+    for (const auto& [key, cls] : classesByType)
+        if (*key == type) return cls;
+    return nullptr;
+}
+
+void StateCore::Close() {
+    open = false;
+    if (L != nullptr) {
+        // Finalizers of boxes run here and may destroy host objects that hold references; those see the
+        // state as closed and leave the registry alone.
+        lua_State* closing = L;
+        lua_close(closing);
+        L = nullptr;
+    }
+    members.clear();
+    classesByType.clear();
+    classesByTypeId.clear();
+    classes.clear();
+    loader = nullptr;
+}
+
+CallScope::CallScope(std::shared_ptr<StateCore> core) : mCore(std::move(core)), mOutermost(mCore->callDepth == 0) {
+    if (mOutermost) mCore->stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    ++mCore->callDepth;
+}
+
+CallScope::~CallScope() {
+    if (--mCore->callDepth == 0 && !mCore->open) mCore->Close();
+}
+
+} // namespace skiff::engine::lua
