@@ -10,16 +10,28 @@ namespace skiff::tools {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// "'path'", built by appending (GCC 12 misreads a literal joined to a temporary string at -O3).
+std::string Quoted(const fs::path& path) {
+    std::string quoted = "'";
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
+
+} // namespace
+
 TreeListing ListFileTree(const fs::path& root) {
     TreeListing listing;
     std::error_code failure;
     if (!fs::is_directory(root, failure)) {
-        listing.errors.push_back("'" + root.string() + "' is not a folder");
+        listing.errors.push_back(Quoted(root) + " is not a folder");
         return listing;
     }
     fs::recursive_directory_iterator walk(root, fs::directory_options::none, failure);
     if (failure) {
-        listing.errors.push_back("cannot read the folder '" + root.string() + "': " + failure.message());
+        listing.errors.push_back("cannot read the folder " + Quoted(root) + ": " + failure.message());
         return listing;
     }
     for (; walk != fs::recursive_directory_iterator(); walk.increment(failure)) {
@@ -29,7 +41,9 @@ TreeListing ListFileTree(const fs::path& root) {
         std::error_code statusFailure;
         fs::file_status status = entry.status(statusFailure);
         if (statusFailure) {
-            listing.errors.push_back("'" + relative + "': " + statusFailure.message());
+            std::error_code linkFailure;
+            bool link = entry.is_symlink(linkFailure);
+            listing.errors.push_back("'" + relative + "': " + (link ? "a link that leads nowhere: " : "") + statusFailure.message());
             continue;
         }
         if (fs::is_directory(status)) {
@@ -47,7 +61,7 @@ TreeListing ListFileTree(const fs::path& root) {
         }
         listing.files.push_back({std::move(relative), entry.path(), size});
     }
-    if (failure) listing.errors.push_back("cannot read the folder tree '" + root.string() + "': " + failure.message());
+    if (failure) listing.errors.push_back("cannot read the folder tree " + Quoted(root) + ": " + failure.message());
     std::sort(listing.files.begin(), listing.files.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
     return listing;
 }
@@ -55,25 +69,25 @@ TreeListing ListFileTree(const fs::path& root) {
 bool ReadWholeFile(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot open '" + path.string() + "' for reading";
+        error = "cannot open " + Quoted(path) + " for reading";
         return false;
     }
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size < 0) {
-        error = "cannot read '" + path.string() + "'";
+        error = "cannot read " + Quoted(path);
         return false;
     }
     if (static_cast<uint64_t>(size) > maxBytes) {
-        error = "'" + path.string() + "' is " + std::to_string(size) + " bytes, more than the limit of " + std::to_string(maxBytes);
+        error = Quoted(path) + " is " + std::to_string(size) + " bytes, more than the limit of " + std::to_string(maxBytes);
         return false;
     }
     bytes.resize(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), size);
     // A file that shrank or failed under the read is as unreadable as one that never opened.
     if (in.gcount() != size || in.bad()) {
-        error = "cannot read '" + path.string() + "'";
+        error = "cannot read " + Quoted(path);
         return false;
     }
     return true;
@@ -89,7 +103,7 @@ bool WriteFileAtomically(const fs::path& path, const std::string& content, std::
         if (!out) {
             std::error_code ignored;
             fs::remove(part, ignored);
-            error = "cannot write '" + part.string() + "'";
+            error = "cannot write " + Quoted(part);
             return false;
         }
     }
@@ -98,7 +112,7 @@ bool WriteFileAtomically(const fs::path& path, const std::string& content, std::
     if (failure) {
         std::error_code ignored;
         fs::remove(part, ignored);
-        error = "cannot rename '" + part.string() + "' to '" + path.string() + "': " + failure.message();
+        error = "cannot rename " + Quoted(part) + " to " + Quoted(path) + ": " + failure.message();
         return false;
     }
     return true;

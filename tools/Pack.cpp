@@ -23,11 +23,22 @@ namespace {
 
 std::vector<uint8_t> BytesOf(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
+// One asset made from text, for the tool's own bundles.
+std::vector<engine::BundleAssetInput> OneAsset(std::string_view name, std::string_view type, std::string_view payload) {
+    std::vector<engine::BundleAssetInput> assets(1);
+    assets[0].name = name;
+    assets[0].type = type;
+    assets[0].bytes = BytesOf(payload);
+    return assets;
+}
+
 int Fail(std::ostream& err, const std::vector<std::string>& errors) {
     for (const std::string& error : errors) err << "pack: " << error << "\n";
     err << "pack: " << errors.size() << (errors.size() == 1 ? " problem" : " problems") << ", nothing written\n";
     return 1;
 }
+
+int Fail(std::ostream& err, const std::string& error) { return Fail(err, std::vector<std::string>(1, error)); }
 
 class Writer {
 public:
@@ -81,8 +92,8 @@ bool ReadInto(const fs::path& path, std::vector<uint8_t>& bytes, std::ostream& e
 
 int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out, std::ostream& err) {
     if (IsSameOrInside(outDir, contentDir)) {
-        return Fail(err, {"the output folder '" + outDir + "' lies inside the content tree '" + contentDir +
-                          "'; a later pack would read its bundles as content"});
+        return Fail(err, "the output folder '" + outDir + "' lies inside the content tree '" + contentDir +
+                             "'; a later pack would read its bundles as content");
     }
     const std::string& extension = host::GameConst::RES_EXTENSION;
     PackPlan plan = PlanPack(contentDir, extension);
@@ -93,7 +104,7 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
 
     std::error_code failure;
     fs::create_directories(outDir, failure);
-    if (failure) return Fail(err, {"cannot create the output folder '" + outDir + "': " + failure.message()});
+    if (failure) return Fail(err, "cannot create the output folder '" + outDir + "': " + failure.message());
 
     // ---- Content bundles, file by file in name order ----
     std::map<std::string, std::vector<const PlannedAsset*>> byFile;
@@ -105,7 +116,9 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
         progress.Report(done++);
         std::vector<engine::BundleAssetInput> inputs;
         for (const PlannedAsset* asset : assets) {
-            engine::BundleAssetInput input{asset->name, asset->type, {}, {}};
+            engine::BundleAssetInput input;
+            input.name = asset->name;
+            input.type = asset->type;
             if (!ReadInto(asset->fullPath, input.bytes, err)) return 1;
             if (asset->type == engine::Texture::TYPE_NAME) {
                 engine::SubAssetDescription sprite;
@@ -132,11 +145,10 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
     dependencies[std::string(names::ASSET_CONFIG_BUNDLE)];
     std::string manifest = engine::AssetBundleManifest::ToJson(dependencies);
 
-    bool ok = writer.Bundle(std::string(names::ASSET_CONFIG_BUNDLE),
-                            {{std::string(names::ASSET_CONFIG_ASSET), "text", BytesOf(plan.configText), {}}}) &&
-              writer.Bundle(std::string(names::LUA_CONFIG_BUNDLE), {{std::string(names::LUA_CONFIG_ASSET), "text", BytesOf(luaConfig), {}}}) &&
+    bool ok = writer.Bundle(std::string(names::ASSET_CONFIG_BUNDLE), OneAsset(names::ASSET_CONFIG_ASSET, "text", plan.configText)) &&
+              writer.Bundle(std::string(names::LUA_CONFIG_BUNDLE), OneAsset(names::LUA_CONFIG_ASSET, "text", luaConfig)) &&
               writer.Bundle(std::string(names::MANIFEST_BUNDLE),
-                            {{std::string(names::MANIFEST_ASSET), std::string(engine::AssetBundleManifest::TYPE_NAME), BytesOf(manifest), {}}});
+                            OneAsset(names::MANIFEST_ASSET, engine::AssetBundleManifest::TYPE_NAME, manifest));
     if (!ok) return 1;
 
     out << "pack: " << plan.assets.size() << " assets in " << byFile.size() << " bundle files (" << scriptBundles.size()

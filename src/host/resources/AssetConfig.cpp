@@ -7,6 +7,16 @@ namespace skiff::host {
 
 namespace {
 
+// "'text'", built by appending (GCC 12 misreads a literal joined to a temporary string at -O3).
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('\'');
+    quoted.append(text);
+    quoted.push_back('\'');
+    return quoted;
+}
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // One or two non-empty segments without '|'.
@@ -14,8 +24,8 @@ std::optional<std::string> KeyProblem(std::string_view key) {
     if (key.empty()) return "the key is empty";
     size_t slash = key.find('/');
     if (slash != std::string_view::npos) {
-        if (key.find('/', slash + 1) != std::string_view::npos) return "the key '" + std::string(key) + "' has more than two segments";
-        if (slash == 0 || slash + 1 == key.size()) return "the key '" + std::string(key) + "' has an empty segment";
+        if (key.find('/', slash + 1) != std::string_view::npos) return "the key " + Quoted(key) + " has more than two segments";
+        if (slash == 0 || slash + 1 == key.size()) return "the key " + Quoted(key) + " has an empty segment";
     }
     return std::nullopt;
 }
@@ -39,17 +49,17 @@ std::optional<int32_t> ParseMode(std::string_view text) {
 engine::Result<Line> ParseLine(std::string_view line) {
     if (line.empty()) return engine::MakeError("empty line");
     size_t bar = line.find('|');
-    if (bar == std::string_view::npos) return engine::MakeError("'" + std::string(line) + "' is not <key>|<mode>");
+    if (bar == std::string_view::npos) return engine::MakeError(Quoted(line) + " is not <key>|<mode>");
     std::string_view key = line.substr(0, bar);
     std::string_view modeText = line.substr(bar + 1);
     if (modeText.find('|') != std::string_view::npos) {
-        return engine::MakeError("'" + std::string(line) + "' has more than one '|'");
+        return engine::MakeError(Quoted(line) + " has more than one '|'");
     }
     if (auto problem = KeyProblem(key)) return engine::MakeError(*problem);
     auto mode = ParseMode(modeText);
-    if (!mode) return engine::MakeError("the mode '" + std::string(modeText) + "' of '" + std::string(key) + "' is not a number");
+    if (!mode) return engine::MakeError("the mode " + Quoted(modeText) + " of " + Quoted(key) + " is not a number");
     if (*mode < AssetConfig::MIN_MODE || *mode > AssetConfig::MAX_MODE) {
-        return engine::MakeError("the mode " + std::to_string(*mode) + " of '" + std::string(key) + "' is not 1 to 4");
+        return engine::MakeError("the mode " + std::to_string(*mode) + " of " + Quoted(key) + " is not 1 to 4");
     }
     return Line{std::string(key), *mode};
 }
