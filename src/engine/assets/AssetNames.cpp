@@ -11,22 +11,6 @@ std::string LowerAssetName(std::string_view name) {
     return lower;
 }
 
-bool IsSafeRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/') return false;
-    for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
-    }
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        std::string_view segment = path.substr(start, end - start);
-        if (segment.empty() || segment == "." || segment == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::string_view AssetFileName(std::string_view name) {
     size_t slash = name.rfind('/');
     return slash == std::string_view::npos ? name : name.substr(slash + 1);

@@ -2,6 +2,8 @@
 // The naming rules of bundle contents, shared by the bundle reader and the bundle writer: asset names are
 // lower-case paths; entry names must stay inside the archive.
 
+#include "engine/io/SafePath.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,10 +11,6 @@ namespace skiff::engine {
 
 // ASCII lower case; asset names are matched case-insensitively this way.
 std::string LowerAssetName(std::string_view name);
-
-// True for a relative path of non-empty segments without "." or ".." segments, backslashes, drive
-// letters or control characters: a name that cannot climb out of the folder it is joined to.
-bool IsSafeRelativePath(std::string_view path);
 
 // "ui/icons/hero.png" -> "hero.png".
 std::string_view AssetFileName(std::string_view name);

@@ -1,0 +1,82 @@
+// Listing and whole-file reads under the package folder.
+#include "engine/io/StreamingAssets.h"
+
+#include "engine/io/Paths.h"
+#include "engine/io/SafePath.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace skiff::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+StreamingAssets::StreamingAssets() = default;
+
+StreamingAssets::StreamingAssets(std::string root) : mRoot(std::move(root)) {}
+
+std::string StreamingAssets::Root() const { return mRoot.empty() ? Paths::StreamingAssetsPath() : mRoot; }
+
+Result<std::vector<StreamingAssetEntry>> StreamingAssets::List(std::string_view relativeFolder) const {
+    fs::path folder = Root();
+    if (!relativeFolder.empty()) {
+        auto joined = JoinSafePath(folder, relativeFolder);
+        if (!joined) return MakeError("streaming assets: " + joined.ErrorText());
+        folder = std::move(joined.Value());
+    }
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return MakeError("streaming assets: cannot list '" + std::string(relativeFolder) + "': " + error.message());
+    std::vector<StreamingAssetEntry> entries;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) break;
+        entries.push_back({it->path().filename().string(), it->is_directory(error)});
+    }
+    if (error) return MakeError("streaming assets: cannot list '" + std::string(relativeFolder) + "': " + error.message());
+    std::sort(entries.begin(), entries.end(),
+              [](const StreamingAssetEntry& a, const StreamingAssetEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+Result<std::vector<uint8_t>> StreamingAssets::Read(std::string_view relativePath) const {
+    auto joined = JoinSafePath(Root(), relativePath);
+    if (!joined) return MakeError("streaming assets: " + joined.ErrorText());
+    const fs::path& path = joined.Value();
+    std::string name(relativePath);
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return MakeError("streaming assets: '" + name + "' is not a file");
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return MakeError("streaming assets: cannot open '" + name + "': " + std::strerror(errno));
+    // Read to the end rather than trusting a size taken beforehand, so a file that changes while it is
+    // read still gives what was actually there.
+    std::vector<uint8_t> bytes;
+    if (auto size = fs::file_size(path, error); !error) bytes.reserve(size);
+    uint8_t chunk[64 * 1024];
+    while (true) {
+        size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
+        bytes.insert(bytes.end(), chunk, chunk + count);
+        if (count < sizeof chunk) break;
+    }
+    if (std::ferror(file.get())) return MakeError("streaming assets: cannot read '" + name + "'");
+    return bytes;
+}
+
+bool StreamingAssets::Exists(std::string_view relativePath) const {
+    auto joined = JoinSafePath(Root(), relativePath);
+    std::error_code error;
+    return joined && fs::is_regular_file(joined.Value(), error);
+}
+
+} // namespace skiff::engine

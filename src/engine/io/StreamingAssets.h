@@ -1,0 +1,45 @@
+#pragma once
+// Reader of the package's streaming assets: the application's read-only files (settings, the packed
+// resource snapshot). Paths are relative to the package folder and never leave it.
+
+#include "engine/base/Result.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skiff::engine {
+
+struct StreamingAssetEntry {
+    std::string name; // the entry's own name, no folder part
+    bool isFolder = false;
+
+    bool operator==(const StreamingAssetEntry&) const = default;
+};
+
+class StreamingAssets {
+public:
+    // Reads the package folder configured in Paths::StreamingAssetsPath() at the time of each call.
+    StreamingAssets();
+    // Reads the given folder instead (tools, tests).
+    explicit StreamingAssets(std::string root);
+
+    // The direct entries of a folder (files and folders), sorted by name. An empty path is the package
+    // folder itself. Fails when the path is unsafe (absolute, "..", see IsSafeRelativePath) or is not a
+    // readable folder.
+    [[nodiscard]] Result<std::vector<StreamingAssetEntry>> List(std::string_view relativeFolder) const;
+
+    // The whole content of a file. Fails when the path is unsafe, missing, not a regular file or unreadable.
+    [[nodiscard]] Result<std::vector<uint8_t>> Read(std::string_view relativePath) const;
+
+    // True when the path is safe and names an existing regular file.
+    bool Exists(std::string_view relativePath) const;
+
+    std::string Root() const;
+
+private:
+    std::string mRoot; // empty: follow Paths::StreamingAssetsPath()
+};
+
+} // namespace skiff::engine

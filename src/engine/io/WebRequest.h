@@ -1,0 +1,100 @@
+#pragma once
+// Web requests: GET (text or bytes), URL-encoded form POST, and downloads streamed into a file. Each
+// request runs on the web thread (one libcurl multi loop shared by all, so connections are reused and
+// TLS peers are verified); the main thread reads its progress and, once IsDone(), its result.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace skiff::engine {
+
+struct WebRequestState;
+class WebService;
+
+// Form fields in the order they are sent.
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+struct WebRequestOptions {
+    // How long connecting (name look-up, TCP and TLS) may take. Zero: the process default.
+    std::chrono::milliseconds connectTimeout{0};
+    // How long a connected request may go without receiving anything before it fails. Zero: the
+    // process default.
+    std::chrono::milliseconds stallTimeout{0};
+    // The largest body accepted. Zero: 256 MiB for a body kept in memory, no limit for a download.
+    uint64_t maxBodyBytes = 0;
+};
+
+class WebRequest {
+public:
+    // Each starts the request at once. Only http and https URLs (and redirects to them) are followed.
+    static WebRequest Get(std::string url, const WebRequestOptions& options = {});
+    static WebRequest PostForm(std::string url, const FormFields& fields, const WebRequestOptions& options = {});
+    // Streams the body into `<targetPath>.part` (creating the target's folder) and renames it over
+    // `targetPath` only after a complete 2xx response (all of Content-Length, when it was given).
+    // Any failure removes the .part file and leaves an existing target untouched. Two downloads into
+    // one target at the same time would share the .part file; callers fetch one file at a time.
+    static WebRequest Download(std::string url, std::filesystem::path targetPath, const WebRequestOptions& options = {});
+
+    WebRequest(WebRequest&&) noexcept;
+    // Cancels the request this one held, if unfinished, before taking the other's.
+    WebRequest& operator=(WebRequest&&) noexcept;
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+    // Cancels a request that has not finished.
+    ~WebRequest();
+
+    // Cheap (one atomic load); true once the result below is final.
+    bool IsDone() const;
+    // Done, and the request failed without a usable HTTP response (refused, time-out, cut short, an
+    // aborted request, a file that could not be written).
+    bool IsNetworkError() const;
+    // Done, and the server answered with a status outside 200-299.
+    bool IsHttpError() const;
+    bool Failed() const { return IsNetworkError() || IsHttpError(); }
+
+    // The last HTTP status seen so far, 0 before any.
+    long ResponseCode() const;
+    // What went wrong, once done and failed; empty otherwise.
+    std::string Error() const;
+    // The body kept in memory (GET and POST; for an HTTP error, the error page), once done; empty
+    // before that and for downloads. Valid while this request lives.
+    const std::string& Text() const;
+    std::span<const uint8_t> Bytes() const;
+
+    // Body bytes received so far; readable at any time.
+    uint64_t DownloadedBytes() const;
+    // Received / Content-Length while the length is known; 1 once done successfully; 0 otherwise.
+    float DownloadProgress() const;
+
+    const std::string& Url() const;
+
+    // Cancels the request; it then ends as a network error ("request aborted") unless it had finished.
+    void Abort();
+
+    // Blocks until done or until the limit passes; returns IsDone(). For tools and tests: the frame
+    // loop polls IsDone() instead.
+    bool Wait(std::chrono::milliseconds limit) const;
+
+    // The time-outs used when a request's options leave them at zero (10 s connect, 15 s stall until set).
+    static void SetDefaultTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall);
+    static std::chrono::milliseconds DefaultConnectTimeout();
+    static std::chrono::milliseconds DefaultStallTimeout();
+
+    // application/x-www-form-urlencoded text of the fields, in order ("a=1&b=x+y%26z").
+    static std::string EncodeForm(const FormFields& fields);
+
+private:
+    WebRequest(std::shared_ptr<WebRequestState> state, std::shared_ptr<WebService> service);
+    static WebRequest Start(std::shared_ptr<WebRequestState> state, const WebRequestOptions& options);
+
+    std::shared_ptr<WebRequestState> mState;
+    std::shared_ptr<WebService> mService;
+};
+
+} // namespace skiff::engine

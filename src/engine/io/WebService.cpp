@@ -1,0 +1,411 @@
+// The web thread's libcurl multi loop: starts submitted requests, streams their bodies, applies the stall
+// time-out and aborts, and publishes each result to its shared state.
+#include "engine/io/WebService.h"
+
+#include "engine/base/Assert.h"
+#include "engine/io/WebRequestState.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <unordered_map>
+
+namespace skiff::engine {
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint64_t DEFAULT_MEMORY_BODY_LIMIT = 256ull * 1024 * 1024;
+constexpr long RECEIVE_BUFFER_BYTES = 64 * 1024;
+constexpr int IDLE_POLL_MS = 1000;
+constexpr long MAX_CONNECTIONS_PER_HOST = 8;
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
+
+std::string Trimmed(const char* data, size_t size) {
+    std::string_view text(data, size);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// ---- One running request, owned by the web thread ----
+
+struct Transfer {
+    std::shared_ptr<WebRequestState> state;
+    std::unique_ptr<CURL, EasyCleanup> easy;
+    std::unique_ptr<curl_slist, ListCleanup> headers;
+    std::unique_ptr<std::FILE, FileCloser> file; // downloads: the open .part file
+    fs::path partPath;
+    uint64_t bodyLimit = 0;                      // 0: none
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string statusLine;                      // of the latest response, for HTTP error texts
+    std::string localError;                      // set by a callback that stopped the transfer
+    bool connected = false;                      // the stall clock runs only once connected
+    bool statusKnown = false;                    // the current response's status has been looked at
+    bool keepBody = false;                       // the current response's body is wanted
+    curl_off_t uploaded = 0;
+    SteadyClock::time_point lastActivity = SteadyClock::now();
+
+    void Touch() { lastActivity = SteadyClock::now(); }
+};
+
+// Looks at the status once the first body bytes of a response arrive: only a 2xx body goes into a
+// download's file; a GET keeps an error page too, for diagnostics.
+void LearnStatus(Transfer& transfer) {
+    transfer.statusKnown = true;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    transfer.state->responseCode.store(status, std::memory_order_relaxed);
+    curl_off_t length = -1;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    transfer.state->contentLength.store(length, std::memory_order_relaxed);
+    transfer.keepBody = IsSuccessStatus(status) || transfer.state->method != WebMethod::Download;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    transfer.Touch();
+    if (!transfer.statusKnown) LearnStatus(transfer);
+    WebRequestState& state = *transfer.state;
+    uint64_t total = state.downloadedBytes.load(std::memory_order_relaxed) + bytes;
+    state.downloadedBytes.store(total, std::memory_order_relaxed);
+    if (!transfer.keepBody) return bytes;
+    if (transfer.bodyLimit != 0 && total > transfer.bodyLimit) {
+        transfer.localError = "response body larger than " + std::to_string(transfer.bodyLimit) + " bytes";
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (transfer.file) {
+        if (std::fwrite(data, 1, bytes, transfer.file.get()) != bytes) {
+            transfer.localError = "cannot write '" + transfer.partPath.string() + "': " + std::strerror(errno);
+            return CURL_WRITEFUNC_ERROR;
+        }
+    } else {
+        state.body.append(data, bytes);
+    }
+    return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    transfer.Touch();
+    if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+        // A new response (after a redirect or an interim 1xx): its body is judged afresh.
+        transfer.statusLine = Trimmed(data, bytes);
+        transfer.statusKnown = false;
+    }
+    return bytes;
+}
+
+int OnConnected(void* user, char*, char*, int, int) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.connected = true;
+    transfer.Touch();
+    return CURL_PREREQFUNC_OK;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (uploaded != transfer.uploaded) {
+        transfer.uploaded = uploaded;
+        transfer.Touch();
+    }
+    return transfer.state->abortRequested.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void Publish(WebRequestState& state, WebOutcome outcome, std::string error) {
+    state.outcome = outcome;
+    state.error = std::move(error);
+    {
+        std::lock_guard lock(state.waitMutex);
+        state.done.store(true, std::memory_order_release);
+    }
+    state.waitCondition.notify_all();
+}
+
+} // namespace
+
+// ---- The loop ----
+
+struct WebService::Loop {
+    CURLM* multi = nullptr;
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+
+    Loop() {
+        multi = curl_multi_init();
+        SKIFF_ASSERT(multi != nullptr);
+        // Requests beyond this many to one host wait for a free connection instead of opening more,
+        // as browsers do; sequential requests reuse one connection either way.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_CONNECTIONS_PER_HOST);
+    }
+    ~Loop() {
+        SKIFF_ASSERT(transfers.empty());
+        curl_multi_cleanup(multi);
+    }
+
+    void Begin(std::shared_ptr<WebRequestState> state);
+    void End(Transfer& transfer, CURLcode code, std::string forcedError = {});
+    void Collect();
+    // Fails stalled and aborted transfers; returns how long the loop may sleep before the next check.
+    int Watch();
+    void EndAll(const std::string& reason);
+};
+
+void WebService::Loop::Begin(std::shared_ptr<WebRequestState> state) {
+    if (state->abortRequested.load()) {
+        Publish(*state, WebOutcome::NetworkError, "request aborted");
+        return;
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->state = state;
+    transfer->easy.reset(curl_easy_init());
+    if (!transfer->easy) {
+        Publish(*state, WebOutcome::NetworkError, "cannot create a transfer");
+        return;
+    }
+    CURL* easy = transfer->easy.get();
+
+    if (state->method == WebMethod::Download) {
+        transfer->partPath = state->target;
+        transfer->partPath += ".part";
+        std::error_code ignored;
+        if (state->target.has_parent_path()) fs::create_directories(state->target.parent_path(), ignored);
+        transfer->file.reset(std::fopen(transfer->partPath.c_str(), "wb"));
+        if (!transfer->file) {
+            Publish(*state, WebOutcome::NetworkError,
+                    "cannot write '" + transfer->partPath.string() + "': " + std::strerror(errno));
+            return;
+        }
+        transfer->bodyLimit = state->maxBodyBytes;
+    } else {
+        transfer->bodyLimit = state->maxBodyBytes != 0 ? state->maxBodyBytes : DEFAULT_MEMORY_BODY_LIMIT;
+    }
+
+    curl_easy_setopt(easy, CURLOPT_URL, state->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "skiff");
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(state->connectTimeout.count()));
+    if (transfer->bodyLimit != 0) {
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->bodyLimit));
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    if (state->method == WebMethod::PostForm) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state->postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, state->postBody.c_str());
+        // No "Expect: 100-continue" round trip for larger forms; the body follows the headers at once.
+        curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+        if (list != nullptr) {
+            if (curl_slist* longer = curl_slist_append(list, "Expect:")) list = longer;
+        }
+        transfer->headers.reset(list);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
+    }
+
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        transfer->file.reset();
+        std::error_code ignored;
+        fs::remove(transfer->partPath, ignored);
+        Publish(*state, WebOutcome::NetworkError, "cannot start the transfer");
+        return;
+    }
+    transfers.emplace(easy, std::move(transfer));
+}
+
+// Decides the outcome, commits or removes a download's file, publishes, and forgets the transfer.
+void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forcedError) {
+    CURL* easy = transfer.easy.get();
+    WebRequestState& state = *transfer.state;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    // A transfer that failed part-way may read 0 here; the status seen with its first bytes stands.
+    if (status != 0) state.responseCode.store(status, std::memory_order_relaxed);
+    else status = state.responseCode.load(std::memory_order_relaxed);
+    if (state.contentLength.load(std::memory_order_relaxed) < 0) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        state.contentLength.store(length, std::memory_order_relaxed);
+    }
+    curl_multi_remove_handle(multi, easy);
+
+    WebOutcome outcome = WebOutcome::Success;
+    std::string error;
+    int64_t length = state.contentLength.load(std::memory_order_relaxed);
+    uint64_t received = state.downloadedBytes.load(std::memory_order_relaxed);
+    if (forcedError.empty() && state.abortRequested.load()) forcedError = "request aborted";
+    if (!forcedError.empty()) {
+        outcome = WebOutcome::NetworkError;
+        error = std::move(forcedError);
+    } else if (code != CURLE_OK) {
+        outcome = WebOutcome::NetworkError;
+        if (!transfer.localError.empty()) error = transfer.localError;
+        else if (transfer.errorBuffer[0] != '\0') error = transfer.errorBuffer;
+        else error = curl_easy_strerror(code);
+    } else if (!IsSuccessStatus(status)) {
+        outcome = WebOutcome::HttpError;
+        error = transfer.statusLine.empty() ? "HTTP status " + std::to_string(status) : transfer.statusLine;
+    } else if (length >= 0 && received != static_cast<uint64_t>(length)) {
+        outcome = WebOutcome::NetworkError;
+        error = "incomplete body: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
+    }
+
+    if (state.method == WebMethod::Download) {
+        std::FILE* file = transfer.file.release();
+        bool written = std::fflush(file) == 0;
+        written = (std::fclose(file) == 0) && written;
+        std::error_code fileError;
+        if (outcome == WebOutcome::Success && !written) {
+            outcome = WebOutcome::NetworkError;
+            error = "cannot write '" + transfer.partPath.string() + "'";
+        }
+        if (outcome == WebOutcome::Success) {
+            fs::rename(transfer.partPath, state.target, fileError);
+            if (fileError) {
+                outcome = WebOutcome::NetworkError;
+                error = "cannot move '" + transfer.partPath.string() + "' into place: " + fileError.message();
+            }
+        }
+        if (outcome != WebOutcome::Success) fs::remove(transfer.partPath, fileError);
+    }
+
+    // Part of a body is no body: a failed request never hands out what arrived before the failure.
+    if (outcome == WebOutcome::NetworkError) std::string().swap(state.body);
+
+    auto owned = std::move(transfers.at(easy));
+    transfers.erase(easy);
+    Publish(state, outcome, std::move(error));
+}
+
+void WebService::Loop::Collect() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        auto it = transfers.find(message->easy_handle);
+        SKIFF_ASSERT(it != transfers.end());
+        // Copy the result out: End() invalidates `message` by removing the handle.
+        CURLcode code = message->data.result;
+        End(*it->second, code);
+    }
+}
+
+int WebService::Loop::Watch() {
+    auto now = SteadyClock::now();
+    auto sleep = std::chrono::milliseconds(IDLE_POLL_MS);
+    std::vector<std::pair<Transfer*, std::string>> ending;
+    for (auto& [easy, transfer] : transfers) {
+        WebRequestState& state = *transfer->state;
+        if (state.abortRequested.load(std::memory_order_relaxed)) {
+            ending.emplace_back(transfer.get(), "request aborted");
+            continue;
+        }
+        if (!transfer->connected) continue;
+        auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer->lastActivity);
+        if (quiet >= state.stallTimeout) {
+            ending.emplace_back(transfer.get(), "no data received for " + std::to_string(quiet.count()) + " ms");
+        } else {
+            sleep = std::min(sleep, state.stallTimeout - quiet);
+        }
+    }
+    for (auto& [transfer, reason] : ending) End(*transfer, CURLE_OK, std::move(reason));
+    return static_cast<int>(std::max<int64_t>(1, sleep.count()));
+}
+
+void WebService::Loop::EndAll(const std::string& reason) {
+    while (!transfers.empty()) End(*transfers.begin()->second, CURLE_OK, reason);
+}
+
+// ---- The service ----
+
+std::shared_ptr<WebService> WebService::Shared() {
+    // Class-wide by nature: one web thread per process, as there is one network stack.
+    static std::shared_ptr<WebService> service = std::make_shared<WebService>();
+    return service;
+}
+
+WebService::WebService() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    mLoop = std::make_unique<Loop>();
+    mThread = std::thread([this] {
+        while (true) {
+            std::vector<std::shared_ptr<WebRequestState>> incoming;
+            {
+                std::lock_guard lock(mMutex);
+                if (mStopping) break;
+                incoming.swap(mIncoming);
+            }
+            for (auto& state : incoming) mLoop->Begin(std::move(state));
+            int running = 0;
+            curl_multi_perform(mLoop->multi, &running);
+            mLoop->Collect();
+            int sleep = mLoop->Watch();
+            long curlTimeout = -1;
+            curl_multi_timeout(mLoop->multi, &curlTimeout);
+            if (curlTimeout >= 0) sleep = std::min<int>(sleep, static_cast<int>(curlTimeout));
+            if (sleep > 0) curl_multi_poll(mLoop->multi, nullptr, 0, sleep, nullptr);
+        }
+        mLoop->EndAll("the web service stopped");
+        std::lock_guard lock(mMutex);
+        for (auto& state : mIncoming) Publish(*state, WebOutcome::NetworkError, "the web service stopped");
+        mIncoming.clear();
+    });
+}
+
+WebService::~WebService() {
+    {
+        std::lock_guard lock(mMutex);
+        mStopping = true;
+    }
+    Wake();
+    mThread.join();
+    mLoop.reset();
+    curl_global_cleanup();
+}
+
+void WebService::Submit(std::shared_ptr<WebRequestState> state) {
+    {
+        std::lock_guard lock(mMutex);
+        if (mStopping) {
+            Publish(*state, WebOutcome::NetworkError, "the web service stopped");
+            return;
+        }
+        mIncoming.push_back(std::move(state));
+    }
+    Wake();
+}
+
+void WebService::Wake() { curl_multi_wakeup(mLoop->multi); }
+
+} // namespace skiff::engine

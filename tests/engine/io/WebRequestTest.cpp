@@ -1,0 +1,389 @@
+// Web requests against a real HTTP server on loopback: results, form encoding, atomic downloads, and
+// every server fault ending in the right flags with no target file left behind.
+#include "engine/io/WebRequest.h"
+
+#include "support/ContentServer.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace skiff::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ContentServer;
+using test::Fault;
+using test::ScratchFolder;
+
+// Long enough for any healthy request on loopback, short enough to fail a hung test quickly.
+constexpr auto FINISH_LIMIT = 10s;
+
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+void Finish(const WebRequest& request) { ASSERT_TRUE(request.Wait(FINISH_LIMIT)) << request.Url() << " did not finish"; }
+
+// A listening socket that never accepts: connections complete in the kernel, but nobody ever answers.
+class SilentListener {
+public:
+    explicit SilentListener(int backlog = 16) {
+        mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(mSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(mSocket, backlog) != 0)
+            ADD_FAILURE() << "cannot listen";
+        ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length);
+        mPort = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(mSocket); }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + "/" + path; }
+    int Port() const { return mPort; }
+
+private:
+    int mSocket = -1;
+    int mPort = 0;
+};
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    ContentServer server;
+    ScratchFolder folder;
+};
+
+// ---- Results ----
+
+TEST_F(WebRequestTest, GetReturnsTextAndExactBytes) {
+    server.SetFile("config.txt", "GameVersion@1\nAddAsset@0\n");
+    std::string binary = Pattern(70000);
+    server.WriteFile("res/data.bin", binary);
+
+    auto text = WebRequest::Get(server.Url("config.txt?r=1700000000123"));
+    auto bytes = WebRequest::Get(server.Url("res/data.bin"));
+    Finish(text);
+    Finish(bytes);
+
+    EXPECT_FALSE(text.Failed()) << text.Error();
+    EXPECT_EQ(text.ResponseCode(), 200);
+    EXPECT_EQ(text.Text(), "GameVersion@1\nAddAsset@0\n");
+    EXPECT_EQ(text.Error(), "");
+    ASSERT_FALSE(bytes.Failed()) << bytes.Error();
+    EXPECT_EQ(std::string(bytes.Bytes().begin(), bytes.Bytes().end()), binary);
+    EXPECT_EQ(bytes.DownloadedBytes(), binary.size());
+    EXPECT_FLOAT_EQ(bytes.DownloadProgress(), 1.0f);
+
+    auto log = server.Requests();
+    ASSERT_EQ(log.size(), 2u);
+    std::set<std::string> targets{log[0].target, log[1].target};
+    EXPECT_TRUE(targets.count("/config.txt?r=1700000000123"));
+    EXPECT_EQ(server.RequestCount("config.txt"), 1u);
+}
+
+TEST_F(WebRequestTest, PostFormSendsEncodedFieldsInOrder) {
+    server.SetFile("account/login", "{\"ok\":1}");
+    FormFields fields{{"data", "a b&c=d"}, {"sign", "\xc3\xbc+/%"}, {"empty", ""}};
+    auto request = WebRequest::PostForm(server.Url("account/login"), fields);
+    Finish(request);
+
+    ASSERT_FALSE(request.Failed()) << request.Error();
+    EXPECT_EQ(request.Text(), "{\"ok\":1}");
+    auto log = server.Requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].body, "data=a+b%26c%3Dd&sign=%C3%BC%2B%2F%25&empty=");
+    // The server's own form decoding gets back exactly what was sent.
+    auto field = [&](const std::string& key) {
+        auto it = log[0].params.find(key);
+        return it == log[0].params.end() ? std::string("<missing>") : it->second;
+    };
+    EXPECT_EQ(field("data"), "a b&c=d");
+    EXPECT_EQ(field("sign"), "\xc3\xbc+/%");
+    EXPECT_EQ(field("empty"), "");
+}
+
+TEST_F(WebRequestTest, DownloadReplacesTargetOnlyWhenComplete) {
+    std::string content = Pattern(300 * 1024);
+    server.WriteFile("bundles/ui_main.u3dres", content);
+    auto target = folder / "cache/bundles/ui_main.u3dres";
+    folder.Write("cache/bundles/ui_main.u3dres", "old version");
+
+    auto request = WebRequest::Download(server.Url("bundles/ui_main.u3dres"), target);
+    Finish(request);
+
+    ASSERT_FALSE(request.Failed()) << request.Error();
+    EXPECT_EQ(folder.Read("cache/bundles/ui_main.u3dres"), content);
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+    EXPECT_EQ(request.DownloadedBytes(), content.size());
+    EXPECT_TRUE(request.Text().empty());
+
+    // A folder that does not exist yet is created for the target.
+    auto fresh = WebRequest::Download(server.Url("bundles/ui_main.u3dres"), folder / "new/deep/file.u3dres");
+    Finish(fresh);
+    EXPECT_FALSE(fresh.Failed()) << fresh.Error();
+    EXPECT_EQ(folder.Read("new/deep/file.u3dres"), content);
+}
+
+TEST_F(WebRequestTest, EmptyBodyDownloadCreatesEmptyFile) {
+    server.SetFile("empty.txt", "");
+    auto request = WebRequest::Download(server.Url("empty.txt"), folder / "empty.txt");
+    Finish(request);
+    ASSERT_FALSE(request.Failed()) << request.Error();
+    EXPECT_TRUE(std::filesystem::exists(folder / "empty.txt"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "empty.txt"), 0u);
+}
+
+// ---- Faults ----
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    bool networkError;
+    long responseCode; // the last status seen, 0 for none
+};
+
+TEST_F(WebRequestTest, EveryServerFaultFailsWithTheRightFlagsAndNoTargetFile) {
+    const FaultCase cases[] = {
+        {"404", Fault::Status(404), false, 404},
+        {"500", Fault::Status(500), false, 500},
+        {"503", Fault::Status(503), false, 503},
+        {"cut-short", Fault::CutShort(), true, 200},
+        {"wrong-length", Fault::WrongLength(), true, 200},
+        {"dropped", Fault::Drop(), true, 0},
+        {"stalled", Fault::Stall(), true, 200},
+        {"stalled-halfway", Fault::StallHalfway(), true, 200},
+    };
+    std::string content = Pattern(100 * 1024);
+    WebRequestOptions options;
+    options.stallTimeout = 300ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = std::string("files/") + c.name + ".bin";
+        server.SetFile(path, content);
+        server.SetFault(path, c.fault);
+        auto target = folder / "cache" / (std::string(c.name) + ".bin");
+        folder.Write("cache/" + std::string(c.name) + ".bin", "previous");
+
+        auto download = WebRequest::Download(server.Url(path), target, options);
+        auto get = WebRequest::Get(server.Url(path), options);
+        Finish(download);
+        Finish(get);
+
+        for (const WebRequest* request : {&download, &get}) {
+            EXPECT_TRUE(request->Failed());
+            EXPECT_EQ(request->IsNetworkError(), c.networkError) << request->Error();
+            EXPECT_EQ(request->IsHttpError(), !c.networkError) << request->Error();
+            EXPECT_FALSE(request->Error().empty());
+            EXPECT_EQ(request->ResponseCode(), c.responseCode) << request->Error();
+            if (c.networkError) {
+                EXPECT_TRUE(request->Text().empty());
+            }
+        }
+        EXPECT_EQ(folder.Read("cache/" + std::string(c.name) + ".bin"), "previous");
+        EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+    }
+}
+
+TEST_F(WebRequestTest, FailNextServesAfterTheFailuresAreUsedUp) {
+    server.SetFile("filever.txt", "a|0123|1\n");
+    server.FailNext("filever.txt", 2, 503);
+    std::vector<long> codes;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto request = WebRequest::Get(server.Url("filever.txt?r=" + std::to_string(attempt)));
+        Finish(request);
+        codes.push_back(request.ResponseCode());
+        EXPECT_EQ(request.IsHttpError(), attempt < 2);
+    }
+    EXPECT_EQ(codes, (std::vector<long>{503, 503, 200}));
+    EXPECT_EQ(server.RequestCount("filever.txt"), 3u);
+}
+
+TEST_F(WebRequestTest, RefusedServerIsNetworkErrorAndRecoversOnSamePort) {
+    server.SetFile("config.txt", "x@1");
+    auto before = WebRequest::Get(server.Url("config.txt"));
+    Finish(before);
+    ASSERT_FALSE(before.Failed()) << before.Error();
+
+    // The first request left a connection to reuse; refusing must close that one too.
+    ASSERT_TRUE(server.SetRefusing(true).Ok());
+    auto refused = WebRequest::Get(server.Url("config.txt"));
+    Finish(refused);
+    EXPECT_TRUE(refused.IsNetworkError());
+    EXPECT_EQ(refused.ResponseCode(), 0);
+
+    ASSERT_TRUE(server.SetRefusing(false).Ok());
+    auto after = WebRequest::Get(server.Url("config.txt"));
+    Finish(after);
+    EXPECT_FALSE(after.Failed()) << after.Error();
+    EXPECT_EQ(server.RequestCount("config.txt"), 2u);
+}
+
+TEST_F(WebRequestTest, UnsupportedUrlsAreNetworkErrors) {
+    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "not a url", ""}) {
+        SCOPED_TRACE(url);
+        auto request = WebRequest::Get(url);
+        Finish(request);
+        EXPECT_TRUE(request.IsNetworkError());
+        EXPECT_TRUE(request.Text().empty());
+    }
+}
+
+TEST_F(WebRequestTest, BodyOverTheLimitIsRefused) {
+    server.SetFile("big.bin", Pattern(5000));
+    WebRequestOptions options;
+    options.maxBodyBytes = 1000;
+    auto get = WebRequest::Get(server.Url("big.bin"), options);
+    auto download = WebRequest::Download(server.Url("big.bin"), folder / "big.bin", options);
+    Finish(get);
+    Finish(download);
+    EXPECT_TRUE(get.IsNetworkError());
+    EXPECT_TRUE(get.Text().empty());
+    EXPECT_TRUE(download.IsNetworkError());
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.bin.part"));
+}
+
+TEST_F(WebRequestTest, SequentialRequestsReuseOneConnection) {
+    server.SetFile("a.txt", "a");
+    for (int i = 0; i < 5; ++i) {
+        auto request = WebRequest::Get(server.Url("a.txt?r=" + std::to_string(i)));
+        Finish(request);
+        ASSERT_FALSE(request.Failed()) << request.Error();
+    }
+    std::set<int> ports;
+    for (const auto& served : server.Requests()) ports.insert(served.remotePort);
+    EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(WebRequestTest, ManyConcurrentDownloadsAllArriveIntact) {
+    constexpr int COUNT = 24;
+    auto name = [](int i) { return std::string("f").append(std::to_string(i)); };
+    std::vector<std::string> contents;
+    std::vector<WebRequest> requests;
+    for (int i = 0; i < COUNT; ++i) {
+        contents.push_back(Pattern(10000 + static_cast<size_t>(i) * 997));
+        server.SetFile(name(i), contents.back());
+    }
+    for (int i = 0; i < COUNT; ++i) requests.push_back(WebRequest::Download(server.Url(name(i)), folder / name(i)));
+    for (int i = 0; i < COUNT; ++i) {
+        Finish(requests[i]);
+        EXPECT_FALSE(requests[i].Failed()) << requests[i].Error();
+        EXPECT_EQ(folder.Read(name(i)), contents[i]);
+    }
+}
+
+// ---- Time-outs, progress and cancelling ----
+
+TEST_F(WebRequestTest, StallTimeOutEndsARequestNobodyAnswers) {
+    SilentListener silent;
+    WebRequestOptions options;
+    options.stallTimeout = 300ms;
+    auto request = WebRequest::Get(silent.Url("config.txt"), options);
+    Finish(request);
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_NE(request.Error().find("no data received"), std::string::npos) << request.Error();
+
+    // The process default applies when a request sets none.
+    WebRequest::SetDefaultTimeouts(2s, 300ms);
+    auto byDefault = WebRequest::Download(silent.Url("x"), folder / "x");
+    Finish(byDefault);
+    WebRequest::SetDefaultTimeouts(10s, 15s);
+    EXPECT_NE(byDefault.Error().find("no data received"), std::string::npos) << byDefault.Error();
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.part"));
+}
+
+TEST_F(WebRequestTest, ConnectTimeOutEndsAConnectionThatNeverCompletes) {
+    // With the accept queue of a never-accepting listener full, the kernel drops further handshakes,
+    // so the next connection hangs in connect.
+    SilentListener silent(0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(silent.Port()));
+        ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(socket);
+    }
+    WebRequestOptions options;
+    options.connectTimeout = 300ms;
+    auto request = WebRequest::Get(silent.Url("config.txt"), options);
+    Finish(request);
+    for (int socket : fillers) ::close(socket);
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_NE(request.Error().find("onnect"), std::string::npos) << request.Error();
+}
+
+TEST_F(WebRequestTest, ProgressIsReadableWhileTheBodyArrives) {
+    std::string content = Pattern(200000);
+    server.SetFile("half.bin", content);
+    server.SetFault("half.bin", Fault::StallHalfway());
+    auto request = WebRequest::Download(server.Url("half.bin"), folder / "half.bin");
+    auto deadline = std::chrono::steady_clock::now() + FINISH_LIMIT;
+    while (request.DownloadedBytes() < content.size() / 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(request.DownloadedBytes(), content.size() / 2);
+    EXPECT_FLOAT_EQ(request.DownloadProgress(), 0.5f);
+    EXPECT_FALSE(request.IsDone());
+    EXPECT_FALSE(request.Failed());
+
+    request.Abort();
+    Finish(request);
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_EQ(request.Error(), "request aborted");
+    EXPECT_FALSE(std::filesystem::exists(folder / "half.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "half.bin.part"));
+}
+
+TEST_F(WebRequestTest, DroppingUnfinishedRequestsCancelsThemSafely) {
+    server.SetFile("slow.bin", Pattern(50000));
+    server.SetFault("slow.bin", Fault::StallHalfway());
+    for (int i = 0; i < 8; ++i) {
+        auto request = WebRequest::Download(server.Url("slow.bin"), folder / ("slow" + std::to_string(i)));
+        if (i % 2 == 0) std::this_thread::sleep_for(2ms);
+        // Leaves scope unfinished: the web thread still holds the state and ends the transfer.
+    }
+    // Moving over an unfinished request cancels the old one too.
+    auto reused = WebRequest::Get(server.Url("slow.bin"));
+    reused = WebRequest::Get(server.Url("slow.bin"));
+    reused.Abort();
+    Finish(reused);
+
+    server.SetFile("after.txt", "still working");
+    auto after = WebRequest::Get(server.Url("after.txt"));
+    Finish(after);
+    EXPECT_EQ(after.Text(), "still working");
+    // Every cancelled download removed its .part file.
+    auto deadline = std::chrono::steady_clock::now() + FINISH_LIMIT;
+    auto partFiles = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            count += entry.path().extension() == ".part";
+        return count;
+    };
+    while (partFiles() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(partFiles(), 0);
+}
+
+TEST(WebRequestForm, EncodesReservedAndNonAsciiBytes) {
+    EXPECT_EQ(WebRequest::EncodeForm({}), "");
+    EXPECT_EQ(WebRequest::EncodeForm({{"k", "v"}}), "k=v");
+    EXPECT_EQ(WebRequest::EncodeForm({{"a b", "x&y=z"}, {"n", "1"}}), "a+b=x%26y%3Dz&n=1");
+    EXPECT_EQ(WebRequest::EncodeForm({{"t", "-._*~\n\xff"}}), "t=-._*%7E%0A%FF");
+}
+
+} // namespace
+} // namespace skiff::engine
