@@ -11,6 +11,7 @@
 #include "tools/PackPlan.h"
 #include "tools/Progress.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -81,6 +82,50 @@ private:
     uint64_t mBytes = 0;
 };
 
+constexpr const char* STAGING_FOLDER = ".pack-staging";
+
+// The folder the files are written to before they are moved into the output folder; removed with what
+// is left in it when the run ends.
+class Staging {
+public:
+    explicit Staging(fs::path path) : mPath(std::move(path)) {}
+    ~Staging() {
+        std::error_code ignored;
+        fs::remove_all(mPath, ignored);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    const fs::path& Path() const { return mPath; }
+
+    bool Create(std::ostream& err) {
+        std::error_code failure;
+        fs::remove_all(mPath, failure); // what an interrupted earlier run left
+        if (!failure) fs::create_directory(mPath, failure);
+        if (failure) err << "pack: cannot create the staging folder '" << mPath.string() << "': " << failure.message() << "\n";
+        return !failure;
+    }
+
+    // Renames every staged file over its name in `outDir` (names sorted, so runs move in one order).
+    bool MoveInto(const fs::path& outDir, std::ostream& err) {
+        std::vector<fs::path> files;
+        std::error_code failure;
+        for (fs::directory_iterator entry(mPath, failure), end; !failure && entry != end; entry.increment(failure)) {
+            files.push_back(entry->path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            if (failure) break;
+            fs::rename(file, outDir / file.filename(), failure);
+        }
+        if (failure) err << "pack: cannot move the written files into '" << outDir.string() << "': " << failure.message() << "\n";
+        return !failure;
+    }
+
+private:
+    fs::path mPath;
+};
+
 bool ReadInto(const fs::path& path, std::vector<uint8_t>& bytes, std::ostream& err) {
     std::string error;
     if (ReadWholeFile(path, engine::MAX_BUNDLE_ENTRY_BYTES, bytes, error)) return true;
@@ -102,14 +147,18 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
     auto dependencies = BundleDependencies(plan, extension);
     if (!plan.errors.empty()) return Fail(err, plan.errors);
 
+    // Everything is written into a staging folder first and moved into place only when all of it was
+    // written, so a failure half-way (a full disk) leaves the output folder as it was.
     std::error_code failure;
     fs::create_directories(outDir, failure);
     if (failure) return Fail(err, "cannot create the output folder '" + outDir + "': " + failure.message());
+    Staging staging(fs::path(outDir) / STAGING_FOLDER);
+    if (!staging.Create(err)) return 1;
 
     // ---- Content bundles, file by file in name order ----
     std::map<std::string, std::vector<const PlannedAsset*>> byFile;
     for (const PlannedAsset& asset : plan.assets) byFile[asset.file].push_back(&asset);
-    Writer writer(outDir, err);
+    Writer writer(staging.Path(), err);
     Progress progress(out, "pack: wrote", byFile.size() + plan.looseFiles.size() + 3);
     size_t done = 0;
     for (const auto& [file, assets] : byFile) {
@@ -149,7 +198,7 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
               writer.Bundle(std::string(names::LUA_CONFIG_BUNDLE), OneAsset(names::LUA_CONFIG_ASSET, "text", luaConfig)) &&
               writer.Bundle(std::string(names::MANIFEST_BUNDLE),
                             OneAsset(names::MANIFEST_ASSET, engine::AssetBundleManifest::TYPE_NAME, manifest));
-    if (!ok) return 1;
+    if (!ok || !staging.MoveInto(outDir, err)) return 1;
 
     out << "pack: " << plan.assets.size() << " assets in " << byFile.size() << " bundle files (" << scriptBundles.size()
         << " of scripts), " << plan.looseFiles.size() << " loose scripts, index, asset configuration and script list; "

@@ -81,7 +81,9 @@ public:
     void Classify(const TreeFile& file) {
         const std::string& path = file.path;
         if (path == CONFIG_FILE || IsHidden(path)) return;
-        if (!engine::IsSafeRelativePath(path) || path.find('|') != std::string::npos) {
+        // ':' is refused as well: it cannot appear in file names on every system the content is made
+        // on, and a sprite named "a:b" would read as a drive.
+        if (!engine::IsSafeRelativePath(path) || path.find_first_of("|:") != std::string::npos) {
             Fail("'" + path + "': not a usable asset path (no '|', '\\', ':' or control characters)");
             return;
         }

@@ -2,7 +2,7 @@
 #include "host/resources/AssetBundleNaming.h"
 
 #include "engine/assets/AssetNames.h"
-#include "host/resources/AssetLog.h"
+#include "host/services/Util.h"
 
 namespace skiff::host {
 
@@ -90,7 +90,7 @@ std::optional<std::string> AssetBundleNaming::GetAssetBundleName(std::string_vie
 
     auto name = ResolveBundleName(mAssetConfig, assetPath, mExtension);
     if (!name) {
-        AssetLog("Failed to get AssetBundle name: " + std::string(assetPath));
+        Util::Log("Failed to get AssetBundle name: " + std::string(assetPath));
         return std::nullopt;
     }
     mAssetIndex.emplace(mLowered, *name);
