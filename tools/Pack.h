@@ -5,6 +5,7 @@
 // text "LuaConfig", the script bundles one per line) and the loose configuration-table scripts. The same
 // tree always gives the same bytes.
 
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -14,6 +15,6 @@ namespace skiff::tools {
 // one bundle, a file that cannot be read or decoded, a reference to an asset the tree lacks, ...): every
 // problem goes to `err` and nothing is written. Also 1 when OUT_DIR lies inside CONTENT_DIR or cannot
 // be written. Progress on long runs and a summary go to `out`.
-int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out, std::ostream& err);
+int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out = std::cout, std::ostream& err = std::cerr);
 
 } // namespace skiff::tools

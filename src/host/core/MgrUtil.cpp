@@ -3,9 +3,12 @@
 
 #include "engine/loop/App.h"
 #include "host/core/AppFacade.h"
+#include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 namespace skiff::host {
+
+AssetGameMgr* MgrUtil::GetAssetGameMgr() { return AppFacade::Instance().GetManager<AssetGameMgr>(); }
 
 DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManager<DepthGameMgr>(); }
 

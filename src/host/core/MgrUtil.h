@@ -8,10 +8,12 @@
 
 namespace skiff::host {
 
+class AssetGameMgr;
 class DepthGameMgr;
 
 class MgrUtil {
 public:
+    static AssetGameMgr* GetAssetGameMgr();
     static DepthGameMgr* GetDepthGameMgr();
     // A host class by name, or nullptr when there is none.
     static const engine::ComponentType* GetType(std::string_view className);

@@ -119,10 +119,4 @@ AssetConfig AssetConfig::ParseLenient(std::string_view text, std::vector<std::st
     return config;
 }
 
-bool AssetConfig::Set(std::string key, int32_t mode) {
-    if (KeyProblem(key) || key.find_first_of("|\n") != std::string::npos || mode < MIN_MODE || mode > MAX_MODE) return false;
-    mModes[std::move(key)] = mode;
-    return true;
-}
-
 } // namespace skiff::host

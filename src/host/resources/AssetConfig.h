@@ -38,9 +38,6 @@ public:
     bool Empty() const { return mModes.empty(); }
     const std::map<std::string, int32_t, std::less<>>& Entries() const { return mModes; }
 
-    // Adds or replaces a key; refuses (false) a key or mode the parser would refuse.
-    bool Set(std::string key, int32_t mode);
-
 private:
     std::map<std::string, int32_t, std::less<>> mModes;
 };

@@ -10,6 +10,7 @@
 #include "host/core/PreloadMediator.h"
 #include "host/core/PreloadView.h"
 #include "host/core/PreloadViewData.h"
+#include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +86,11 @@ TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {
     ASSERT_TRUE(application.Launch());
     application.RunFrames(1);
     AppFacade& facade = AppFacade::Instance();
+    ASSERT_NE(facade.GetManager<AssetGameMgr>(), nullptr) << "the preload step adds the asset-bundle manager";
+    EXPECT_FALSE(facade.GetManager<AssetGameMgr>()->isInit);
     facade.SendNotification(std::string(Notice::STARTUP));
     EXPECT_TRUE(log.Contains("App Startup..."));
+    EXPECT_TRUE(facade.GetManager<AssetGameMgr>()->isInit);
     application.RunFrames(1);
     EXPECT_EQ(world.Find("PreloadView(Clone)"), nullptr);
     EXPECT_FALSE(facade.HasMediator(PreloadMediator::NAME));

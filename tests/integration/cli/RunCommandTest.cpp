@@ -58,4 +58,30 @@ TEST(SkiffRun, BadCommandLinesAreRefusedWithUsage) {
     }
 }
 
+TEST(SkiffTools, VerListsEveryFileSortedAndPackRefusesABadTree) {
+    std::string tree = ::testing::TempDir() + "/cli-ver-tree";
+    std::filesystem::remove_all(tree);
+    std::filesystem::create_directories(tree + "/b");
+    {
+        FILE* a = fopen((tree + "/z.txt").c_str(), "wb");
+        fputs("abc", a);
+        fclose(a);
+        FILE* b = fopen((tree + "/b/a.txt").c_str(), "wb");
+        fclose(b);
+    }
+    std::string list = ::testing::TempDir() + "/cli-ver.txt";
+    Outcome ver = RunSkiff("ver " + tree + " " + list);
+    ASSERT_EQ(ver.status, 0) << ver.output;
+    FILE* in = fopen(list.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::array<char, 512> buffer{};
+    std::string text(buffer.data(), fread(buffer.data(), 1, buffer.size(), in));
+    fclose(in);
+    EXPECT_EQ(text, "b/a.txt|d41d8cd98f00b204e9800998ecf8427e|0\nz.txt|900150983cd24fb0d6963f7d28e17f72|3\n");
+
+    Outcome pack = RunSkiff("pack " + tree + " " + ::testing::TempDir() + "/cli-pack-out");
+    EXPECT_NE(pack.status, 0) << "a tree without AssetConfig.txt is refused\n" << pack.output;
+    EXPECT_EQ(RunSkiff("pack onlyone").status, 2);
+}
+
 } // namespace
