@@ -7,6 +7,9 @@
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
 #include "host/resources/AssetGameMgr.h"
+#include "host/scripting/LuaGameMgr.h"
+#include "host/scripting/LuaListener.h"
+#include "host/scripting/ScriptFrameDriver.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/services/UIDepth.h"
 #include "host/ui/UIDebug.h"
@@ -21,6 +24,9 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<PreloadView>({Field("mText", &PreloadView::mText), Field("mSlider", &PreloadView::mSlider),
                                     Field("mTexture", &PreloadView::mTexture), Field("czi", &PreloadView::czi)});
     registry.Register<DepthGameMgr>({});
+    registry.Register<LuaGameMgr>({});
+    registry.Register<ScriptFrameDriver>({});
+    registry.Register<LuaListener>({Field("clickSound", &LuaListener::clickSound), Field("openClickSound", &LuaListener::openClickSound)});
     registry.Register<AssetGameMgr>({});
     registry.Register<UIDepth>({Field("m_order", &UIDepth::m_order), Field("isUI", &UIDepth::isUI)});
     registry.Register<UISortingOrder>({Field("orderInParent", &UISortingOrder::orderInParent)});

@@ -4,6 +4,7 @@
 #include "engine/loop/App.h"
 #include "host/core/AppFacade.h"
 #include "host/resources/AssetGameMgr.h"
+#include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 namespace skiff::host {
@@ -11,6 +12,8 @@ namespace skiff::host {
 AssetGameMgr* MgrUtil::GetAssetGameMgr() { return AppFacade::Instance().GetManager<AssetGameMgr>(); }
 
 DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManager<DepthGameMgr>(); }
+
+LuaGameMgr* MgrUtil::GetLuaGameMgr() { return AppFacade::Instance().GetManager<LuaGameMgr>(); }
 
 const engine::ComponentType* MgrUtil::GetType(std::string_view className) {
     engine::App* app = engine::App::Current();

@@ -10,11 +10,13 @@ namespace skiff::host {
 
 class AssetGameMgr;
 class DepthGameMgr;
+class LuaGameMgr;
 
 class MgrUtil {
 public:
     static AssetGameMgr* GetAssetGameMgr();
     static DepthGameMgr* GetDepthGameMgr();
+    static LuaGameMgr* GetLuaGameMgr();
     // A host class by name, or nullptr when there is none.
     static const engine::ComponentType* GetType(std::string_view className);
 };

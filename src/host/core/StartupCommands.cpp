@@ -1,8 +1,6 @@
 // The commands of the start-up chain.
 #include "host/core/StartupCommands.h"
 
-#include "host/resources/AssetGameMgr.h"
-
 #include "engine/io/Log.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
@@ -11,6 +9,8 @@
 #include "host/core/Notice.h"
 #include "host/core/PreloadMediator.h"
 #include "host/core/PreloadView.h"
+#include "host/resources/AssetGameMgr.h"
+#include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 namespace skiff::host {
@@ -45,14 +45,17 @@ void PreloadCommand::Execute(const engine::Notification&) {
     // network, worker thread, pools, boot) as each one is built.
     AppFacade& facade = AppFacade::Instance();
     facade.AddManager<AssetGameMgr>();
+    facade.AddManager<LuaGameMgr>();
 }
 
 void StartupCommand::Execute(const engine::Notification&) {
     engine::Log::Info("App Startup...");
     AppFacade& facade = AppFacade::Instance();
-    // The managers initialised here (language, asset bundles, scripts, network, audio) join as each one
-    // is built; a failing one stops the rest of the command, leaving the preload screen up.
+    // The managers are initialised in their fixed order (language, asset bundles, scripts, network,
+    // audio) as each one is built. Nothing here is caught: a manager that fails (a script error in the
+    // main script) throws, and the managers after it, the preload screen and its mediator stay as they are.
     if (AssetGameMgr* assets = facade.GetManager<AssetGameMgr>()) assets->Initialize();
+    if (LuaGameMgr* lua = facade.GetManager<LuaGameMgr>()) lua->Initialize();
     auto mediator = facade.RetrieveMediatorAs<PreloadMediator>(PreloadMediator::NAME);
     if (mediator != nullptr) {
         if (PreloadView* view = mediator->View()) view->GetWorld().Destroy(view->GetScreenObject());

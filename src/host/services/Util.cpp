@@ -338,8 +338,8 @@ engine::Vector2 Util::WorldToScreenPoint(engine::Vector3 worldPoint) {
 }
 
 void Util::ClearMemory() {
-    // FIXME: the script state's full collection joins here when the script host lands; until then only
-    // the assets are unloaded.
+    // Scripts first: the userdata they drop may be what still holds an asset.
+    if (engine::lua::LuaState* state = ScriptState()) state->CollectGarbage();
     engine::AssetPool::UnloadUnusedAssets();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Small services shared by the host and the scripts: conditional logging and the capped log file,
 // hashing, random values, time stamps, number conversion, file helpers, reachability, child and component
-// helpers and the rotation tween.
+// helpers, the rotation tween, and the calls into the scripts by dotted function name.
 
 #include "engine/base/Math.h"
+#include "engine/lua/LuaState.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/Transform.h"
 #include "engine/object/World.h"
@@ -122,6 +123,38 @@ public:
     // Tweens the transform's local Euler angles to `angles` over `seconds`, linearly; `loop` restarts
     // it without end.
     static void RotateTo(engine::Transform* transform, engine::Vector3 angles, float seconds, bool loop = false);
+
+    // ---- Calls into the scripts (host/scripting/UtilScriptCalls.cpp) ----
+    // `name` is a dotted global path: "main" is a global, "network.onmessage" the field onmessage of the
+    // table network, "a.b.c" the field c of the table a.b. Each call looks the name up again.
+
+    // The state of the registered Lua manager; nullptr when there is no manager or no state.
+    static engine::lua::LuaState* ScriptState();
+
+    // Calls the function with the arguments in order (a LuaByteBuffer reaches the script as one string of
+    // its bytes). Nothing happens without a Lua manager, a state or such a function (the state logs the
+    // missing function). A script error is not caught: it throws engine::lua::ScriptError with the Lua
+    // error text.
+    template <typename... Args>
+    static void CallLuaFunction(std::string_view name, Args&&... args) {
+        static_assert(sizeof...(Args) <= 3, "CallLuaFunction passes at most three arguments");
+        engine::lua::LuaState* state = ScriptState();
+        if (state == nullptr) return;
+        state->CallFunction(name, std::forward<Args>(args)...).ThrowIfFailed();
+    }
+
+    // As CallLuaFunction, returning the function's first result converted to R: none when there is no
+    // function or it returned nil. A script error or a result of another type throws
+    // engine::lua::ScriptError.
+    template <typename R, typename... Args>
+    static std::optional<R> InvokeLuaFunction(std::string_view name, Args&&... args) {
+        static_assert(sizeof...(Args) >= 1 && sizeof...(Args) <= 2, "InvokeLuaFunction passes one or two arguments");
+        engine::lua::LuaState* state = ScriptState();
+        if (state == nullptr) return std::nullopt;
+        auto result = state->InvokeFunction<R>(name, std::forward<Args>(args)...);
+        if (!result.Ok()) throw engine::lua::ScriptError(result.ErrorText());
+        return std::move(result).Value();
+    }
 };
 
 } // namespace skiff::host

@@ -1,0 +1,35 @@
+#pragma once
+// The binding groups RegisterHostBindings runs, in order, and the small helpers they share.
+
+#include "engine/lua/Binder.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace skiff::engine {
+class App;
+class World;
+} // namespace skiff::engine
+
+namespace skiff::host::bindings {
+
+// Engine types: objects, components, transforms, assets (EngineObjectBindings.cpp).
+void BindEngineObjects(engine::lua::Binder& binder);
+// UI controls (EngineUiBindings.cpp).
+void BindEngineUi(engine::lua::Binder& binder);
+// Time, stored settings, tweens and eases (EngineServiceBindings.cpp).
+void BindEngineServices(engine::lua::Binder& binder);
+// AppFacade, GameMgr, MgrUtil, GameConst, GameConfig (CoreBindings.cpp).
+void BindCore(engine::lua::Binder& binder);
+// AssetGameMgr (ResourceBindings.cpp).
+void BindResources(engine::lua::Binder& binder);
+// LuaGameMgr, LuaListener, Util (ScriptHostBindings.cpp).
+void BindScriptHost(engine::lua::Binder& binder);
+// DepthGameMgr, UIDepth, UIDebug, UIComponent, UIInterface (UiLayerBindings.cpp).
+void BindUiLayers(engine::lua::Binder& binder);
+
+// The running application; throws when scripts run without one (a bare state in a tool).
+engine::App& CurrentApp();
+engine::World& CurrentWorld();
+
+} // namespace skiff::host::bindings
