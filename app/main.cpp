@@ -1,6 +1,7 @@
 // The skiff executable: dispatches the subcommands.
 #include "BuiltinResources.h"
 #include "RunCommand.h"
+#include "ScriptCommand.h"
 #include "ServeCommand.h"
 #include "tools/Pack.h"
 #include "tools/Ver.h"
@@ -15,6 +16,7 @@ void PrintUsage() {
     std::fprintf(stderr,
                  "usage:\n"
                  "  skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n"
+                 "  skiff script FILE [PACKAGE] [--seconds S] [--data DIR] [--verbose]\n"
                  "  skiff pack CONTENT_DIR OUT_DIR\n"
                  "  skiff ver DIR OUT_FILE\n"
                  "  skiff serve DIR [--port N]\n"
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     skiff::app::RegisterBuiltinResources();
     if (command == "run") return skiff::app::RunCommand(arguments);
+    if (command == "script") return skiff::app::ScriptCommand(arguments);
     if (command == "pack" || command == "ver") {
         if (arguments.size() != 2) {
             PrintUsage();

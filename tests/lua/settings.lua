@@ -1,0 +1,17 @@
+-- Stored settings from scripts: typed values kept, defaults for missing keys, deletion.
+local check = require("lib.check")
+
+check.eq(StoredSettings.GetInt("CHANNELID", 7), 7, "a missing key gives the default")
+check.truthy(StoredSettings.SetInt("CHANNELID", 3), "an integer is stored")
+check.eq(StoredSettings.GetInt("CHANNELID"), 3, "and read back")
+check.truthy(StoredSettings.SetString("name", "skiff"), "a text is stored")
+check.eq(StoredSettings.GetString("name"), "skiff", "and read back")
+check.eq(StoredSettings.GetInt("name", -1), -1, "a value of another type reads as the default")
+StoredSettings.SetFloat("volume", 0.25)
+check.near(StoredSettings.GetFloat("volume"), 0.25, "a float")
+check.truthy(StoredSettings.HasKey("volume"), "HasKey")
+StoredSettings.DeleteKey("volume")
+check.eq(StoredSettings.HasKey("volume"), false, "DeleteKey")
+check.eq(GameConst.GameResName(), "", "no resource folder is configured")
+GameConfig.Set("CHANNEL@2\nGAMERESOURCES3@res3/")
+check.eq(GameConst.GameResName(), "res3/", "the channel comes from the stored CHANNELID")
