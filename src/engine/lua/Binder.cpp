@@ -16,15 +16,16 @@ StateCore& CoreAt(lua_State* L, int upvalue) {
     return *static_cast<StateCore*>(lua_touserdata(L, lua_upvalueindex(upvalue)));
 }
 
-// ---- Shared instance metamethods (upvalues: the marker, the core) ----
+// ---- Shared instance metamethods (upvalue: the core) ----
 
 int InstanceGc(lua_State* L) {
-    Frame frame{L, CoreAt(L, 2), lua_upvalueindex(1)};
+    Frame frame{L, CoreAt(L, 1)};
     if (Box* box = ToBox(frame, 1)) {
+        if (frame.core.lastBox == box) frame.core.lastBox = nullptr;
         const ClassInfo* cls = box->cls;
         box->~Box();
         // Left as a box that reads as destroyed, in case anything still reaches the userdata.
-        new (box) Box{cls, nullptr, nullptr, {}, {}, true};
+        new (box) Box{BOX_COOKIE, cls, nullptr, nullptr, {}, {}, true};
     }
     return 0;
 }
@@ -36,7 +37,7 @@ bool SameTarget(const Box& a, const Box& b) {
 }
 
 int InstanceEq(lua_State* L) {
-    Frame frame{L, CoreAt(L, 2), lua_upvalueindex(1)};
+    Frame frame{L, CoreAt(L, 1)};
     Box* a = ToBox(frame, 1);
     Box* b = ToBox(frame, 2);
     lua_pushboolean(L, a != nullptr && b != nullptr && SameTarget(*a, *b) ? 1 : 0);
@@ -72,15 +73,14 @@ void PushDescription(lua_State* L, const Box* box) {
 }
 
 int InstanceToString(lua_State* L) {
-    Frame frame{L, CoreAt(L, 2), lua_upvalueindex(1)};
+    Frame frame{L, CoreAt(L, 1)};
     PushDescription(L, ToBox(frame, 1));
     return 1;
 }
 
 int PushSharedMetamethod(StateCore& core, lua_CFunction function) {
-    lua_rawgeti(core.L, LUA_REGISTRYINDEX, core.markerRef);
     lua_pushlightuserdata(core.L, &core);
-    lua_pushcclosure(core.L, function, 2);
+    lua_pushcclosure(core.L, function, 1);
     return luaL_ref(core.L, LUA_REGISTRYINDEX);
 }
 

@@ -42,13 +42,16 @@ void StateCore::Close() {
     loader = nullptr;
 }
 
-CallScope::CallScope(std::shared_ptr<StateCore> core) : mCore(std::move(core)), mOutermost(mCore->callDepth == 0) {
-    if (mOutermost) mCore->stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    ++mCore->callDepth;
+CallScope::CallScope(StateCore& core) : mCore(core) {
+    if (mCore.callDepth++ == 0) mCore.stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }
 
 CallScope::~CallScope() {
-    if (--mCore->callDepth == 0 && !mCore->open) mCore->Close();
+    if (--mCore.callDepth == 0 && !mCore.open) {
+        mCore.Close();
+        // The last use of the core: releasing it may destroy it.
+        std::shared_ptr<StateCore> release = std::move(mCore.keepAlive);
+    }
 }
 
 } // namespace skiff::engine::lua
