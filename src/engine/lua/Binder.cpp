@@ -246,6 +246,7 @@ ClassInfo& DefineClass(StateCore& core, std::string_view name, int typeId, const
 
     if (static_cast<int>(core.classesByTypeId.size()) <= typeId) core.classesByTypeId.resize(typeId + 1, nullptr);
     core.classesByTypeId[typeId] = cls.get();
+    std::erase_if(core.classesByType, [](const auto& entry) { return entry.second == nullptr; });
     core.classesByType[&type] = cls.get();
     core.classes.push_back(std::move(cls));
     return *core.classes.back();

@@ -58,8 +58,8 @@ struct ClassInfo {
     }
 };
 
-// Marks the userdata payloads of this binder; random per process. Scripts cannot write the bytes of a
-// userdata, so another library's userdata of the same size never carries it.
+// Marks the userdata payloads of this binder; random per process. Plain Lua cannot write the bytes of a
+// userdata (only the FFI can, and it can do anything), so another library's userdata never carries it.
 uint64_t MakeBoxCookie();
 inline const uint64_t BOX_COOKIE = MakeBoxCookie();
 
@@ -77,8 +77,7 @@ struct Box {
     bool Alive() const { return !watched || !watch.expired(); }
 };
 
-// ---- Untyped helpers (ObjectBox.cpp) ----
-
+// ---- Recognising and pushing boxes ----
 
 // The box at `index`, or nullptr when the value is not an instance userdata of this binder.
 inline Box* ToBox(const Frame& frame, int index) {
@@ -99,6 +98,8 @@ inline Box* ToBox(const Frame& frame, int index) {
     }
     return box;
 }
+
+// ---- Untyped helpers (ObjectBox.cpp) ----
 
 // How a box holds its target: `watched` boxes read as destroyed once `watch` ends; `owner` keeps the
 // target alive (an owned engine object is watched too, as it can still be destroyed).

@@ -21,9 +21,11 @@ const ClassInfo* StateCore::FindClass(const std::type_info& type) const {
     auto found = classesByType.find(&type);
     if (found != classesByType.end()) return found->second;
     // Type information objects of one type may differ across shared objects; names do not.
-    for (const auto& [key, cls] : classesByType)
-        if (*key == type) return cls;
-    return nullptr;
+    const ClassInfo* match = nullptr;
+    for (const auto& cls : classes)
+        if (*cls->type == type) match = cls.get();
+    classesByType.emplace(&type, match);
+    return match;
 }
 
 void StateCore::Close() {

@@ -74,7 +74,9 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     const void* lastBox = nullptr;
     std::vector<std::unique_ptr<ClassInfo>> classes;
     std::vector<ClassInfo*> classesByTypeId;
-    std::unordered_map<const std::type_info*, ClassInfo*> classesByType;
+    // By type information; also remembers types found unbound (nullptr), so pushing an object of an
+    // unbound subclass costs one look-up. Registration forgets those.
+    mutable std::unordered_map<const std::type_info*, const ClassInfo*> classesByType;
     std::vector<std::unique_ptr<Member>> members;
 
     const ClassInfo* FindClass(int typeId) const {

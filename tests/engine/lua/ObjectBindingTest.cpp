@@ -11,6 +11,27 @@
 namespace skiff::testing {
 namespace {
 
+// A class-wide service that lives for the whole process: handed to scripts by raw pointer.
+struct Registry {
+    int hits = 0;
+};
+
+// A plain host object that scripts only watch: the host keeps it in a shared_ptr.
+struct Session {
+    enum class State { Idle = 0, Open = 2 };
+    State state = State::Idle;
+    int64_t bytes = 0;
+};
+
+} // namespace
+} // namespace skiff::testing
+
+template <>
+inline constexpr bool skiff::engine::lua::kLivesForProcess<skiff::testing::Registry> = true;
+
+namespace skiff::testing {
+namespace {
+
 using engine::Component;
 using engine::RectTransform;
 using engine::ScreenObject;
@@ -134,6 +155,32 @@ TEST_F(ObjectBindingTest, UsingADestroyedObjectRaisesAndNeverCrashes) {
     EXPECT_FALSE(Eval<bool>("fresh == t"));
     EXPECT_EQ(Eval<int>("fresh.childCount"), 0);
     state.CollectGarbage();
+}
+
+TEST_F(ObjectBindingTest, WeakProcessWideAndRefHoldersReachScripts) {
+    static Registry registry;
+    auto session = std::make_shared<Session>();
+    binder.Class<Registry>("Registry").Static("Get", [] { return &registry; }).Property("hits", &Registry::hits);
+    binder.Class<Session>("Session")
+        .Static("Current", [&] { return std::weak_ptr<Session>(session); })
+        .Property("state", &Session::state)
+        .Property("bytes", &Session::bytes);
+    binder.Class<Harness>("Scene").Static("Keep", [](engine::Ref<Transform> kept) { return kept; });
+    ScreenObject& node = harness.GetWorld().CreateObject("Node");
+    SetGlobal("node", &node.GetTransform());
+
+    Run("Registry.Get().hits = Registry.Get().hits + 2");
+    EXPECT_EQ(registry.hits, 2);
+    Run("s = Session.Current() s.state = 2 s.bytes = 2^40");
+    EXPECT_EQ(session->state, Session::State::Open);
+    EXPECT_EQ(session->bytes, int64_t{1} << 40);
+    EXPECT_TRUE(Eval<bool>("Scene.Keep(node) == node and Scene.Keep(nil) == nil"));
+
+    session.reset();
+    EXPECT_EQ(ErrorOf("return s.bytes"), "test.lua:1: attempt to use a destroyed Session");
+    EXPECT_TRUE(Eval<bool>("Session.Current() == nil"));
+    harness.GetWorld().DestroyImmediate(node);
+    EXPECT_EQ(ErrorOf("Scene.Keep(node)"), "test.lua:1: attempt to use a destroyed Transform");
 }
 
 TEST_F(ObjectBindingTest, ForeignUserdataIsNotTakenForAHostObject) {
