@@ -3,10 +3,6 @@
 
 namespace skiff::engine::lua::detail {
 
-bool CanEnter(StateCore& core, int slots) {
-    return !core.StackExhausted() && lua_checkstack(core.L, slots) != 0;
-}
-
 CallStatus RunProtected(StateCore& core, int handlerIndex, int argumentCount, int resultCount) {
     lua_State* L = core.L;
     if (lua_pcall(L, argumentCount, resultCount, handlerIndex) == 0) return CallStatus(CallStatus::Outcome::Called);

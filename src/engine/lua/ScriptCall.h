@@ -28,7 +28,9 @@ private:
 };
 
 // False when the C stack budget is spent or Lua cannot grow its stack by `slots`.
-bool CanEnter(StateCore& core, int slots);
+inline bool CanEnter(StateCore& core, int slots) {
+    return !core.StackExhausted() && lua_checkstack(core.L, slots) != 0;
+}
 // Pushes the traceback message handler onto a stack whose top is `top`; returns its index.
 inline int PushMessageHandler(StateCore& core, int top) {
     lua_rawgeti(core.L, LUA_REGISTRYINDEX, core.tracebackRef);

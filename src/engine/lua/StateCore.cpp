@@ -44,16 +44,10 @@ void StateCore::Close() {
     loader = nullptr;
 }
 
-CallScope::CallScope(StateCore& core) : mCore(core) {
-    if (mCore.callDepth++ == 0) mCore.stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-}
-
-CallScope::~CallScope() {
-    if (--mCore.callDepth == 0 && !mCore.open) {
-        mCore.Close();
-        // The last use of the core: releasing it may destroy it.
-        std::shared_ptr<StateCore> release = std::move(mCore.keepAlive);
-    }
+void CallScope::CloseDisposed(StateCore& core) {
+    core.Close();
+    // The last use of the core: releasing it may destroy it.
+    std::shared_ptr<StateCore> release = std::move(core.keepAlive);
 }
 
 } // namespace skiff::engine::lua

@@ -105,14 +105,21 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
 // closes the state on the way out when it was disposed meanwhile (then releasing the kept-alive core).
 class CallScope {
 public:
-    explicit CallScope(StateCore& core);
-    ~CallScope();
+    explicit CallScope(StateCore& core) : mCore(core) {
+        if (mCore.callDepth++ == 0) mCore.stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    }
+    ~CallScope() {
+        if (--mCore.callDepth == 0 && !mCore.open) CloseDisposed(mCore);
+    }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
     StateCore& Core() const { return mCore; }
 
 private:
+    // Closes a state disposed during the call and releases the core kept alive for it.
+    static void CloseDisposed(StateCore& core);
+
     StateCore& mCore;
 };
 
