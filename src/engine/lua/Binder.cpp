@@ -180,7 +180,14 @@ void StoreTop(lua_State* L, int tableRef, std::string_view name) {
 
 } // namespace
 
+namespace {
+void RequireOpen(const StateCore& core) {
+    if (!core.open || core.L == nullptr) throw std::logic_error("cannot bind classes into a closed Lua state");
+}
+} // namespace
+
 void PrepareBinder(StateCore& core) {
+    RequireOpen(core);
     if (core.metaFactoryRef != LUA_NOREF) return;
     lua_State* L = core.L;
     core.instanceGcRef = PushSharedMetamethod(core, InstanceGc);
@@ -194,6 +201,7 @@ void PrepareBinder(StateCore& core) {
 
 ClassInfo& DefineClass(StateCore& core, std::string_view name, int typeId, const std::type_info& type,
                        std::string (*describe)(void*)) {
+    RequireOpen(core);
     if (const ClassInfo* existing = core.FindClass(typeId)) return const_cast<ClassInfo&>(*existing);
     lua_State* L = core.L;
     detail::StackTop top(L);

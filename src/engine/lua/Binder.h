@@ -201,22 +201,23 @@ private:
     ClassInfo& mClass;
 };
 
+// Registers classes into one open state; throws std::logic_error once that state is closed.
 class Binder {
 public:
-    explicit Binder(LuaState& state) : mCore(state.Core()) { PrepareBinder(mCore); }
+    explicit Binder(LuaState& state) : mCore(state.SharedCore()) { PrepareBinder(*mCore); }
 
     // The builder of class T under the global name `name`; calling it again for T adds to the same class.
     template <typename T>
     ClassBuilder<T> Class(std::string_view name) {
         std::string (*describe)(void*) = nullptr;
         if constexpr (std::is_base_of_v<Object, T>) describe = &DescribeObject<T>;
-        return ClassBuilder<T>(mCore, DefineClass(mCore, name, TypeIdOf<T>(), typeid(T), describe));
+        return ClassBuilder<T>(*mCore, DefineClass(*mCore, name, TypeIdOf<T>(), typeid(T), describe));
     }
 
-    StateCore& Core() const { return mCore; }
+    StateCore& Core() const { return *mCore; }
 
 private:
-    StateCore& mCore;
+    std::shared_ptr<StateCore> mCore; // kept, so that a binder outliving its state fails cleanly
 };
 
 } // namespace skiff::engine::lua

@@ -126,6 +126,7 @@ TEST_F(LuaStateTest, DisposalLeavesEveryReferenceUnset) {
     function.Release();
     ScriptFunction moved = std::move(copy);
     EXPECT_FALSE(moved.IsSet());
+    EXPECT_THROW(binder.Class<LuaStateTest>("Late"), std::logic_error);
 }
 
 TEST_F(LuaStateTest, DisposingFromInsideACallClosesWhenTheCallReturns) {
