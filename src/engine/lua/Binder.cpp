@@ -16,15 +16,16 @@ StateCore& CoreAt(lua_State* L, int upvalue) {
     return *static_cast<StateCore*>(lua_touserdata(L, lua_upvalueindex(upvalue)));
 }
 
-// ---- Shared instance metamethods (upvalues: the marker, the core) ----
+// ---- Shared instance metamethods (upvalue: the core) ----
 
 int InstanceGc(lua_State* L) {
-    Frame frame{L, CoreAt(L, 2), lua_upvalueindex(1)};
+    Frame frame{L, CoreAt(L, 1)};
     if (Box* box = ToBox(frame, 1)) {
+        if (frame.core.lastBox == box) frame.core.lastBox = nullptr;
         const ClassInfo* cls = box->cls;
         box->~Box();
         // Left as a box that reads as destroyed, in case anything still reaches the userdata.
-        new (box) Box{cls, nullptr, nullptr, {}, {}, true};
+        new (box) Box{BOX_COOKIE, cls, nullptr, nullptr, {}, {}, true};
     }
     return 0;
 }
@@ -36,7 +37,7 @@ bool SameTarget(const Box& a, const Box& b) {
 }
 
 int InstanceEq(lua_State* L) {
-    Frame frame{L, CoreAt(L, 2), lua_upvalueindex(1)};
+    Frame frame{L, CoreAt(L, 1)};
     Box* a = ToBox(frame, 1);
     Box* b = ToBox(frame, 2);
     lua_pushboolean(L, a != nullptr && b != nullptr && SameTarget(*a, *b) ? 1 : 0);
@@ -72,15 +73,14 @@ void PushDescription(lua_State* L, const Box* box) {
 }
 
 int InstanceToString(lua_State* L) {
-    Frame frame{L, CoreAt(L, 2), lua_upvalueindex(1)};
+    Frame frame{L, CoreAt(L, 1)};
     PushDescription(L, ToBox(frame, 1));
     return 1;
 }
 
 int PushSharedMetamethod(StateCore& core, lua_CFunction function) {
-    lua_rawgeti(core.L, LUA_REGISTRYINDEX, core.markerRef);
     lua_pushlightuserdata(core.L, &core);
-    lua_pushcclosure(core.L, function, 2);
+    lua_pushcclosure(core.L, function, 1);
     return luaL_ref(core.L, LUA_REGISTRYINDEX);
 }
 
@@ -180,7 +180,14 @@ void StoreTop(lua_State* L, int tableRef, std::string_view name) {
 
 } // namespace
 
+namespace {
+void RequireOpen(const StateCore& core) {
+    if (!core.open || core.L == nullptr) throw std::logic_error("cannot bind classes into a closed Lua state");
+}
+} // namespace
+
 void PrepareBinder(StateCore& core) {
+    RequireOpen(core);
     if (core.metaFactoryRef != LUA_NOREF) return;
     lua_State* L = core.L;
     core.instanceGcRef = PushSharedMetamethod(core, InstanceGc);
@@ -194,6 +201,7 @@ void PrepareBinder(StateCore& core) {
 
 ClassInfo& DefineClass(StateCore& core, std::string_view name, int typeId, const std::type_info& type,
                        std::string (*describe)(void*)) {
+    RequireOpen(core);
     if (const ClassInfo* existing = core.FindClass(typeId)) return const_cast<ClassInfo&>(*existing);
     lua_State* L = core.L;
     detail::StackTop top(L);
@@ -246,6 +254,7 @@ ClassInfo& DefineClass(StateCore& core, std::string_view name, int typeId, const
 
     if (static_cast<int>(core.classesByTypeId.size()) <= typeId) core.classesByTypeId.resize(typeId + 1, nullptr);
     core.classesByTypeId[typeId] = cls.get();
+    std::erase_if(core.classesByType, [](const auto& entry) { return entry.second == nullptr; });
     core.classesByType[&type] = cls.get();
     core.classes.push_back(std::move(cls));
     return *core.classes.back();

@@ -50,6 +50,31 @@ void AddConstantFromTop(StateCore& core, ClassInfo& cls, std::string_view name);
 // upvalue).
 Frame RawFrame(lua_State* L);
 
+// Rebinds a member function of T or of one of its (possibly unbound) bases to take a T as its object, so
+// that `Method("name", &Object::Name)` on a bound ScreenObject matches ScreenObject instances.
+template <typename T, typename F>
+struct SelfBinder {
+    static F Bind(F function) { return function; }
+};
+template <typename T, typename R, typename C, typename... A>
+struct SelfBinder<T, R (C::*)(A...)> {
+    static auto Bind(R (C::*function)(A...)) {
+        static_assert(std::is_base_of_v<C, T>, "the member function belongs to another class");
+        return [function](T& self, A... args) -> R { return (self.*function)(std::forward<A>(args)...); };
+    }
+};
+template <typename T, typename R, typename C, typename... A>
+struct SelfBinder<T, R (C::*)(A...) const> {
+    static auto Bind(R (C::*function)(A...) const) {
+        static_assert(std::is_base_of_v<C, T>, "the member function belongs to another class");
+        return [function](const T& self, A... args) -> R { return (self.*function)(std::forward<A>(args)...); };
+    }
+};
+template <typename T, typename R, typename C, typename... A>
+struct SelfBinder<T, R (C::*)(A...) noexcept> : SelfBinder<T, R (C::*)(A...)> {};
+template <typename T, typename R, typename C, typename... A>
+struct SelfBinder<T, R (C::*)(A...) const noexcept> : SelfBinder<T, R (C::*)(A...) const> {};
+
 template <typename T>
 class ClassBuilder {
 public:
@@ -84,7 +109,7 @@ public:
 
     template <typename F>
     ClassBuilder& Method(std::string_view name, F function) {
-        return Add(MemberKind::Method, name, std::move(function));
+        return Add(MemberKind::Method, name, SelfBinder<T, F>::Bind(std::move(function)));
     }
     template <typename F>
     ClassBuilder& Static(std::string_view name, F function) {
@@ -160,7 +185,7 @@ private:
         if constexpr (std::is_member_object_pointer_v<G>)
             return [getter](const T& self) -> const auto& { return self.*getter; };
         else
-            return getter;
+            return SelfBinder<T, G>::Bind(std::move(getter));
     }
     template <typename S>
     static auto FieldSetter(S setter) {
@@ -168,7 +193,7 @@ private:
             using Value = std::remove_cvref_t<decltype(std::declval<T&>().*setter)>;
             return [setter](T& self, Value value) { self.*setter = std::move(value); };
         } else {
-            return setter;
+            return SelfBinder<T, S>::Bind(std::move(setter));
         }
     }
 
@@ -176,22 +201,23 @@ private:
     ClassInfo& mClass;
 };
 
+// Registers classes into one open state; throws std::logic_error once that state is closed.
 class Binder {
 public:
-    explicit Binder(LuaState& state) : mCore(state.Core()) { PrepareBinder(mCore); }
+    explicit Binder(LuaState& state) : mCore(state.SharedCore()) { PrepareBinder(*mCore); }
 
     // The builder of class T under the global name `name`; calling it again for T adds to the same class.
     template <typename T>
     ClassBuilder<T> Class(std::string_view name) {
         std::string (*describe)(void*) = nullptr;
         if constexpr (std::is_base_of_v<Object, T>) describe = &DescribeObject<T>;
-        return ClassBuilder<T>(mCore, DefineClass(mCore, name, TypeIdOf<T>(), typeid(T), describe));
+        return ClassBuilder<T>(*mCore, DefineClass(*mCore, name, TypeIdOf<T>(), typeid(T), describe));
     }
 
-    StateCore& Core() const { return mCore; }
+    StateCore& Core() const { return *mCore; }
 
 private:
-    StateCore& mCore;
+    std::shared_ptr<StateCore> mCore; // kept, so that a binder outliving its state fails cleanly
 };
 
 } // namespace skiff::engine::lua

@@ -8,17 +8,23 @@
 
 namespace skiff::engine::lua {
 
+// what() is the Lua error message; Traceback() the script stack where it was raised (may be empty).
 class ScriptError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ScriptError(const std::string& message, std::string traceback = {})
+        : std::runtime_error(message), mTraceback(std::move(traceback)) {}
+    const std::string& Traceback() const { return mTraceback; }
+
+private:
+    std::string mTraceback;
 };
 
 class [[nodiscard]] CallStatus {
 public:
     enum class Outcome { Called, Missing, Failed };
 
-    explicit CallStatus(Outcome outcome, std::string errorText = {})
-        : mOutcome(outcome), mErrorText(std::move(errorText)) {}
+    explicit CallStatus(Outcome outcome, std::string message = {}, std::string traceback = {})
+        : mOutcome(outcome), mMessage(std::move(message)), mTraceback(std::move(traceback)) {}
 
     Outcome GetOutcome() const { return mOutcome; }
     bool Called() const { return mOutcome == Outcome::Called; }
@@ -27,17 +33,23 @@ public:
     // A missing function is not a failure: the call simply did nothing.
     bool Ok() const { return mOutcome != Outcome::Failed; }
     explicit operator bool() const { return Ok(); }
-    // The Lua error text with its traceback; empty unless Failed.
-    const std::string& ErrorText() const { return mErrorText; }
+    // The Lua error message ("main.lua:3: attempt to index a nil value"); empty unless Failed.
+    const std::string& Message() const { return mMessage; }
+    // "stack traceback:" and the script frames where the error was raised; may be empty.
+    const std::string& Traceback() const { return mTraceback; }
+    // The message, then the traceback on the following lines: what a log line should show.
+    std::string ErrorText() const { return mTraceback.empty() ? mMessage : mMessage + "\n" + mTraceback; }
 
-    // Throws ScriptError with the error text when the call failed.
+    // Throws ScriptError when the call failed. It carries the message alone (the traceback stays
+    // beside it), so an error passed up through nested calls does not grow a traceback per level.
     void ThrowIfFailed() const {
-        if (Failed()) throw ScriptError(mErrorText);
+        if (Failed()) throw ScriptError(mMessage, mTraceback);
     }
 
 private:
     Outcome mOutcome;
-    std::string mErrorText;
+    std::string mMessage;
+    std::string mTraceback;
 };
 
 } // namespace skiff::engine::lua

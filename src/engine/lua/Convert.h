@@ -346,6 +346,10 @@ int PushValue(const Frame& f, R&& value) {
             ValueConvert<Bare>::Push(f, value);
             return 1;
         }
+    } else if constexpr (std::is_same_v<std::remove_cv_t<std::remove_extent_t<Bare>>, char> ||
+                         std::is_same_v<Bare, char*>) {
+        ValueConvert<const char*>::Push(f, value); // a C string literal or buffer, up to its first NUL
+        return 1;
     } else if constexpr (std::is_same_v<Bare, std::nullptr_t>) {
         lua_pushnil(f.L);
         return 1;

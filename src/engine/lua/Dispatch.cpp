@@ -12,39 +12,35 @@ namespace {
 // Chunk name of the binder's own Lua closures (property access), which error positions skip.
 constexpr const char* BINDER_CHUNK = "=[binder]";
 
-enum class Outcome { Results, Raise };
+constexpr int RAISE = -2; // the error message is on top of the stack
 
-// Everything C++ happens here. On failure the message is left on the Lua stack and Raise returned; by the
-// time the caller raises it, this frame and its objects (arguments, the exception) are destroyed.
-Outcome RunMember(lua_State* L, const Member& member, int& results) {
-    StateCore& core = member.Core();
-    Frame frame{L, core, lua_upvalueindex(2)};
-    std::string message;
-    try {
-        if (core.StackExhausted()) {
-            message = "stack overflow";
-        } else {
-            for (const auto& overload : member.Overloads()) {
-                int count = overload->TryCall(frame);
-                if (count != kNoMatch) {
-                    results = count;
-                    return Outcome::Results;
-                }
-            }
-            message = member.NoMatchText();
-        }
-    } catch (const std::exception& error) {
-        message = error.what();
-    }
+// Leaves "position: message" on the stack for the caller to raise.
+[[gnu::cold, gnu::noinline]] int PushError(lua_State* L, const char* message) {
     std::string text = ScriptPosition(L) + message;
     lua_pushlstring(L, text.data(), text.size());
-    return Outcome::Raise;
+    return RAISE;
+}
+
+// Everything C++ happens here: the results count, or RAISE with the message on the stack. By the time
+// the caller raises it, this frame and its objects (arguments, the exception) are destroyed.
+int RunMember(lua_State* L, const Member& member) {
+    StateCore& core = member.Core();
+    Frame frame{L, core};
+    try {
+        if (core.StackExhausted()) return PushError(L, "stack overflow");
+        for (const auto& overload : member.Overloads()) {
+            int count = overload->TryCall(frame);
+            if (count != kNoMatch) return count;
+        }
+        return PushError(L, member.NoMatchText().c_str());
+    } catch (const std::exception& error) {
+        return PushError(L, error.what());
+    }
 }
 
 int DispatchMember(lua_State* L) {
-    const auto* member = static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int results = 0;
-    if (RunMember(L, *member, results) == Outcome::Raise) return lua_error(L);
+    int results = RunMember(L, *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))));
+    if (results == RAISE) return lua_error(L);
     return results;
 }
 
@@ -52,8 +48,7 @@ int DispatchMember(lua_State* L) {
 
 void PushDispatcher(StateCore& core, Member& member) {
     lua_pushlightuserdata(core.L, &member);
-    lua_rawgeti(core.L, LUA_REGISTRYINDEX, core.markerRef);
-    lua_pushcclosure(core.L, DispatchMember, 2);
+    lua_pushcclosure(core.L, DispatchMember, 1);
 }
 
 std::string ScriptPosition(lua_State* L) {

@@ -1,23 +1,19 @@
 #pragma once
 // Frame: what every conversion needs while it works on a Lua stack: the running thread and its state's
-// core, and where the instance marker sits (an upvalue of a bound function, or fetched on demand).
+// core, and the last instance argument recognised (a bound call checks an argument's type, then converts it).
 
 #include "engine/lua/StateCore.h"
 
 namespace skiff::engine::lua {
 
+struct Box;
+
 struct Frame {
     lua_State* L;
     StateCore& core;
-    // Pseudo-index of the marker table, or 0 when it must be read from the registry.
-    int markerIndex = 0;
-
-    void PushMarker() const {
-        if (markerIndex != 0)
-            lua_pushvalue(L, markerIndex);
-        else
-            lua_rawgeti(L, LUA_REGISTRYINDEX, core.markerRef);
-    }
+    // Valid for positive stack indices only, which do not move during one bound call.
+    mutable int cachedIndex = 0;
+    mutable Box* cachedBox = nullptr;
 };
 
 } // namespace skiff::engine::lua

@@ -51,11 +51,6 @@ void LuaRef::Release() {
     mRef = LUA_NOREF;
 }
 
-std::shared_ptr<StateCore> LuaRef::LockOpen() const {
-    auto core = mWeak.lock();
-    return core && core->open ? core : nullptr;
-}
-
 void LuaRef::Push(lua_State* L, const StateCore& core) const {
     if (mRef >= 0 && mCore == &core && OpenCore() != nullptr)
         lua_rawgeti(L, LUA_REGISTRYINDEX, mRef);

@@ -23,7 +23,6 @@ public:
     bool IsSet() const { return mRef >= 0 && OpenCore() != nullptr; }
     // The core while its state is open, else nullptr.
     StateCore* OpenCore() const { return !mWeak.expired() && mCore->open ? mCore : nullptr; }
-    std::shared_ptr<StateCore> LockOpen() const;
     // Pushes the value onto `L`, or nil when unset or when `L` belongs to another state.
     void Push(lua_State* L, const StateCore& core) const;
     // Whether both reference the same Lua value (rawequal); two unset references are equal.

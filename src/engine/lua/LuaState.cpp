@@ -18,17 +18,24 @@ StateCore& CoreUpvalue(lua_State* L) { return *static_cast<StateCore*>(lua_touse
 
 std::string NormalizedChunkName(std::string_view name) {
     if (!name.empty() && (name.front() == '@' || name.front() == '=')) return std::string(name);
-    return "@" + std::string(name);
+    std::string shown;
+    shown.reserve(name.size() + 1);
+    shown += '@';
+    shown += name;
+    return shown;
 }
 
-// Turns any error value into text and appends a traceback.
+// Turns any error value into text, and leaves the traceback in the registry slot (upvalue 1) rather than
+// in the message, so that messages passed up through nested calls stay short.
 int MessageHandler(lua_State* L) {
     if (!lua_isstring(L, 1)) {
         if (luaL_callmeta(L, 1, "__tostring") == 0 || !lua_isstring(L, -1))
             lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
         lua_replace(L, 1);
     }
-    luaL_traceback(L, L, lua_tostring(L, 1), 1);
+    lua_settop(L, 1);
+    luaL_traceback(L, L, nullptr, 1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, static_cast<int>(lua_tointeger(L, lua_upvalueindex(1))));
     return 1;
 }
 
@@ -64,7 +71,7 @@ Loaded LoadFromHost(lua_State* L, StateCore& core, const std::string& fileName, 
             lua_pushlstring(L, note.data(), note.size());
             return Loaded::NotFound;
         } else {
-            std::string chunkName = chunk->chunkName.empty() ? "@" + fileName : NormalizedChunkName(chunk->chunkName);
+            std::string chunkName = NormalizedChunkName(chunk->chunkName.empty() ? fileName : chunk->chunkName);
             if (luaL_loadbuffer(L, chunk->bytes.data(), chunk->bytes.size(), chunkName.c_str()) == 0)
                 return Loaded::Function;
             message = "error loading " + what + ":\n\t" + detail::ErrorValueText(L, -1);
@@ -205,10 +212,11 @@ LuaState::LuaState() : mCore(std::make_shared<StateCore>()) {
     mCore->stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     luaL_openlibs(L);
 
-    lua_pushcfunction(L, MessageHandler);
+    lua_pushboolean(L, 0);
+    mCore->tracebackSlotRef = NewRef(L);
+    lua_pushinteger(L, mCore->tracebackSlotRef);
+    lua_pushcclosure(L, MessageHandler, 1);
     mCore->tracebackRef = NewRef(L);
-    lua_newtable(L);
-    mCore->markerRef = NewRef(L);
     lua_newtable(L);
     lua_createtable(L, 0, 1);
     lua_pushliteral(L, "v");
@@ -225,8 +233,10 @@ LuaState::~LuaState() { Dispose(); }
 void LuaState::Dispose() {
     if (!mCore) return;
     mCore->open = false;
-    if (mCore->callDepth == 0) mCore->Close();
-    // A call in progress holds the core and closes it when it returns.
+    if (mCore->callDepth == 0)
+        mCore->Close();
+    else
+        mCore->keepAlive = mCore; // the outermost call in progress closes and releases it
     mCore.reset();
 }
 
@@ -236,11 +246,11 @@ void LuaState::SetFileLoader(FileLoader loader) {
 
 Result<void> LuaState::RunChunk(std::string_view bytes, std::string_view chunkName) {
     if (!IsOpen()) return MakeError("the Lua state is closed");
-    CallScope scope(mCore);
+    CallScope scope(*mCore);
     StateCore& core = scope.Core();
     if (!detail::CanEnter(core, 4)) return MakeError("stack overflow");
     detail::StackTop top(core.L);
-    int handler = detail::PushMessageHandler(core);
+    int handler = detail::PushMessageHandler(core, top.Saved());
     std::string name = NormalizedChunkName(chunkName);
     if (luaL_loadbuffer(core.L, bytes.data(), bytes.size(), name.c_str()) != 0)
         return MakeError(detail::ErrorValueText(core.L, -1));
@@ -262,23 +272,25 @@ Result<void> LuaState::DoFile(std::string_view fileName) {
     return RunChunk(chunk->bytes, chunk->chunkName.empty() ? std::string(fileName) : chunk->chunkName);
 }
 
+namespace {
+
+// Pushes the value at a dotted global path (raw reads, every step but the last reaching a table) and
+// returns true; false when a step does not reach a table. The tables passed through stay below the value.
 bool PushPathValue(lua_State* L, std::string_view path) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    size_t start = 0;
-    while (true) {
-        size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            return false;
-        }
-        lua_pushlstring(L, part.data(), part.size());
+    size_t dot = path.find('.');
+    lua_pushlstring(L, path.data(), dot == std::string_view::npos ? path.size() : dot);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    while (dot != std::string_view::npos) {
+        if (!lua_istable(L, -1)) return false;
+        size_t start = dot + 1;
+        dot = path.find('.', start);
+        lua_pushlstring(L, path.data() + start, (dot == std::string_view::npos ? path.size() : dot) - start);
         lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) return true;
-        start = dot + 1;
     }
+    return true;
 }
+
+} // namespace
 
 bool LuaState::PushFunctionAtPath(StateCore& core, std::string_view path) {
     if (PushPathValue(core.L, path)) {
@@ -286,10 +298,8 @@ bool LuaState::PushFunctionAtPath(StateCore& core, std::string_view path) {
         if (!lua_isnil(core.L, -1)) {
             Log::Warning("Lua value '" + std::string(path) + "' is not a function (it is a " +
                          luaL_typename(core.L, -1) + ")");
-            lua_pop(core.L, 1);
             return false;
         }
-        lua_pop(core.L, 1);
     }
     Log::Warning("Lua function '" + std::string(path) + "' not found");
     return false;

@@ -52,13 +52,13 @@ public:
     // log line) when there is no such function, Failed with the error text and traceback when it raised.
     template <typename... Args>
     CallStatus CallFunction(std::string_view path, Args&&... args) const {
-        return detail::CallScript(mCore, PushPath(path), std::forward<Args>(args)...);
+        return detail::CallScript(mCore.get(), PushPath(path), std::forward<Args>(args)...);
     }
 
     // As CallFunction, converting the first result: none for a missing function or a nil result.
     template <typename R, typename... Args>
     Result<std::optional<R>> InvokeFunction(std::string_view path, Args&&... args) const {
-        return detail::InvokeScript<R>(mCore, path, PushPath(path), std::forward<Args>(args)...);
+        return detail::InvokeScript<R>(mCore.get(), path, PushPath(path), std::forward<Args>(args)...);
     }
 
     // A full garbage-collection cycle (finalizers of unreachable userdata run).
@@ -68,13 +68,11 @@ private:
     auto PushPath(std::string_view path) const {
         return [path](StateCore& core) { return PushFunctionAtPath(core, path); };
     }
+    // Pushes the function at `path` and returns true, or logs and returns false. May leave the tables it
+    // passed through below the function; callers restore the stack top.
     static bool PushFunctionAtPath(StateCore& core, std::string_view path);
 
     std::shared_ptr<StateCore> mCore;
 };
-
-// Pushes the value at a dotted global path (raw reads) and returns true, or pushes nothing and returns
-// false when a step before the last does not reach a table.
-bool PushPathValue(lua_State* L, std::string_view path);
 
 } // namespace skiff::engine::lua

@@ -3,14 +3,11 @@
 #include "engine/lua/ObjectBox.h"
 
 #include <new>
+#include <random>
 
 namespace skiff::engine::lua {
 
 namespace {
-
-int AbsoluteIndex(lua_State* L, int index) {
-    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-}
 
 bool SameOwner(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
@@ -25,23 +22,10 @@ bool CanReuse(const Box& cached, const ClassInfo& cls, void* pointer, const BoxH
 
 } // namespace
 
-Box* ToBox(const Frame& frame, int index) {
-    lua_State* L = frame.L;
-    if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-    index = AbsoluteIndex(L, index);
-    // Every box carries the marker table as its environment; scripts cannot set a userdata's
-    // environment, so another library's userdata can never pass for a box.
-    lua_getfenv(L, index);
-    bool ours;
-    if (frame.markerIndex != 0) {
-        ours = lua_rawequal(L, -1, frame.markerIndex) != 0;
-        lua_pop(L, 1);
-    } else {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, frame.core.markerRef);
-        ours = lua_rawequal(L, -1, -2) != 0;
-        lua_pop(L, 2);
-    }
-    return ours ? static_cast<Box*>(lua_touserdata(L, index)) : nullptr;
+uint64_t MakeBoxCookie() {
+    std::random_device source;
+    uint64_t cookie = (static_cast<uint64_t>(source()) << 32) ^ source();
+    return cookie != 0 ? cookie : 0x5c1ff0b0c5ull; // never zero, the value of fresh memory
 }
 
 void PushBox(const Frame& frame, const ClassInfo& cls, void* pointer, const void* identity, BoxHold hold) {
@@ -59,11 +43,9 @@ void PushBox(const Frame& frame, const ClassInfo& cls, void* pointer, const void
     lua_pop(L, 1);
 
     void* memory = lua_newuserdata(L, sizeof(Box));
-    new (memory) Box{&cls, pointer, identity, std::move(hold.watch), std::move(hold.owner), hold.watched};
+    new (memory) Box{BOX_COOKIE, &cls, pointer, identity, std::move(hold.watch), std::move(hold.owner), hold.watched};
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatableRef);
     lua_setmetatable(L, -2);
-    frame.PushMarker();
-    lua_setfenv(L, -2);
 
     lua_pushlightuserdata(L, const_cast<void*>(identity));
     lua_pushvalue(L, -2);

@@ -58,9 +58,15 @@ struct ClassInfo {
     }
 };
 
+// Marks the userdata payloads of this binder; random per process. Plain Lua cannot write the bytes of a
+// userdata (only the FFI can, and it can do anything), so another library's userdata never carries it.
+uint64_t MakeBoxCookie();
+inline const uint64_t BOX_COOKIE = MakeBoxCookie();
+
 // The userdata payload. Watched boxes hold the target's life token and read as destroyed once it ends;
 // owned boxes keep the target alive; a process-wide target has neither.
 struct Box {
+    uint64_t cookie;
     const ClassInfo* cls;
     void* pointer;        // as a pointer of `cls`
     const void* identity; // the complete object's address, for == and the userdata cache
@@ -71,10 +77,29 @@ struct Box {
     bool Alive() const { return !watched || !watch.expired(); }
 };
 
-// ---- Untyped helpers (ObjectBox.cpp) ----
+// ---- Recognising and pushing boxes ----
 
 // The box at `index`, or nullptr when the value is not an instance userdata of this binder.
-Box* ToBox(const Frame& frame, int index);
+inline Box* ToBox(const Frame& frame, int index) {
+    if (index > 0 && index == frame.cachedIndex) return frame.cachedBox;
+    lua_State* L = frame.L;
+    // lua_touserdata also answers for light userdata, whose length reads as 0; only a full userdata of
+    // exactly a box's size, starting with the cookie, is a box.
+    Box* box = static_cast<Box*>(lua_touserdata(L, index));
+    if (box != nullptr && box != frame.core.lastBox) {
+        if (lua_objlen(L, index) != sizeof(Box) || box->cookie != BOX_COOKIE)
+            box = nullptr;
+        else
+            frame.core.lastBox = box;
+    }
+    if (index > 0) {
+        frame.cachedIndex = index;
+        frame.cachedBox = box;
+    }
+    return box;
+}
+
+// ---- Untyped helpers (ObjectBox.cpp) ----
 
 // How a box holds its target: `watched` boxes read as destroyed once `watch` ends; `owner` keeps the
 // target alive (an owned engine object is watched too, as it can still be destroyed).
@@ -177,6 +202,7 @@ template <typename T>
 bool IsInstance(const Frame& frame, int index) {
     Box* box = ToBox(frame, index);
     if (box == nullptr) return false;
+    if (box->cls->type == &typeid(T)) return true;
     const ClassInfo* target = StaticClassOf<T>(frame);
     return target != nullptr && box->cls->DerivesFrom(*target);
 }
@@ -185,9 +211,11 @@ bool IsInstance(const Frame& frame, int index) {
 template <typename T>
 T* ToInstance(const Frame& frame, int index) {
     Box* box = ToBox(frame, index);
-    const ClassInfo* target = StaticClassOf<T>(frame);
-    if (box == nullptr || target == nullptr) ThrowUnbound(typeid(T));
+    if (box == nullptr) ThrowUnbound(typeid(T));
     if (!box->Alive()) ThrowDestroyed(*box->cls);
+    if (box->cls->type == &typeid(T)) return static_cast<T*>(box->pointer);
+    const ClassInfo* target = StaticClassOf<T>(frame);
+    if (target == nullptr) ThrowUnbound(typeid(T));
     return static_cast<T*>(box->cls->CastTo(box->pointer, *target));
 }
 

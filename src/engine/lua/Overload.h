@@ -130,7 +130,7 @@ std::unique_ptr<Overload> MakeOverload(F function) {
 
 // ---- The C side (Dispatch.cpp) ----
 
-// Pushes the C closure that dispatches `member` (upvalues: the member, the instance marker).
+// Pushes the C closure that dispatches `member` (its upvalue).
 void PushDispatcher(StateCore& core, Member& member);
 
 // The position prefix ("main.lua:12: ") of the script line that called into the host, skipping the

@@ -3,18 +3,18 @@
 
 namespace skiff::engine::lua::detail {
 
-bool CanEnter(StateCore& core, int slots) {
-    return !core.StackExhausted() && lua_checkstack(core.L, slots) != 0;
-}
-
-int PushMessageHandler(StateCore& core) {
-    lua_rawgeti(core.L, LUA_REGISTRYINDEX, core.tracebackRef);
-    return lua_gettop(core.L);
-}
-
 CallStatus RunProtected(StateCore& core, int handlerIndex, int argumentCount, int resultCount) {
-    if (lua_pcall(core.L, argumentCount, resultCount, handlerIndex) == 0) return CallStatus(CallStatus::Outcome::Called);
-    return CallStatus(CallStatus::Outcome::Failed, ErrorValueText(core.L, -1));
+    lua_State* L = core.L;
+    if (lua_pcall(L, argumentCount, resultCount, handlerIndex) == 0) return CallStatus(CallStatus::Outcome::Called);
+    std::string message = ErrorValueText(L, -1);
+    // The handler does not run for memory errors, and a failing handler leaves no traceback.
+    std::string traceback;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core.tracebackSlotRef);
+    if (lua_type(L, -1) == LUA_TSTRING) traceback = ErrorValueText(L, -1);
+    lua_pop(L, 1);
+    lua_pushboolean(L, 0);
+    lua_rawseti(L, LUA_REGISTRYINDEX, core.tracebackSlotRef);
+    return CallStatus(CallStatus::Outcome::Failed, std::move(message), std::move(traceback));
 }
 
 std::string ErrorValueText(lua_State* L, int index) {

@@ -20,15 +20,22 @@ public:
     StackTop(const StackTop&) = delete;
     StackTop& operator=(const StackTop&) = delete;
 
+    int Saved() const { return mTop; }
+
 private:
     lua_State* mL;
     int mTop;
 };
 
 // False when the C stack budget is spent or Lua cannot grow its stack by `slots`.
-bool CanEnter(StateCore& core, int slots);
-// Pushes the traceback message handler; returns its stack index.
-int PushMessageHandler(StateCore& core);
+inline bool CanEnter(StateCore& core, int slots) {
+    return !core.StackExhausted() && lua_checkstack(core.L, slots) != 0;
+}
+// Pushes the traceback message handler onto a stack whose top is `top`; returns its index.
+inline int PushMessageHandler(StateCore& core, int top) {
+    lua_rawgeti(core.L, LUA_REGISTRYINDEX, core.tracebackRef);
+    return top + 1;
+}
 // Runs the function below `argumentCount` arguments, protected, with the handler at `handlerIndex`;
 // `resultCount` results are left on the stack when it succeeds.
 CallStatus RunProtected(StateCore& core, int handlerIndex, int argumentCount, int resultCount);
@@ -48,14 +55,15 @@ int PushArguments(const Frame& frame, Args&& args) {
 }
 
 // `pushTarget(core)` pushes the function to call and returns true, or pushes nothing and returns false.
+// `core` is null or points to a live core (checked by the caller).
 template <typename Target, typename... Args>
-CallStatus CallScript(std::shared_ptr<StateCore> core, const Target& pushTarget, Args&&... args) {
-    if (!core || !core->open) return CallStatus(CallStatus::Outcome::Missing);
-    CallScope scope(std::move(core));
+CallStatus CallScript(StateCore* core, const Target& pushTarget, Args&&... args) {
+    if (core == nullptr || !core->open) return CallStatus(CallStatus::Outcome::Missing);
+    CallScope scope(*core);
     StateCore& state = scope.Core();
     if (!CanEnter(state, static_cast<int>(sizeof...(Args)) * 2 + 4)) return StackOverflow();
     StackTop top(state.L);
-    int handler = PushMessageHandler(state);
+    int handler = PushMessageHandler(state, top.Saved());
     if (!pushTarget(state)) return CallStatus(CallStatus::Outcome::Missing);
     Frame frame{state.L, state};
     int count = PushArguments(frame, std::forward_as_tuple(std::forward<Args>(args)...));
@@ -63,14 +71,14 @@ CallStatus CallScript(std::shared_ptr<StateCore> core, const Target& pushTarget,
 }
 
 template <typename R, typename Target, typename... Args>
-Result<std::optional<R>> InvokeScript(std::shared_ptr<StateCore> core, std::string_view what, const Target& pushTarget,
+Result<std::optional<R>> InvokeScript(StateCore* core, std::string_view what, const Target& pushTarget,
                                       Args&&... args) {
-    if (!core || !core->open) return std::optional<R>{};
-    CallScope scope(std::move(core));
+    if (core == nullptr || !core->open) return std::optional<R>{};
+    CallScope scope(*core);
     StateCore& state = scope.Core();
     if (!CanEnter(state, static_cast<int>(sizeof...(Args)) * 2 + 4)) return MakeError("stack overflow");
     StackTop top(state.L);
-    int handler = PushMessageHandler(state);
+    int handler = PushMessageHandler(state, top.Saved());
     if (!pushTarget(state)) return std::optional<R>{};
     Frame frame{state.L, state};
     int count = PushArguments(frame, std::forward_as_tuple(std::forward<Args>(args)...));

@@ -24,14 +24,14 @@ public:
     // Calls the function with the converted arguments and drops its results. Missing when unset.
     template <typename... Args>
     CallStatus Call(Args&&... args) const {
-        return detail::CallScript(mRef.LockOpen(), PushSelf(), std::forward<Args>(args)...);
+        return detail::CallScript(mRef.OpenCore(), PushSelf(), std::forward<Args>(args)...);
     }
 
     // Calls it and converts its first result: none when unset or when it returned nil; an error when it
     // failed or returned a value of another type.
     template <typename R, typename... Args>
     Result<std::optional<R>> Invoke(Args&&... args) const {
-        return detail::InvokeScript<R>(mRef.LockOpen(), "script function", PushSelf(), std::forward<Args>(args)...);
+        return detail::InvokeScript<R>(mRef.OpenCore(), "script function", PushSelf(), std::forward<Args>(args)...);
     }
 
 private:

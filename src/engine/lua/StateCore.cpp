@@ -21,9 +21,11 @@ const ClassInfo* StateCore::FindClass(const std::type_info& type) const {
     auto found = classesByType.find(&type);
     if (found != classesByType.end()) return found->second;
     // Type information objects of one type may differ across shared objects; names do not.
-    for (const auto& [key, cls] : classesByType)
-        if (*key == type) return cls;
-    return nullptr;
+    const ClassInfo* match = nullptr;
+    for (const auto& cls : classes)
+        if (*cls->type == type) match = cls.get();
+    classesByType.emplace(&type, match);
+    return match;
 }
 
 void StateCore::Close() {
@@ -42,13 +44,10 @@ void StateCore::Close() {
     loader = nullptr;
 }
 
-CallScope::CallScope(std::shared_ptr<StateCore> core) : mCore(std::move(core)), mOutermost(mCore->callDepth == 0) {
-    if (mOutermost) mCore->stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    ++mCore->callDepth;
-}
-
-CallScope::~CallScope() {
-    if (--mCore->callDepth == 0 && !mCore->open) mCore->Close();
+void CallScope::CloseDisposed(StateCore& core) {
+    core.Close();
+    // The last use of the core: releasing it may destroy it.
+    std::shared_ptr<StateCore> release = std::move(core.keepAlive);
 }
 
 } // namespace skiff::engine::lua

@@ -53,10 +53,12 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     bool open = false;
     // Host-to-script calls in progress; the state is closed only when this is back to zero.
     int callDepth = 0;
+    // Set when the owner disposes the state during a call: the core then lives until that call returns.
+    std::shared_ptr<StateCore> keepAlive;
 
     // ---- Registry references of shared pieces ----
-    int tracebackRef = LUA_NOREF; // the message handler that appends a traceback
-    int markerRef = LUA_NOREF;    // the environment table every instance userdata carries
+    int tracebackRef = LUA_NOREF;     // the message handler, which records a traceback beside the message
+    int tracebackSlotRef = LUA_NOREF; // registry slot where the handler leaves that traceback
     int cacheRef = LUA_NOREF;     // weak table: object identity -> its userdata
     int vector2Ref = LUA_NOREF;   // metatables of the value types
     int vector3Ref = LUA_NOREF;
@@ -67,9 +69,14 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     int metaFactoryRef = LUA_NOREF; // Lua function building a class's __index/__newindex closures
 
     // ---- Binder ----
+    // The last userdata recognised as a box, so that calls on the same object skip the check; cleared by
+    // that box's finalizer, so it always names a live box.
+    const void* lastBox = nullptr;
     std::vector<std::unique_ptr<ClassInfo>> classes;
     std::vector<ClassInfo*> classesByTypeId;
-    std::unordered_map<const std::type_info*, ClassInfo*> classesByType;
+    // By type information; also remembers types found unbound (nullptr), so pushing an object of an
+    // unbound subclass costs one look-up. Registration forgets those.
+    mutable std::unordered_map<const std::type_info*, const ClassInfo*> classesByType;
     std::vector<std::unique_ptr<Member>> members;
 
     const ClassInfo* FindClass(int typeId) const {
@@ -94,20 +101,26 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     void Close();
 };
 
-// Keeps a state's core alive across a host-to-script call, counts the nesting, remembers the outermost
-// frame for the stack guard, and closes the state on the way out when it was disposed meanwhile.
+// Counts the nesting of a host-to-script call, remembers the outermost frame for the stack guard, and
+// closes the state on the way out when it was disposed meanwhile (then releasing the kept-alive core).
 class CallScope {
 public:
-    explicit CallScope(std::shared_ptr<StateCore> core);
-    ~CallScope();
+    explicit CallScope(StateCore& core) : mCore(core) {
+        if (mCore.callDepth++ == 0) mCore.stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    }
+    ~CallScope() {
+        if (--mCore.callDepth == 0 && !mCore.open) CloseDisposed(mCore);
+    }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
-    StateCore& Core() const { return *mCore; }
+    StateCore& Core() const { return mCore; }
 
 private:
-    std::shared_ptr<StateCore> mCore;
-    bool mOutermost;
+    // Closes a state disposed during the call and releases the core kept alive for it.
+    static void CloseDisposed(StateCore& core);
+
+    StateCore& mCore;
 };
 
 } // namespace skiff::engine::lua

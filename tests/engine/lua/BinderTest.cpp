@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -154,6 +155,31 @@ TEST_F(BinderTest, ScriptOwnedInstancesAreFreedByTheCollector) {
     EXPECT_EQ(Probe::live, 1);
     state.Dispose();
     EXPECT_EQ(Probe::live, 0);
+}
+
+TEST_F(BinderTest, UserdataInTheMemoryOfACollectedInstanceIsNotTakenForOne) {
+    Run("local p = Probe.New() p:Pick(1)");
+    const void* collected = state.Core().lastBox;
+    state.CollectGarbage(); // runs the finalizer
+    state.CollectGarbage(); // frees the memory
+    ASSERT_EQ(Probe::live, 0);
+    // Foreign userdata of an instance's size, until one takes the collected instance's place.
+    lua_State* L = state.Raw();
+    lua_newtable(L);
+    for (int i = 1; i <= 4096; ++i) {
+        void* memory = lua_newuserdata(L, sizeof(engine::lua::Box));
+        std::memset(memory, 0, sizeof(engine::lua::Box));
+        lua_rawseti(L, -2, i);
+        if (memory == collected) {
+            lua_rawgeti(L, -1, i);
+            lua_setglobal(L, "fake");
+            break;
+        }
+    }
+    lua_setglobal(L, "keep");
+    if (Eval<bool>("fake == nil")) Run("fake = keep[1]");
+    EXPECT_EQ(ErrorOf("Probe.Pick(fake, 1)"), "test.lua:1: invalid arguments to method: Probe.Pick");
+    EXPECT_EQ(Eval<std::string>("tostring(fake):sub(1, 8)"), "userdata");
 }
 
 TEST_F(BinderTest, NumbersSaturateAndOptionalTrailingArgumentsMayBeLeftOut) {
