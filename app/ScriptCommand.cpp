@@ -158,6 +158,8 @@ private:
         lua.SetMainScript(file.filename().string());
         try {
             host::AppFacade::Instance().SendNotification(std::string(host::Notice::STARTUP));
+        } catch (const engine::lua::ScriptError& error) {
+            return Fail(error.Traceback().empty() ? error.what() : std::string(error.what()) + "\n" + error.Traceback());
         } catch (const std::exception& error) {
             return Fail(error.what());
         }

@@ -33,7 +33,7 @@ void ReportGlobalFailure(const char* name, const engine::lua::CallStatus& status
 template <typename... Args>
 void CallGlobalIfDefined(const std::shared_ptr<engine::lua::StateCore>& core, const char* name, Args... args) {
     auto push = [name](engine::lua::StateCore& state) { return PushGlobalFunction(state, name); };
-    ReportGlobalFailure(name, engine::lua::detail::CallScript(core, push, args...));
+    ReportGlobalFailure(name, engine::lua::detail::CallScript(core.get(), push, args...));
 }
 
 } // namespace skiff::host
