@@ -1,8 +1,17 @@
 // Calling the script function "network.onmessage" with a 64-byte message body, per call, against the same
-// call made with the raw Lua C API (look the path up, push the bytes, pcall) in the same program.
-// ratio = host ns per call / raw ns per call.
+// call made with the raw Lua C API (look the path up, push the bytes, pcall) in the same program: first
+// the host's own call, Util.CallLuaFunction with a byte buffer through the Lua manager of the facade, then
+// the engine layer's forms beneath it. ratio = host ns per call / raw ns per call.
 #include "BenchRatio.h"
+#include "engine/io/Log.h"
+#include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
+#include "engine/object/World.h"
+#include "host/HostComponents.h"
+#include "host/core/AppFacade.h"
+#include "host/scripting/LuaByteBuffer.h"
+#include "host/scripting/LuaGameMgr.h"
+#include "host/services/Util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +62,40 @@ void RawCall(lua_State* L, const std::vector<uint8_t>& body) {
         lua_pop(L, 2);
     }
 }
+
+// What the network manager does for every message: Util.CallLuaFunction("network.onmessage", buffer),
+// which finds the Lua manager through the facade and the function by its dotted name at every call.
+void UtilCallLuaFunctionVersusRawApi(benchmark::State& state) {
+    skiff::engine::App app;
+    skiff::host::RegisterHostComponents(app.GetWorld().Registry());
+    skiff::host::AppFacade& facade = skiff::host::AppFacade::Instance();
+    if (facade.GetManager<skiff::host::LuaGameMgr>() == nullptr) {
+        // The start-up chain without the application's built-in screens: its complaints stay off the
+        // benchmark's output; the managers join as usual.
+        skiff::engine::Log::SetStandardErrorEnabled(false);
+        facade.Startup(app.GetWorld().CreateObject("Main"));
+        skiff::engine::Log::SetStandardErrorEnabled(true);
+    }
+    auto* manager = facade.GetManager<skiff::host::LuaGameMgr>();
+    Check(manager != nullptr && manager->State() != nullptr, "no Lua manager");
+    LuaState& lua = *manager->State();
+    SetUp(lua);
+    const std::vector<uint8_t> body = MessageBody();
+    const skiff::host::LuaByteBuffer buffer(body);
+    lua_State* L = lua.Raw();
+    skiff::bench::MeasureRatio(
+        state, CALLS,
+        [&] {
+            for (int i = 0; i < CALLS; ++i) skiff::host::Util::CallLuaFunction("network.onmessage", buffer);
+        },
+        [&] {
+            for (int i = 0; i < CALLS; ++i) RawCall(L, body);
+        });
+    lua_getglobal(L, "received");
+    Check(lua_tonumber(L, -1) > 0, "no message reached the script");
+    lua_pop(L, 1);
+}
+BENCHMARK(UtilCallLuaFunctionVersusRawApi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // CallFunction by dotted path: what the host's call-by-name helpers do for every network message.
 void CallFunctionByPathVersusRawApi(benchmark::State& state) {

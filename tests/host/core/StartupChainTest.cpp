@@ -11,14 +11,24 @@
 #include "host/core/PreloadView.h"
 #include "host/core/PreloadViewData.h"
 #include "host/resources/AssetGameMgr.h"
+#include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace skiff::host {
 namespace {
+
+// The scripting starts from a main script of plain files, so that "Startup" runs through.
+void UsePlainMainScript() {
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "startup-scripts";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "main.lua") << "function main() mainRan = true end\n";
+    AppFacade::Instance().GetManager<LuaGameMgr>()->UseScriptFolders({folder.string()});
+}
 
 class StartupChainTest : public ::testing::Test {
 protected:
@@ -88,9 +98,13 @@ TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {
     AppFacade& facade = AppFacade::Instance();
     ASSERT_NE(facade.GetManager<AssetGameMgr>(), nullptr) << "the preload step adds the asset-bundle manager";
     EXPECT_FALSE(facade.GetManager<AssetGameMgr>()->isInit);
+    ASSERT_NE(facade.GetManager<LuaGameMgr>(), nullptr) << "the preload step adds the Lua manager";
+    EXPECT_FALSE(facade.GetManager<LuaGameMgr>()->IsStarted());
+    UsePlainMainScript();
     facade.SendNotification(std::string(Notice::STARTUP));
     EXPECT_TRUE(log.Contains("App Startup..."));
     EXPECT_TRUE(facade.GetManager<AssetGameMgr>()->isInit);
+    EXPECT_TRUE(facade.GetManager<LuaGameMgr>()->IsStarted());
     application.RunFrames(1);
     EXPECT_EQ(world.Find("PreloadView(Clone)"), nullptr);
     EXPECT_FALSE(facade.HasMediator(PreloadMediator::NAME));
@@ -139,6 +153,7 @@ TEST(StartupChainWithoutTemplates, AMissingPreloadTemplateIsLoggedAndTheChainGoe
     EXPECT_TRUE(log.Contains("App Preload..."));
     EXPECT_NE(AppFacade::Instance().GetManager<DepthGameMgr>(), nullptr);
     EXPECT_EQ(application.GetApp().GetWorld().Find("PreloadView(Clone)"), nullptr);
+    UsePlainMainScript();
     AppFacade::Instance().SendNotification(std::string(Notice::STARTUP));
     EXPECT_TRUE(log.Contains("App Startup..."));
 }
