@@ -10,7 +10,11 @@ namespace skiff::host {
 
 GameMgr::GameMgr() : facade(&AppFacade::Instance()) {}
 
-AppFacade& AppFacade::Instance() { return engine::Facade::SlotInstance<AppFacade>(); }
+AppFacade& AppFacade::Instance() {
+    // The slot never changes once filled, so its look-up and cast run once.
+    static AppFacade& instance = engine::Facade::SlotInstance<AppFacade>();
+    return instance;
+}
 
 void AppFacade::InitializeController() {
     engine::Facade::InitializeController();
@@ -25,16 +29,22 @@ void AppFacade::Startup(engine::ScreenObject& main) {
     SendNotification(std::string(Notice::SPLASH));
 }
 
-engine::Component* AppFacade::FindManager(std::string_view className) const {
+const AppFacade::ManagerEntry* AppFacade::FindEntry(std::string_view className) const {
     auto found = mManagers.find(className);
-    return found != mManagers.end() ? found->second.Get() : nullptr;
+    return found != mManagers.end() ? &found->second : nullptr;
+}
+
+engine::Component* AppFacade::FindManager(std::string_view className) const {
+    const ManagerEntry* entry = FindEntry(className);
+    return entry != nullptr ? entry->component.Get() : nullptr;
 }
 
 void AppFacade::RemoveManager(std::string_view className) {
     auto found = mManagers.find(className);
     if (found == mManagers.end()) return;
-    if (engine::Component* manager = found->second.Get()) manager->GetWorld().Destroy(*manager);
+    if (engine::Component* manager = found->second.component.Get()) manager->GetWorld().Destroy(*manager);
     mManagers.erase(found);
+    ++mRegistryGeneration;
 }
 
 } // namespace skiff::host

@@ -7,9 +7,11 @@
 #include "engine/object/ScreenObject.h"
 #include "host/core/GameMgr.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace skiff::host {
 
@@ -31,13 +33,18 @@ public:
         engine::ScreenObject* main = mMainObject.Get();
         if (main == nullptr) return nullptr;
         T& added = main->AddComponent<T>();
-        mManagers[std::string(T::TYPE_NAME)] = engine::Ref<engine::Component>(&added);
+        mManagers[std::string(T::TYPE_NAME)] = ManagerEntry{engine::Ref<engine::Component>(&added), &typeid(T), &added};
+        ++mRegistryGeneration;
         return &added;
     }
     // The registered manager of type T, or nullptr.
     template <typename T>
     T* GetManager() const {
-        return dynamic_cast<T*>(FindManager(T::TYPE_NAME));
+        const ManagerEntry* entry = FindEntry(T::TYPE_NAME);
+        if (entry == nullptr || !entry->component) return nullptr;
+        // Scripts are called through here for every network message, so the usual case skips the cast.
+        if (*entry->type == typeid(T)) return static_cast<T*>(entry->typed);
+        return dynamic_cast<T*>(entry->component.Get());
     }
     // Destroys the manager's component and forgets it; nothing when none is registered.
     template <typename T>
@@ -46,13 +53,25 @@ public:
     }
     engine::Component* FindManager(std::string_view className) const;
     void RemoveManager(std::string_view className);
+    // Changes whenever a manager is added or removed, so a caller may keep what GetManager answered (as a
+    // weak handle, which also notices a destroyed manager) until it changes. Never 0.
+    uint64_t RegistryGeneration() const { return mRegistryGeneration; }
 
 protected:
     void InitializeController() override;
 
 private:
+    // A registered manager: its component, and the pointer of the type it was added as.
+    struct ManagerEntry {
+        engine::Ref<engine::Component> component;
+        const std::type_info* type = nullptr;
+        void* typed = nullptr;
+    };
+    const ManagerEntry* FindEntry(std::string_view className) const;
+
     engine::Ref<engine::ScreenObject> mMainObject;
-    std::map<std::string, engine::Ref<engine::Component>, std::less<>> mManagers;
+    std::map<std::string, ManagerEntry, std::less<>> mManagers;
+    uint64_t mRegistryGeneration = 1;
 };
 
 } // namespace skiff::host
