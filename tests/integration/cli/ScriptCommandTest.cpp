@@ -1,0 +1,102 @@
+// `skiff script` run as a user runs it: what the script prints, per-frame update until it returns true,
+// the exit status and message of a Lua error and of a time-out, and refused command lines.
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+using skiff::testing::TempFolder;
+using skiff::testing::WriteFile;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+// Standard output only, or both streams.
+Outcome RunSkiff(const std::string& arguments, bool withErrors) {
+    std::string command = std::string(SKIFF_BINARY_DIR) + "/app/skiff " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
+    Outcome outcome{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    std::array<char, 4096> buffer{};
+    while (size_t read = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), read);
+    int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+TEST(SkiffScript, RunsTheFileThenUpdateUntilItReturnsTrue) {
+    TempFolder folder;
+    WriteFile(folder / "helper.lua", "return {greeting = 'hello from a module'}");
+    WriteFile(folder / "main.lua", "local helper = require('helper')\n"
+                                   "print(helper.greeting)\n"
+                                   "local frames = 0\n"
+                                   "function update()\n"
+                                   "  frames = frames + 1\n"
+                                   "  if frames == 3 then print('done after ' .. frames .. ' frames') return true end\n"
+                                   "end\n");
+    Outcome run = RunSkiff("script " + (folder / "main.lua").string(), false);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "hello from a module\ndone after 3 frames\n");
+}
+
+TEST(SkiffScript, ALuaErrorExitsWithItsMessageAndTraceback) {
+    TempFolder folder;
+    WriteFile(folder / "broken.lua", "local function inner() error('something broke') end\ninner()\n");
+    Outcome run = RunSkiff("script " + (folder / "broken.lua").string(), true);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("broken.lua:1: something broke"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("stack traceback:"), std::string::npos) << run.output;
+
+    WriteFile(folder / "late.lua", "function update() error('late failure') end\n");
+    run = RunSkiff("script " + (folder / "late.lua").string(), true);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("late.lua:1: late failure"), std::string::npos) << run.output;
+}
+
+TEST(SkiffScript, AnUpdateThatNeverFinishesTimesOut) {
+    TempFolder folder;
+    WriteFile(folder / "forever.lua", "function update() return false end\n");
+    Outcome run = RunSkiff("script " + (folder / "forever.lua").string() + " --seconds 0.5", true);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("time-out"), std::string::npos) << run.output;
+}
+
+TEST(SkiffScript, WithAPackageItWaitsForTheStartUp) {
+    // Until the boot of a package can finish, the start-up never comes and the wait runs out.
+    TempFolder folder;
+    WriteFile(folder / "probe.lua", "print('never')\n");
+    std::filesystem::create_directories(folder / "package");
+    Outcome run = RunSkiff("script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 0.5", true);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("time-out: the host's start-up did not finish"), std::string::npos) << run.output;
+}
+
+TEST(SkiffScript, BadCommandLinesAreRefusedWithUsage) {
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"script", "no FILE given"},
+        {"script /nonexistent/file.lua", "is not a file"},
+        {"script " SKIFF_SOURCE_DIR "/tests/lua/bindings.lua --seconds soon", "--seconds needs a number"},
+        {"script " SKIFF_SOURCE_DIR "/tests/lua/bindings.lua --seconds -1", "--seconds needs a number"},
+        {"script " SKIFF_SOURCE_DIR "/tests/lua/bindings.lua /nonexistent/package", "does not exist"},
+        {"script " SKIFF_SOURCE_DIR "/tests/lua/bindings.lua --bogus", "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = RunSkiff(c.arguments, true);
+        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+}
+
+} // namespace
