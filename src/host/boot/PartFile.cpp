@@ -18,6 +18,14 @@ std::string SystemError(std::string_view what, const fs::path& path) {
     return std::string(what) + " '" + path.string() + "': " + std::strerror(errno);
 }
 
+// Built piece by piece: GCC 12 warns wrongly about "'" + text at -O3.
+engine::Error NotOpen(const fs::path& part) {
+    std::string message = "'";
+    message += part.string();
+    message += "' is not open";
+    return engine::MakeError(std::move(message));
+}
+
 } // namespace
 
 engine::Result<PartFile> PartFile::Create(fs::path target) {
@@ -26,8 +34,7 @@ engine::Result<PartFile> PartFile::Create(fs::path target) {
         fs::create_directories(target.parent_path(), error);
         if (error) return engine::MakeError("cannot create the folder of '" + target.string() + "': " + error.message());
     }
-    fs::path part = target;
-    part += ".part";
+    fs::path part(target.string() + ".part");
     int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0) return engine::MakeError(SystemError("cannot create", part));
     return PartFile(std::move(target), std::move(part), descriptor);
@@ -61,7 +68,7 @@ void PartFile::Discard() {
 }
 
 engine::Result<void> PartFile::Write(std::span<const uint8_t> bytes) {
-    if (mDescriptor < 0) return engine::MakeError("'" + mPart.string() + "' is not open");
+    if (mDescriptor < 0) return NotOpen(mPart);
     while (!bytes.empty()) {
         ssize_t written = ::write(mDescriptor, bytes.data(), bytes.size());
         if (written < 0) {
@@ -74,7 +81,7 @@ engine::Result<void> PartFile::Write(std::span<const uint8_t> bytes) {
 }
 
 engine::Result<void> PartFile::Commit(Durability durability) {
-    if (mDescriptor < 0) return engine::MakeError("'" + mPart.string() + "' is not open");
+    if (mDescriptor < 0) return NotOpen(mPart);
     if (durability == Durability::Flushed && ::fsync(mDescriptor) != 0) {
         auto failure = engine::MakeError(SystemError("cannot flush", mPart));
         Discard();

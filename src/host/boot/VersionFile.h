@@ -47,17 +47,19 @@ public:
     [[nodiscard]] engine::Result<void> Decode(std::string_view content);
 
 private:
-    // Adds the entry; false (changing nothing) when the name is present already.
-    bool Insert(const Entry& entry, size_t hash);
+    // The slot holding the name, or the empty slot where it would go.
     size_t Slot(std::string_view name, size_t hash) const;
-    void Grow();
+    // Puts a new entry into the empty slot that Slot found; Reserve must have made room for it.
+    void FillSlot(size_t slot, const Entry& entry, size_t hash);
+    void Reserve(size_t entries);
+    void Rehash(size_t slots);
 
     std::vector<std::unique_ptr<char[]>> mTexts;
     std::vector<Entry> mEntries;
     std::vector<size_t> mEntryHashes;
-    // Open addressing over entry indices + 1 (0 marks an empty slot); the size is a power of two, at
-    // most half full.
-    std::vector<uint32_t> mSlots;
+    // Open addressing over entry indices + 1 with a tag of the name's hash (0 marks an empty slot); the
+    // size is a power of two, at most half full.
+    std::vector<uint64_t> mSlots;
 };
 
 // Adds the entries of `content` to `list`, line by line (lines end at a line feed; the last one may lack
