@@ -1,13 +1,36 @@
-// The skiff executable: dispatches the subcommands (run, script, pack, ver, serve).
+// The skiff executable: dispatches the subcommands.
+#include "BuiltinResources.h"
+#include "RunCommand.h"
+#include "ServeCommand.h"
+
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintUsage() {
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n"
+                 "  skiff serve DIR [--port N]\n"
+                 "  skiff demo\n");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N]\n");
+        PrintUsage();
         return 2;
     }
-    std::string_view command = argv[1];
-    std::fprintf(stderr, "skiff: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
+    std::string command = argv[1];
+    std::vector<std::string> arguments(argv + 2, argv + argc);
+    skiff::app::RegisterBuiltinResources();
+    if (command == "run") return skiff::app::RunCommand(arguments);
+    if (command == "serve") return skiff::app::ServeCommand(arguments);
+    if (command == "demo") return skiff::app::DemoCommand(arguments);
+    std::fprintf(stderr, "skiff: unknown command '%s'\n", command.c_str());
+    PrintUsage();
     return 2;
 }

@@ -19,12 +19,18 @@ protected:
     void Update() override { benchmark::ClobberMemory(); }
 };
 
+// The floor's objects: a real virtual call per object. Two overrides exist, so the compiler cannot turn
+// the call into a direct one because it sees a single implementation.
 struct Plain {
     virtual ~Plain() = default;
-    virtual void Update() { benchmark::ClobberMemory(); }
+    virtual void Update() = 0;
 };
-struct PlainDerived : Plain {
+struct PlainIdle : Plain {
     void Update() override { benchmark::ClobberMemory(); }
+};
+struct PlainCounting : Plain {
+    int calls = 0;
+    void Update() override { ++calls; }
 };
 
 void FrameLoop(benchmark::State& state) {
@@ -37,7 +43,11 @@ void FrameLoop(benchmark::State& state) {
     }
     app.Frame(); // start them all
     std::vector<std::unique_ptr<Plain>> plain;
-    for (int i = 0; i < COMPONENTS; ++i) plain.push_back(std::make_unique<PlainDerived>());
+    for (int i = 0; i < COMPONENTS; ++i) plain.push_back(std::make_unique<PlainIdle>());
+    PlainCounting counting;
+    plain.back()->Update();
+    static_cast<Plain&>(counting).Update();
+    benchmark::DoNotOptimize(counting.calls);
     skiff::bench::MeasureRatio(
         state, COMPONENTS, [&] { app.Frame(); },
         [&] {

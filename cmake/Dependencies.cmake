@@ -15,16 +15,21 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
 pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 set(SKIFF_ENGINE_DEPENDENCIES
     Threads::Threads SQLite::SQLite3 CURL::libcurl PNG::PNG JPEG::JPEG Freetype::Freetype
     OpenSSL::Crypto nlohmann_json::nlohmann_json PkgConfig::LIBZIP PkgConfig::PUGIXML
     PkgConfig::SNDFILE PkgConfig::LUAJIT PkgConfig::SDL2)
-set(SKIFF_LUA_DEPENDENCIES PkgConfig::LUAJIT PkgConfig::PROTOBUF)
 # Debian builds cpp-httplib as a shared library; its header only declares the server.
 set(SKIFF_TOOLS_DEPENDENCIES PkgConfig::CPPHTTPLIB)
+# Debian's Lua 5.1 C modules, linked statically and opened from package.preload; they take the Lua API
+# from LuaJIT, so their archives must come before it on the link line.
+foreach(module lpeg cjson socket mime)
+    find_library(SKIFF_LUA_${module} NAMES liblua5.1-${module}.a REQUIRED)
+    list(APPEND SKIFF_LUA_MODULE_ARCHIVES ${SKIFF_LUA_${module}})
+endforeach()
+set(SKIFF_LUA_DEPENDENCIES ${SKIFF_LUA_MODULE_ARCHIVES} PkgConfig::LUAJIT)
 
 # The default font the text generator falls back to, embedded into the application's resources.
 set(SKIFF_DEFAULT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)

@@ -1,6 +1,12 @@
 # Helpers that turn the folder layout into targets, so that a new source or test file needs no CMake edit.
 
 set(SKIFF_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O2 and above (its
+# bug 105329); the warning finds nothing real in this code base, so it stays off rather than failing
+# release builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND SKIFF_WARNINGS -Wno-restrict)
+endif()
 
 # A layer library from every .cpp under DIR (recursively); headers are included as "engine/...", "host/...".
 function(skiff_layer target dir)

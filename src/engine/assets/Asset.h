@@ -4,14 +4,19 @@
 
 #include "engine/object/Object.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace skiff::engine {
 
-class Asset : public Object {
+class Asset : public Object, public std::enable_shared_from_this<Asset> {
 public:
     using Object::Object;
+
+    // A share of this asset when it is owned by std::shared_ptr (as loaded assets are), else empty; so a
+    // component given a plain pointer (a template's asset reference) can keep the asset alive.
+    std::shared_ptr<Asset> Share() { return weak_from_this().lock(); }
 
     // Ends every Ref to this asset and frees its payload (pixels, samples, bytes). Holders of a
     // std::shared_ptr keep a shell whose IsAlive() is false; they must check it, as Ref holders do.

@@ -15,6 +15,8 @@
 #include "engine/tween/TweenService.h"
 
 #include <functional>
+#include <memory>
+#include <typeindex>
 #include <vector>
 
 namespace skiff::engine {
@@ -39,6 +41,19 @@ public:
     InvokeScheduler& Invokes() { return mInvokes; }
     TweenService& Tweens() { return mTweens; }
     Device& GetDevice() { return mDevice; }
+
+    // A per-app service of another subsystem (the UI system, say), made from this app on first use, so
+    // the frame loop does not depend on it. It lives until the app is destroyed, after the world, so
+    // components can still reach it from their disable and destroy steps.
+    template <typename T>
+    T& Extension() {
+        for (auto& [type, service] : mExtensions)
+            if (type == std::type_index(typeid(T))) return *static_cast<T*>(service.get());
+        auto service = std::make_shared<T>(*this);
+        T& made = *service;
+        mExtensions.emplace_back(std::type_index(typeid(T)), std::move(service));
+        return made;
+    }
 
     void Frame();
 
@@ -66,6 +81,8 @@ private:
     std::vector<PhaseHook> mHooks;
     int mNextHookToken = 1;
     bool mQuitRequested = false;
+    // After the hooks, so a service can remove its hooks when it goes; before the world, so it outlives it.
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> mExtensions;
     // Last, so that it is destroyed first: components' destroy steps still reach the schedulers.
     World mWorld{*this};
 };

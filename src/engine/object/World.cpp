@@ -5,12 +5,16 @@
 #include "engine/loop/App.h"
 #include "engine/object/Template.h"
 #include "engine/object/Transform.h"
+#include "engine/ui/UiComponents.h"
 
 #include <algorithm>
 
 namespace skiff::engine {
 
-World::World(App& app) : mApp(app) { RegisterObjectComponents(mRegistry); }
+World::World(App& app) : mApp(app) {
+    RegisterObjectComponents(mRegistry);
+    RegisterUiComponents(mRegistry);
+}
 
 World::~World() {
     // Run the disable and destroy steps of everything still alive, so components release what they hold

@@ -1,0 +1,113 @@
+// The run and demo commands.
+#include "RunCommand.h"
+
+#include "engine/ui/UiTreeDump.h"
+#include "host/core/HostApplication.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace skiff::app {
+
+namespace {
+
+struct RunArguments {
+    host::LaunchOptions launch;
+    std::optional<int> frames;
+    bool dumpUi = false;
+};
+
+bool ParseInt(const std::string& text, int& out) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
+    RunArguments parsed;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
+        if (argument == "--data") {
+            const std::string* dir = value();
+            if (dir == nullptr) return std::nullopt;
+            parsed.launch.dataDir = *dir;
+        } else if (argument == "--frames") {
+            const std::string* count = value();
+            int frames = 0;
+            if (count == nullptr || !ParseInt(*count, frames) || frames < 0) {
+                std::fprintf(stderr, "skiff run: --frames needs a count of frames\n");
+                return std::nullopt;
+            }
+            parsed.frames = frames;
+        } else if (argument == "--screen") {
+            const std::string* size = value();
+            size_t x = size != nullptr ? size->find('x') : std::string::npos;
+            int width = 0, height = 0;
+            if (x == std::string::npos || !ParseInt(size->substr(0, x), width) || !ParseInt(size->substr(x + 1), height) ||
+                width < 1 || height < 1 || width > 16384 || height > 16384) {
+                std::fprintf(stderr, "skiff run: --screen needs WIDTHxHEIGHT in pixels, e.g. 720x1280\n");
+                return std::nullopt;
+            }
+            parsed.launch.screenWidth = width;
+            parsed.launch.screenHeight = height;
+        } else if (argument == "--dump-ui") {
+            parsed.dumpUi = true;
+        } else if (!argument.empty() && argument[0] == '-') {
+            std::fprintf(stderr, "skiff run: unknown option '%s'\n", argument.c_str());
+            return std::nullopt;
+        } else if (parsed.launch.package.empty()) {
+            parsed.launch.package = argument;
+        } else {
+            std::fprintf(stderr, "skiff run: unexpected argument '%s'\n", argument.c_str());
+            return std::nullopt;
+        }
+    }
+    if (parsed.launch.package.empty()) {
+        std::fprintf(stderr, "skiff run: no PACKAGE folder given\n");
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+int Run(const RunArguments& arguments) {
+    if (!std::filesystem::is_directory(arguments.launch.package)) {
+        std::fprintf(stderr, "skiff run: package folder '%s' does not exist\n", arguments.launch.package.c_str());
+        return 2;
+    }
+    host::HostApplication application(arguments.launch);
+    if (!application.Launch()) return 1;
+    if (arguments.frames) {
+        application.RunFrames(*arguments.frames);
+    } else {
+        while (!application.GetApp().QuitRequested()) application.RunFrames(1);
+    }
+    if (arguments.dumpUi) std::fputs(engine::DumpUiTree(application.GetApp().GetWorld()).c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int RunCommand(const std::vector<std::string>& arguments) {
+    auto parsed = Parse(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n");
+        return 2;
+    }
+    return Run(*parsed);
+}
+
+int DemoCommand(const std::vector<std::string>& arguments) {
+    (void)arguments;
+    std::printf("demo: the demo game is not built yet; running the host headless for 90 frames (3 s)\n");
+    RunArguments demo;
+    demo.launch.package = (std::filesystem::temp_directory_path() / "skiff-demo-package").string();
+    demo.launch.dataDir = (std::filesystem::temp_directory_path() / "skiff-demo-data").string();
+    std::filesystem::create_directories(demo.launch.package);
+    demo.frames = 90;
+    demo.dumpUi = true;
+    return Run(demo);
+}
+
+} // namespace skiff::app

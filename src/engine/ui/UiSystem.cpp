@@ -1,0 +1,133 @@
+// The UI layout step: scalers, root canvas layout, mesh rebuilds and drawing order.
+#include "engine/ui/UiSystem.h"
+
+#include "engine/io/Log.h"
+#include "engine/loop/App.h"
+#include "engine/object/RectTransform.h"
+#include "engine/object/ScreenObject.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicRaycaster.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace skiff::engine {
+
+namespace {
+
+// Rounds of rebuilds within one call: a modifier that keeps dirtying others cannot hold the frame.
+constexpr int MAX_REBUILD_ROUNDS = 4;
+
+} // namespace
+
+UiSystem::UiSystem(App& app) : mApp(app) {
+    mHookToken = app.AddPhaseHook(FramePhase::UiLayout, [this] { Layout(); });
+}
+
+UiSystem::~UiSystem() { mApp.RemovePhaseHook(mHookToken); }
+
+UiSystem& UiSystem::Of(App& app) { return app.Extension<UiSystem>(); }
+
+Vector2 UiSystem::ScreenSize() const {
+    const Device& device = mApp.GetDevice();
+    return {static_cast<float>(device.ScreenWidth()), static_cast<float>(device.ScreenHeight())};
+}
+
+// ---- The layout step ----
+
+void UiSystem::Layout() {
+    for (const Ref<CanvasScaler>& scaler : Handles(mScalers))
+        if (CanvasScaler* alive = scaler.Get()) alive->Handle();
+    for (const Ref<Canvas>& canvas : Handles(mCanvases))
+        if (Canvas* alive = canvas.Get()) alive->UpdateScreenLayout();
+    // Rectangles carry no change notice, so a graphic compares the rectangle it was built for.
+    for (const Ref<Graphic>& graphic : Handles(mGraphics)) {
+        Graphic* alive = graphic.Get();
+        if (alive != nullptr && !alive->mVerticesDirty && alive->GetPixelAdjustedRect() != alive->mBuiltRect)
+            alive->SetVerticesDirty();
+    }
+    RebuildDirtyGraphics();
+    AssignDepths();
+}
+
+void UiSystem::QueueRebuild(Graphic& graphic) {
+    if (graphic.mQueued) return;
+    graphic.mQueued = true;
+    mRebuildQueue.emplace_back(&graphic);
+}
+
+void UiSystem::RebuildDirtyGraphics() {
+    for (int round = 0; round < MAX_REBUILD_ROUNDS && !mRebuildQueue.empty(); ++round) {
+        std::vector<Ref<Graphic>> queue = std::move(mRebuildQueue);
+        mRebuildQueue.clear();
+        for (const Ref<Graphic>& handle : queue) {
+            Graphic* graphic = handle.Get();
+            if (graphic == nullptr) continue;
+            graphic->mQueued = false;
+            if (!graphic->IsDirty() || !graphic->IsActiveAndEnabled()) continue;
+            try {
+                graphic->Rebuild();
+            } catch (const std::exception& error) {
+                Log::Error("mesh rebuild of '" + graphic->GetScreenObject().Path() + "' failed: " + error.what());
+            }
+        }
+    }
+}
+
+void UiSystem::AssignDepths() {
+    for (Graphic* graphic : mGraphics) graphic->mDepth = -1;
+    for (Canvas* canvas : SortingCanvases()) {
+        std::vector<Graphic*> order = DrawOrder(*canvas);
+        for (size_t i = 0; i < order.size(); ++i) order[i]->mDepth = static_cast<int>(i);
+    }
+}
+
+// ---- Drawing order ----
+
+bool UiSystem::ComesAfter(const ScreenObject& a, const ScreenObject& b) {
+    std::vector<const ScreenObject*> chainA, chainB;
+    for (const ScreenObject* node = &a; node != nullptr; node = node->Parent()) chainA.push_back(node);
+    for (const ScreenObject* node = &b; node != nullptr; node = node->Parent()) chainB.push_back(node);
+    auto itA = chainA.rbegin();
+    auto itB = chainB.rbegin();
+    while (itA != chainA.rend() && itB != chainB.rend() && *itA == *itB) {
+        ++itA;
+        ++itB;
+    }
+    if (itA == chainA.rend()) return false; // a is b or one of b's ancestors
+    if (itB == chainB.rend()) return true;  // a lies below b
+    return (*itA)->SiblingIndex() > (*itB)->SiblingIndex();
+}
+
+std::vector<Canvas*> UiSystem::SortingCanvases() const {
+    std::vector<Canvas*> canvases;
+    for (Canvas* canvas : mCanvases)
+        if (canvas->IsActiveAndEnabled() && canvas->SortingCanvas() == canvas) canvases.push_back(canvas);
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->SortingOrder() != b->SortingOrder()) return a->SortingOrder() < b->SortingOrder();
+        return ComesAfter(b->GetScreenObject(), a->GetScreenObject());
+    });
+    return canvases;
+}
+
+std::vector<Graphic*> UiSystem::DrawOrder(const Canvas& sortingCanvas) {
+    std::vector<Graphic*> order;
+    const ScreenObject& top = sortingCanvas.GetScreenObject();
+    auto visit = [&](auto& self, const ScreenObject& object) -> void {
+        if (!object.ActiveInHierarchy()) return;
+        if (&object != &top) {
+            for (Canvas* canvas : object.GetComponents<Canvas>())
+                if (canvas->Enabled() && canvas->OverrideSorting()) return;
+        }
+        for (Graphic* graphic : object.GetComponents<Graphic>())
+            if (graphic->IsActiveAndEnabled()) order.push_back(graphic);
+        for (const auto& child : object.Children()) self(self, *child);
+    };
+    visit(visit, top);
+    return order;
+}
+
+} // namespace skiff::engine

@@ -1,0 +1,99 @@
+#pragma once
+// UiSystem: the UI step of one app's frame. In the UI layout phase it runs the canvas scalers, lays the
+// root canvases over the screen, rebuilds the meshes of dirty graphics (mesh modifiers run there) and
+// numbers every graphic's drawing order. It also keeps the app's enabled canvases, scalers, graphics,
+// raycasters and cameras, which register themselves as they are enabled and disabled.
+
+#include "engine/base/Math.h"
+#include "engine/object/Object.h"
+
+#include <vector>
+
+namespace skiff::engine {
+
+class App;
+class Camera;
+class Canvas;
+class CanvasScaler;
+class Graphic;
+class GraphicRaycaster;
+class ScreenObject;
+
+class UiSystem {
+public:
+    // Made on first use by App::Extension; use Of.
+    explicit UiSystem(App& app);
+    ~UiSystem();
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    // The app's UI system, made (and hooked into the frame) on first use.
+    static UiSystem& Of(App& app);
+
+    // The device's screen in pixels.
+    Vector2 ScreenSize() const;
+
+    // The whole UI layout step, as the frame runs it.
+    void Layout();
+    // Rebuilds the graphics marked dirty. A rebuild that marks more graphics dirty gets them rebuilt in
+    // the same call, up to a few rounds; the rest wait for the next pass.
+    void RebuildDirtyGraphics();
+
+    // The canvases that draw a batch of their own (roots, and nested canvases that override the sorting
+    // order), back to front: by sorting order, then in hierarchy order.
+    std::vector<Canvas*> SortingCanvases() const;
+    // The graphics a sorting canvas draws, back to front: its tree in hierarchy order, parents before
+    // children, leaving out inactive objects, disabled graphics and the trees of nested canvases that
+    // sort on their own.
+    static std::vector<Graphic*> DrawOrder(const Canvas& sortingCanvas);
+    // Whether `a` comes after `b` in a walk of the scene that visits parents before their children and
+    // siblings in order (what draws later within one sorting order).
+    static bool ComesAfter(const ScreenObject& a, const ScreenObject& b);
+
+    std::vector<Camera*> Cameras() const { return mCameras; }
+    std::vector<GraphicRaycaster*> Raycasters() const { return mRaycasters; }
+    std::vector<Canvas*> Canvases() const { return mCanvases; }
+
+    // ---- Called by the components as they are enabled and disabled ----
+    void Add(Canvas& canvas) { AddTo(mCanvases, canvas); }
+    void Remove(Canvas& canvas) { RemoveFrom(mCanvases, canvas); }
+    void Add(CanvasScaler& scaler) { AddTo(mScalers, scaler); }
+    void Remove(CanvasScaler& scaler) { RemoveFrom(mScalers, scaler); }
+    void Add(Graphic& graphic) { AddTo(mGraphics, graphic); }
+    void Remove(Graphic& graphic) { RemoveFrom(mGraphics, graphic); }
+    void Add(GraphicRaycaster& raycaster) { AddTo(mRaycasters, raycaster); }
+    void Remove(GraphicRaycaster& raycaster) { RemoveFrom(mRaycasters, raycaster); }
+    void Add(Camera& camera) { AddTo(mCameras, camera); }
+    void Remove(Camera& camera) { RemoveFrom(mCameras, camera); }
+    // Puts a dirty graphic into the next rebuild (once, however often it is marked).
+    void QueueRebuild(Graphic& graphic);
+
+private:
+    template <typename T>
+    static void AddTo(std::vector<T*>& list, T& item) {
+        for (T* present : list)
+            if (present == &item) return;
+        list.push_back(&item);
+    }
+    template <typename T>
+    static void RemoveFrom(std::vector<T*>& list, T& item) {
+        std::erase(list, &item);
+    }
+    // Handles to a list's members, so a walk survives callbacks that change the list or destroy members.
+    template <typename T>
+    static std::vector<Ref<T>> Handles(const std::vector<T*>& list) {
+        return std::vector<Ref<T>>(list.begin(), list.end());
+    }
+    void AssignDepths();
+
+    App& mApp;
+    int mHookToken;
+    std::vector<Canvas*> mCanvases;
+    std::vector<CanvasScaler*> mScalers;
+    std::vector<Graphic*> mGraphics;
+    std::vector<GraphicRaycaster*> mRaycasters;
+    std::vector<Camera*> mCameras;
+    std::vector<Ref<Graphic>> mRebuildQueue;
+};
+
+} // namespace skiff::engine

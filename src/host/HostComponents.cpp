@@ -1,0 +1,30 @@
+// The host's component types and their template fields.
+#include "host/HostComponents.h"
+
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "host/core/Main.h"
+#include "host/core/PreloadView.h"
+#include "host/services/DepthGameMgr.h"
+#include "host/services/UIDepth.h"
+#include "host/ui/UIDebug.h"
+#include "host/ui/UIInterface.h"
+
+namespace skiff::host {
+
+using engine::Field;
+
+void RegisterHostComponents(engine::ComponentRegistry& registry) {
+    registry.Register<Main>({});
+    registry.Register<PreloadView>({Field("mText", &PreloadView::mText), Field("mSlider", &PreloadView::mSlider),
+                                    Field("mTexture", &PreloadView::mTexture), Field("czi", &PreloadView::czi)});
+    registry.Register<DepthGameMgr>({});
+    registry.Register<UIDepth>({Field("m_order", &UIDepth::m_order), Field("isUI", &UIDepth::isUI)});
+    registry.Register<UISortingOrder>({Field("orderInParent", &UISortingOrder::orderInParent)});
+    registry.Register<UIDebug>({});
+    registry.Register<UIComponent>({Field("pDescription", &UIComponent::pDescription)});
+    registry.Register<UIInterface>({}, "UIComponent");
+}
+
+} // namespace skiff::host

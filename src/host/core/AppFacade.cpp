@@ -1,0 +1,40 @@
+// The facade's manager registry and start-up entry.
+#include "host/core/AppFacade.h"
+
+#include "engine/io/Log.h"
+#include "engine/object/World.h"
+#include "host/core/Notice.h"
+#include "host/core/StartupCommands.h"
+
+namespace skiff::host {
+
+GameMgr::GameMgr() : facade(&AppFacade::Instance()) {}
+
+AppFacade& AppFacade::Instance() { return engine::Facade::SlotInstance<AppFacade>(); }
+
+void AppFacade::InitializeController() {
+    engine::Facade::InitializeController();
+    RegisterCommand<SplashCommand>(std::string(Notice::SPLASH));
+    RegisterCommand<PreloadCommand>(std::string(Notice::PRELOAD));
+    RegisterCommand<StartupCommand>(std::string(Notice::STARTUP));
+}
+
+void AppFacade::Startup(engine::ScreenObject& main) {
+    engine::Log::Info("Facade Startup.");
+    mMainObject = engine::Ref<engine::ScreenObject>(&main);
+    SendNotification(std::string(Notice::SPLASH));
+}
+
+engine::Component* AppFacade::FindManager(std::string_view className) const {
+    auto found = mManagers.find(className);
+    return found != mManagers.end() ? found->second.Get() : nullptr;
+}
+
+void AppFacade::RemoveManager(std::string_view className) {
+    auto found = mManagers.find(className);
+    if (found == mManagers.end()) return;
+    if (engine::Component* manager = found->second.Get()) manager->GetWorld().Destroy(*manager);
+    mManagers.erase(found);
+}
+
+} // namespace skiff::host

@@ -1,0 +1,33 @@
+// Launching the host inside the engine app.
+#include "host/core/HostApplication.h"
+
+#include "engine/io/Log.h"
+#include "engine/io/Paths.h"
+#include "host/HostComponents.h"
+#include "host/core/BuiltinResources.h"
+#include "host/core/GameConst.h"
+
+namespace skiff::host {
+
+HostApplication::HostApplication(const LaunchOptions& options) {
+    engine::Paths::Configure(options.package, options.dataDir, options.applicationIdentifier);
+    engine::Device& device = mApp.GetDevice();
+    device.SetApplicationIdentifier(options.applicationIdentifier);
+    device.SetScreenSize(options.screenWidth, options.screenHeight);
+    if (options.fixedStep) mApp.GetClock().SetFixedStep(1.0f / 30.0f);
+    RegisterHostComponents(mApp.GetWorld().Registry());
+    GameConst::UseStoredSettings(std::make_shared<engine::StoredSettings>(engine::Paths::PersistentDataPath() + "/settings.db"));
+}
+
+bool HostApplication::Launch() {
+    auto scene = BuiltinResources::LoadTemplate("scenes/Main");
+    if (scene == nullptr) return false;
+    mApp.GetWorld().AddScene(scene);
+    return mApp.GetWorld().LoadSceneNow(0);
+}
+
+void HostApplication::RunFrames(int count) {
+    for (int i = 0; i < count && !mApp.QuitRequested(); ++i) mApp.Frame();
+}
+
+} // namespace skiff::host

@@ -1,0 +1,20 @@
+// Manager accessors through the facade.
+#include "host/core/MgrUtil.h"
+
+#include "engine/loop/App.h"
+#include "host/core/AppFacade.h"
+#include "host/services/DepthGameMgr.h"
+
+namespace skiff::host {
+
+DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManager<DepthGameMgr>(); }
+
+const engine::ComponentType* MgrUtil::GetType(std::string_view className) {
+    engine::App* app = engine::App::Current();
+    if (app == nullptr) return nullptr;
+    // Full names carry the host's namespace prefix; the registry knows the simple names.
+    size_t dot = className.rfind('.');
+    return app->GetWorld().Registry().Find(dot == std::string_view::npos ? className : className.substr(dot + 1));
+}
+
+} // namespace skiff::host

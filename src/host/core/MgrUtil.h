@@ -1,0 +1,20 @@
+#pragma once
+// Short accessors of the common managers, for scripts and host code; each answers nullptr when that
+// manager is not registered.
+
+#include "engine/object/ComponentRegistry.h"
+
+#include <string_view>
+
+namespace skiff::host {
+
+class DepthGameMgr;
+
+class MgrUtil {
+public:
+    static DepthGameMgr* GetDepthGameMgr();
+    // A host class by name, or nullptr when there is none.
+    static const engine::ComponentType* GetType(std::string_view className);
+};
+
+} // namespace skiff::host

@@ -1,0 +1,20 @@
+// Progress notifications to the preload view.
+#include "host/core/PreloadMediator.h"
+
+#include "host/core/Notice.h"
+#include "host/core/PreloadView.h"
+
+namespace skiff::host {
+
+PreloadMediator::PreloadMediator(PreloadView* view) : engine::Mediator(NAME, view), mView(view) {}
+
+std::vector<std::string> PreloadMediator::ListNotificationInterests() const {
+    return {std::string(Notice::UPDATE_PROGRESS), std::string(Notice::UPDATE_FINISH)};
+}
+
+void PreloadMediator::HandleNotification(const engine::Notification& notification) {
+    if (notification.Name() != Notice::UPDATE_PROGRESS && notification.Name() != Notice::UPDATE_FINISH) return;
+    if (PreloadView* view = mView.Get()) view->SetData(notification.Body());
+}
+
+} // namespace skiff::host

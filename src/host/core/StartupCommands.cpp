@@ -1,0 +1,58 @@
+// The commands of the start-up chain.
+#include "host/core/StartupCommands.h"
+
+#include "engine/io/Log.h"
+#include "engine/object/Template.h"
+#include "engine/object/World.h"
+#include "host/core/AppFacade.h"
+#include "host/core/BuiltinResources.h"
+#include "host/core/Notice.h"
+#include "host/core/PreloadMediator.h"
+#include "host/core/PreloadView.h"
+#include "host/services/DepthGameMgr.h"
+
+namespace skiff::host {
+
+void SplashCommand::Execute(const engine::Notification&) {
+    engine::Log::Info("App Splash...");
+    AppFacade& facade = AppFacade::Instance();
+    if (DepthGameMgr* depth = facade.AddManager<DepthGameMgr>()) depth->Initialize();
+    facade.SendNotification(std::string(Notice::PRELOAD));
+}
+
+PreloadView* PreloadCommand::ShowPreloadScreen() {
+    AppFacade& facade = AppFacade::Instance();
+    DepthGameMgr* depth = facade.AddManager<DepthGameMgr>();
+    engine::ScreenObject* main = facade.MainObject();
+    if (depth == nullptr || main == nullptr) return nullptr;
+    auto source = BuiltinResources::LoadTemplate("PreloadView");
+    if (source == nullptr) return nullptr;
+    engine::Transform* root = depth->UIRoot();
+    engine::ScreenObject* instance =
+        engine::Instantiate(main->GetWorld(), *source, root != nullptr ? &root->GetScreenObject() : nullptr);
+    if (instance == nullptr) return nullptr;
+    PreloadView* view = instance->GetComponent<PreloadView>();
+    facade.RegisterMediator(std::make_shared<PreloadMediator>(view));
+    return view;
+}
+
+void PreloadCommand::Execute(const engine::Notification&) {
+    engine::Log::Info("App Preload...");
+    ShowPreloadScreen();
+    // The managers join here in their fixed order (language, asset bundles, scripts, audio, timers,
+    // network, worker thread, pools, boot) as each one is built.
+}
+
+void StartupCommand::Execute(const engine::Notification&) {
+    engine::Log::Info("App Startup...");
+    AppFacade& facade = AppFacade::Instance();
+    // The managers initialised here (language, asset bundles, scripts, network, audio) join as each one
+    // is built; a failing one stops the rest of the command, leaving the preload screen up.
+    auto mediator = facade.RetrieveMediatorAs<PreloadMediator>(PreloadMediator::NAME);
+    if (mediator != nullptr) {
+        if (PreloadView* view = mediator->View()) view->GetWorld().Destroy(view->GetScreenObject());
+    }
+    facade.RemoveMediator(PreloadMediator::NAME);
+}
+
+} // namespace skiff::host

@@ -1,0 +1,35 @@
+#pragma once
+// The start-up chain's commands: "Splash" brings up the UI layers, "Preload" the preload screen and the
+// managers (the boot starts when its manager wakes), "Startup" initialises the managers once the boot is
+// done and removes the preload screen.
+
+#include "engine/mvc/Command.h"
+
+namespace skiff::engine {
+class World;
+}
+
+namespace skiff::host {
+
+class PreloadView;
+
+class SplashCommand : public engine::Command {
+public:
+    void Execute(const engine::Notification& notification) override;
+};
+
+class PreloadCommand : public engine::Command {
+public:
+    void Execute(const engine::Notification& notification) override;
+
+    // Puts a new preload screen under the UI root and registers its mediator; the game restart does the
+    // same. Returns the view, or nullptr when the built-in template is missing.
+    static PreloadView* ShowPreloadScreen();
+};
+
+class StartupCommand : public engine::Command {
+public:
+    void Execute(const engine::Notification& notification) override;
+};
+
+} // namespace skiff::host

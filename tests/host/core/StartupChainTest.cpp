@@ -1,0 +1,117 @@
+// The launch and start-up chain on the real first scene and built-in templates.
+#include "BuiltinResources.h"
+#include "engine/io/Log.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "host/core/AppFacade.h"
+#include "host/core/HostApplication.h"
+#include "host/core/Notice.h"
+#include "host/core/PreloadMediator.h"
+#include "host/core/PreloadView.h"
+#include "host/core/PreloadViewData.h"
+#include "host/services/DepthGameMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace skiff::host {
+namespace {
+
+class StartupChainTest : public ::testing::Test {
+protected:
+    static LaunchOptions Options() {
+        app::RegisterBuiltinResources();
+        LaunchOptions options;
+        options.package = ::testing::TempDir();
+        options.dataDir = ::testing::TempDir() + "/startup-data";
+        options.fixedStep = true;
+        return options;
+    }
+
+    engine::LogCapture log;
+    HostApplication application{Options()};
+    engine::World& world = application.GetApp().GetWorld();
+};
+
+TEST_F(StartupChainTest, LaunchRunsSplashAndPreloadAndShowsThePreloadScreen) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    ASSERT_NE(facade.MainObject(), nullptr);
+    EXPECT_EQ(facade.MainObject()->Name(), "Main");
+    EXPECT_TRUE(log.Contains("Facade Startup."));
+    EXPECT_TRUE(log.Contains("App Splash..."));
+    EXPECT_TRUE(log.Contains("App Preload..."));
+    auto* depth = facade.GetManager<DepthGameMgr>();
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth, facade.AddManager<DepthGameMgr>()) << "the preload step reuses the splash step's manager";
+    EXPECT_EQ(facade.MainObject()->GetComponents<DepthGameMgr>().size(), 1u);
+    engine::ScreenObject* preload = world.Find("PreloadView(Clone)");
+    ASSERT_NE(preload, nullptr);
+    EXPECT_EQ(preload->Parent(), &depth->UIRoot()->GetScreenObject());
+    EXPECT_TRUE(facade.HasMediator(PreloadMediator::NAME));
+    EXPECT_EQ(application.GetApp().GetDevice().TargetFrameRate(), 30);
+    EXPECT_FALSE(application.GetApp().GetDevice().MultiTouchEnabled());
+}
+
+TEST_F(StartupChainTest, ProgressRecordsReachThePreloadLabelAndSlider) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    auto mediator = facade.RetrieveMediatorAs<PreloadMediator>(PreloadMediator::NAME);
+    ASSERT_NE(mediator, nullptr);
+    PreloadView* view = mediator->View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->mText);
+    ASSERT_TRUE(view->mSlider);
+    EXPECT_TRUE(view->czi);
+    struct Case {
+        float progress;
+        const char* label;
+        float slider;
+    };
+    const Case cases[] = {{-1, "Loading config file", 0}, {0.25f, "Loading config file... 25%", 0.25f},
+                          {0, "Loading config file... 0%", 0}, {1, "Loading config file... 100%", 1}};
+    for (const Case& c : cases) {
+        facade.SendNotification(std::string(Notice::UPDATE_PROGRESS), PreloadViewData{"Loading config file", c.progress});
+        EXPECT_EQ(view->mText->GetText(), c.label);
+        EXPECT_FLOAT_EQ(view->mSlider->Value(), c.slider);
+    }
+}
+
+TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    facade.SendNotification(std::string(Notice::STARTUP));
+    EXPECT_TRUE(log.Contains("App Startup..."));
+    application.RunFrames(1);
+    EXPECT_EQ(world.Find("PreloadView(Clone)"), nullptr);
+    EXPECT_FALSE(facade.HasMediator(PreloadMediator::NAME));
+}
+
+TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfManagers) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    engine::ScreenObject* main = facade.MainObject();
+    world.RequestSceneLoad(0);
+    application.RunFrames(3);
+    EXPECT_EQ(facade.MainObject(), main);
+    int mains = 0;
+    for (engine::ScreenObject* root : world.Roots()) mains += root->Name() == "Main";
+    EXPECT_EQ(mains, 1) << "the second Main object destroyed itself";
+    EXPECT_EQ(main->GetComponents<DepthGameMgr>().size(), 1u);
+    EXPECT_EQ(log.Count("Facade Startup."), 1u);
+}
+
+TEST(PreloadLabel, FormatsPercentagesRoundedToWholeNumbers) {
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", -1), "Loading");
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", -0.01f), "Loading");
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.456f), "Loading... 46%");
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.004f), "Loading... 0%");
+}
+
+} // namespace
+} // namespace skiff::host
