@@ -1,22 +1,18 @@
 #pragma once
-// Log lines of the boot: ordinary lines follow GameConst::LogState, warnings and errors are always
-// written. Names from outside are shortened before they go into a line, so a hostile list cannot
-// blow up the log.
+// Log lines of the boot: ordinary lines follow GameConst::LogState (through Util::Log), warnings and
+// errors are always written. Names from outside are shortened before they go into a line, so a hostile
+// list cannot blow up the log.
 
-#include "engine/io/Log.h"
-#include "host/core/GameConst.h"
+#include "host/services/Util.h"
 
 #include <string>
 #include <string_view>
 
 namespace skiff::host {
 
-inline void BootLog(std::string_view text) {
-    if (GameConst::LogState) engine::Log::Info(text);
-}
-
-inline void BootWarning(std::string_view text) { engine::Log::Warning(text); }
-inline void BootError(std::string_view text) { engine::Log::Error(text); }
+inline void BootLog(std::string_view text) { Util::Log(text); }
+inline void BootWarning(std::string_view text) { Util::LogWarning(text); }
+inline void BootError(std::string_view text) { Util::LogError(text); }
 
 // The name as it goes into a log line: at most 256 bytes, then "...".
 inline std::string LoggedName(std::string_view name) {

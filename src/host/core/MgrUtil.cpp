@@ -2,12 +2,16 @@
 #include "host/core/MgrUtil.h"
 
 #include "engine/loop/App.h"
+#include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/services/DepthGameMgr.h"
 
 namespace skiff::host {
 
 DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManager<DepthGameMgr>(); }
+MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }
+ThreadGameMgr* MgrUtil::GetThreadGameMgr() { return AppFacade::Instance().GetManager<ThreadGameMgr>(); }
 
 const engine::ComponentType* MgrUtil::GetType(std::string_view className) {
     engine::App* app = engine::App::Current();

@@ -9,10 +9,14 @@
 namespace skiff::host {
 
 class DepthGameMgr;
+class MainGameMgr;
+class ThreadGameMgr;
 
 class MgrUtil {
 public:
     static DepthGameMgr* GetDepthGameMgr();
+    static MainGameMgr* GetMainGameMgr();
+    static ThreadGameMgr* GetThreadGameMgr();
     // A host class by name, or nullptr when there is none.
     static const engine::ComponentType* GetType(std::string_view className);
 };

@@ -4,6 +4,8 @@
 #include "engine/io/Log.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
+#include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/BuiltinResources.h"
 #include "host/core/Notice.h"
@@ -41,6 +43,10 @@ void PreloadCommand::Execute(const engine::Notification&) {
     ShowPreloadScreen();
     // The managers join here in their fixed order (language, asset bundles, scripts, audio, timers,
     // network, worker thread, pools, boot) as each one is built.
+    AppFacade& facade = AppFacade::Instance();
+    facade.AddManager<ThreadGameMgr>();
+    // The boot starts at the boot manager's wake-up, so it comes last.
+    facade.AddManager<MainGameMgr>();
 }
 
 void StartupCommand::Execute(const engine::Notification&) {
