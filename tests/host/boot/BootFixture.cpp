@@ -67,7 +67,6 @@ namespace {
 
 LaunchOptions Options(const fs::path& package, const fs::path& data) {
     app::RegisterBuiltinResources();
-    ResetBootGlobals();
     LaunchOptions options;
     options.package = package.string();
     options.dataDir = data.string();
