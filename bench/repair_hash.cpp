@@ -2,7 +2,7 @@
 // `md5sum` hashing the same files as a child process. The host hashes on one thread per core ahead of the
 // ordered pass; the download list must equal the one of a single thread, in the same order.
 // ratio = host time per file / md5sum time per file.
-#include "host/boot/ParallelFor.h"
+#include "host/boot/WorkerPool.h"
 #include "host/boot/VersionCompare.h"
 #include "host/boot/VersionFile.h"
 

@@ -5,7 +5,7 @@
 // one would put it on the download list, and the benchmark fails when that list is not empty.
 #include "host/boot/VersionCompare.h"
 #include "host/boot/VersionFile.h"
-#include "host/boot/ParallelFor.h"
+#include "host/boot/WorkerPool.h"
 
 #include "BenchRatio.h"
 

@@ -127,7 +127,7 @@ engine::Routine MainGameMgr::LoadConfig() {
 
 engine::Routine MainGameMgr::ExtractStream() {
     engine::StoredSettings* settings = GameConst::Settings();
-    std::string marker = settings != nullptr ? settings->GetString("Version") : std::string();
+    const std::string marker = settings != nullptr ? settings->GetString("Version") : std::string();
     if (marker == GameConst::AppVersion) {
         co_await CheckVersion();
         co_return;
@@ -160,7 +160,8 @@ engine::Routine MainGameMgr::ExtractStream() {
         // The worker logged the error; copying again later beats waiting for ever.
         co_await engine::Seconds{EXTRACT_RETRY_SECONDS};
     }
-    if (settings != nullptr) settings->SetString("Version", GameConst::AppVersion);
+    // Looked up again: the settings may have been replaced while the copy ran.
+    if (engine::StoredSettings* stored = GameConst::Settings()) stored->SetString("Version", GameConst::AppVersion);
     BootLog("Extract zip file finish.");
     UpdateProgress("Extract finish", 1);
     co_await CheckVersion();

@@ -5,7 +5,7 @@
 #include "host/boot/VersionCompare.h"
 
 #include "engine/crypto/Digest.h"
-#include "host/boot/ParallelFor.h"
+#include "host/boot/WorkerPool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

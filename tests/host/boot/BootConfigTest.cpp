@@ -56,6 +56,26 @@ TEST_F(BootTest, UnusableSettingsFileStopsTheBootBeforeAnyRequest) {
     }
 }
 
+TEST_F(BootTest, SettingsFileBehindAUrlIsFetchedAndItsFailureStopsTheBoot) {
+    // On the device the package is reached through a URL; here the content server plays the package.
+    server.WriteFile("pkg/Setup/GameSetting.xml", mPackage.Read("Setup/GameSetting.xml"));
+    ServeConfig("");
+    {
+        BootRun run(server.Url("pkg"), mData.Path());
+        ASSERT_TRUE(run.Launch());
+        ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+        EXPECT_EQ(Requests("pkg/Setup/GameSetting.xml"), 1u);
+    }
+    server.SetFault("pkg/Setup/GameSetting.xml", test::Fault::Status(404));
+    server.ClearRequests();
+    BootRun run(server.Url("pkg"), mData.Path());
+    ASSERT_TRUE(run.Launch());
+    ASSERT_TRUE(run.RunUntil([&] { return log.Contains("Failed to Load Setting Xml: " + server.Url("pkg") + "/Setup/GameSetting.xml\n"); }));
+    run.RunFor(5);
+    EXPECT_EQ(server.TotalRequests(), 1u);
+    EXPECT_EQ(run.Startups(), 0);
+}
+
 TEST_F(BootTest, PackagedResourcesModeGoesStraightToStartupInTheSameFrame) {
     ServeConfig("GAMECHANNEL@0\n"); // no "GameVersion"
     BootRun& run = Start();

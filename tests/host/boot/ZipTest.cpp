@@ -102,5 +102,33 @@ TEST(Zip, DamagedArchivesFailWithoutPartFiles) {
     EXPECT_FALSE(fs::exists(folder / "data.bin.part"));
 }
 
+// Rewrites the declared uncompressed size of every entry, in the local headers and the central directory.
+void DeclareUncompressedSize(std::vector<uint8_t>& zip, uint32_t size) {
+    auto put = [&](size_t at) { std::memcpy(zip.data() + at, &size, 4); }; // little-endian, as the format
+    for (size_t i = 0; i + 46 <= zip.size(); ++i) {
+        if (std::memcmp(zip.data() + i, "PK\x03\x04", 4) == 0) put(i + 22);
+        if (std::memcmp(zip.data() + i, "PK\x01\x02", 4) == 0) put(i + 24);
+    }
+}
+
+TEST(Zip, EntriesThatLieAboutTheirSizeAreRefused) {
+    ScratchFolder folder;
+    // Declares 100 bytes but holds 100,000: the writer stops at the declared size instead of filling the disk.
+    auto lying = BuildZip({{"bomb.bin", std::string(100000, 'x'), true}});
+    DeclareUncompressedSize(lying, 100);
+    auto unpacked = Unpack(lying, folder.Path());
+    EXPECT_FALSE(unpacked.result.Ok());
+    EXPECT_FALSE(fs::exists(folder / "bomb.bin"));
+    EXPECT_FALSE(fs::exists(folder / "bomb.bin.part"));
+
+    // Two entries declaring almost 4 GiB each: refused before anything is written.
+    auto huge = BuildZip({{"one.bin", "1"}, {"two.bin", "2"}});
+    DeclareUncompressedSize(huge, 0xfffffff0u);
+    unpacked = Unpack(huge, folder.Path());
+    EXPECT_FALSE(unpacked.result.Ok());
+    EXPECT_NE(unpacked.result.ErrorText().find("more than"), std::string::npos) << unpacked.result.ErrorText();
+    EXPECT_FALSE(fs::exists(folder / "one.bin"));
+}
+
 } // namespace
 } // namespace skiff::host

@@ -1,5 +1,5 @@
-// The process-wide pool behind ParallelFor.
-#include "host/boot/ParallelFor.h"
+// The process-wide pool of worker threads behind ParallelFor.
+#include "host/boot/WorkerPool.h"
 
 #include <system_error>
 
