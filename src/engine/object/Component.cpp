@@ -2,10 +2,15 @@
 #include "engine/object/Component.h"
 
 #include "engine/loop/App.h"
+#include "engine/object/ComponentPool.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
 
 namespace skiff::engine {
+
+void* Component::operator new(std::size_t size) { return ComponentPool::Allocate(size); }
+
+void Component::operator delete(void* block, std::size_t size) noexcept { ComponentPool::Free(block, size); }
 
 Component::Component() = default;
 Component::~Component() {

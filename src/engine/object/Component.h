@@ -31,6 +31,11 @@ public:
 
     virtual std::string_view TypeName() const = 0;
 
+    // Components come from the component pool (see ComponentPool.h); the sized delete gets the size of
+    // the most derived type through the virtual destructor.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     ScreenObject& GetScreenObject() const { return *mObject; }
     Transform& GetTransform() const;
     World& GetWorld() const;
