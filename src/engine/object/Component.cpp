@@ -8,9 +8,13 @@
 
 namespace skiff::engine {
 
+#if defined(__SANITIZE_ADDRESS__)
+void* Component::operator new(std::size_t size) { return ::operator new(size); }
+void Component::operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+#else
 void* Component::operator new(std::size_t size) { return ComponentPool::Allocate(size); }
-
 void Component::operator delete(void* block, std::size_t size) noexcept { ComponentPool::Free(block, size); }
+#endif
 
 Component::Component() = default;
 Component::~Component() {

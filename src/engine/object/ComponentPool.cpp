@@ -7,15 +7,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIFF_POOL_COMPONENTS 0
-#else
-#define SKIFF_POOL_COMPONENTS 1
-#endif
-
 namespace skiff::engine {
-
-#if SKIFF_POOL_COMPONENTS
 
 namespace {
 
@@ -84,12 +76,5 @@ void ComponentPool::Free(void* block, std::size_t size) noexcept {
     freed->next = sizeClass.freeList;
     sizeClass.freeList = freed;
 }
-
-#else
-
-void* ComponentPool::Allocate(std::size_t size) { return ::operator new(size); }
-void ComponentPool::Free(void* block, std::size_t) noexcept { ::operator delete(block); }
-
-#endif
 
 } // namespace skiff::engine

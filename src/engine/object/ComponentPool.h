@@ -3,8 +3,8 @@
 // walks lie next to each other in memory instead of wherever the general allocator put them. Freed
 // blocks are reused by the next component of that size; slabs live until the process ends.
 //
-// Sanitizer builds use the general allocator instead, so that a use after free of a component is still
-// caught there.
+// Components of sanitizer builds use the general allocator instead (see Component.cpp), so that a use
+// after free of a component is still caught there.
 
 #include <cstddef>
 
