@@ -2,19 +2,14 @@
 #include "engine/object/Component.h"
 
 #include "engine/loop/App.h"
-#include "engine/object/ComponentPool.h"
+#include "engine/base/BlockPool.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
 
 namespace skiff::engine {
 
-#if defined(__SANITIZE_ADDRESS__)
-void* Component::operator new(std::size_t size) { return ::operator new(size); }
-void Component::operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
-#else
-void* Component::operator new(std::size_t size) { return ComponentPool::Allocate(size); }
-void Component::operator delete(void* block, std::size_t size) noexcept { ComponentPool::Free(block, size); }
-#endif
+void* Component::operator new(std::size_t size) { return BlockPool::New(size); }
+void Component::operator delete(void* block, std::size_t size) noexcept { BlockPool::Delete(block, size); }
 
 Component::Component() = default;
 Component::~Component() {

@@ -31,7 +31,7 @@ public:
 
     virtual std::string_view TypeName() const = 0;
 
-    // Components come from the component pool (see ComponentPool.h); the sized delete gets the size of
+    // Components come from the component pool (engine/base/BlockPool.h); the sized delete gets the size of
     // the most derived type through the virtual destructor.
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;

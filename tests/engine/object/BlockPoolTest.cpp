@@ -1,5 +1,5 @@
 // The component pool's blocks: same-size blocks are adjacent, freed ones are reused, sizes never mix.
-#include "engine/object/ComponentPool.h"
+#include "engine/base/BlockPool.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 namespace skiff::engine {
 namespace {
 
-TEST(ComponentPool, HandsOutAdjacentAlignedBlocksAndReusesFreedOnes) {
+TEST(BlockPool, HandsOutAdjacentAlignedBlocksAndReusesFreedOnes) {
     std::vector<void*> blocks;
-    for (int i = 0; i < 3000; ++i) blocks.push_back(ComponentPool::Allocate(104)); // several slabs' worth
+    for (int i = 0; i < 3000; ++i) blocks.push_back(BlockPool::Allocate(104)); // several slabs' worth
     std::set<void*> distinct(blocks.begin(), blocks.end());
     EXPECT_EQ(distinct.size(), blocks.size());
     size_t adjacent = 0;
@@ -27,15 +27,15 @@ TEST(ComponentPool, HandsOutAdjacentAlignedBlocksAndReusesFreedOnes) {
     for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[103], i & 0xff);
 
     void* freed = blocks[10];
-    ComponentPool::Free(freed, 104);
-    EXPECT_EQ(ComponentPool::Allocate(100), freed) << "a block of the same size class is reused";
-    void* other = ComponentPool::Allocate(200);
+    BlockPool::Free(freed, 104);
+    EXPECT_EQ(BlockPool::Allocate(100), freed) << "a block of the same size class is reused";
+    void* other = BlockPool::Allocate(200);
     EXPECT_EQ(distinct.count(other), 0u) << "another size class never hands out these blocks";
-    void* large = ComponentPool::Allocate(ComponentPool::LARGEST_POOLED + 1);
+    void* large = BlockPool::Allocate(BlockPool::LARGEST_POOLED + 1);
     ASSERT_NE(large, nullptr);
-    ComponentPool::Free(large, ComponentPool::LARGEST_POOLED + 1);
-    ComponentPool::Free(other, 200);
-    for (void* block : blocks) ComponentPool::Free(block, 104);
+    BlockPool::Free(large, BlockPool::LARGEST_POOLED + 1);
+    BlockPool::Free(other, 200);
+    for (void* block : blocks) BlockPool::Free(block, 104);
 }
 
 } // namespace

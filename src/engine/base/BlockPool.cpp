@@ -1,5 +1,5 @@
 // Size-class slabs for components.
-#include "engine/object/ComponentPool.h"
+#include "engine/base/BlockPool.h"
 
 #include <array>
 #include <memory>
@@ -12,7 +12,7 @@ namespace skiff::engine {
 namespace {
 
 constexpr std::size_t GRANULE = 16;
-constexpr std::size_t CLASSES = ComponentPool::LARGEST_POOLED / GRANULE;
+constexpr std::size_t CLASSES = BlockPool::LARGEST_POOLED / GRANULE;
 constexpr std::size_t SLAB_BYTES = 64 * 1024;
 
 struct FreeBlock {
@@ -43,7 +43,7 @@ std::size_t ClassOf(std::size_t size) { return (size + GRANULE - 1) / GRANULE - 
 
 } // namespace
 
-void* ComponentPool::Allocate(std::size_t size) {
+void* BlockPool::Allocate(std::size_t size) {
     if (size == 0 || size > LARGEST_POOLED) return ::operator new(size);
     Pools& pools = ThePools();
     std::lock_guard lock(pools.mutex);
@@ -63,7 +63,7 @@ void* ComponentPool::Allocate(std::size_t size) {
     return block;
 }
 
-void ComponentPool::Free(void* block, std::size_t size) noexcept {
+void BlockPool::Free(void* block, std::size_t size) noexcept {
     if (block == nullptr) return;
     if (size == 0 || size > LARGEST_POOLED) {
         ::operator delete(block);
