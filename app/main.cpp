@@ -2,6 +2,8 @@
 #include "BuiltinResources.h"
 #include "RunCommand.h"
 #include "ServeCommand.h"
+#include "tools/Pack.h"
+#include "tools/Ver.h"
 
 #include <cstdio>
 #include <string>
@@ -13,6 +15,8 @@ void PrintUsage() {
     std::fprintf(stderr,
                  "usage:\n"
                  "  skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n"
+                 "  skiff pack CONTENT_DIR OUT_DIR\n"
+                 "  skiff ver DIR OUT_FILE\n"
                  "  skiff serve DIR [--port N]\n"
                  "  skiff demo\n");
 }
@@ -28,6 +32,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     skiff::app::RegisterBuiltinResources();
     if (command == "run") return skiff::app::RunCommand(arguments);
+    if (command == "pack" || command == "ver") {
+        if (arguments.size() != 2) {
+            PrintUsage();
+            return 2;
+        }
+        return command == "pack" ? skiff::tools::Pack(arguments[0], arguments[1]) : skiff::tools::Ver(arguments[0], arguments[1]);
+    }
     if (command == "serve") return skiff::app::ServeCommand(arguments);
     if (command == "demo") return skiff::app::DemoCommand(arguments);
     std::fprintf(stderr, "skiff: unknown command '%s'\n", command.c_str());

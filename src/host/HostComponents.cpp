@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
+#include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/services/UIDepth.h"
 #include "host/ui/UIDebug.h"
@@ -20,6 +21,7 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<PreloadView>({Field("mText", &PreloadView::mText), Field("mSlider", &PreloadView::mSlider),
                                     Field("mTexture", &PreloadView::mTexture), Field("czi", &PreloadView::czi)});
     registry.Register<DepthGameMgr>({});
+    registry.Register<AssetGameMgr>({});
     registry.Register<UIDepth>({Field("m_order", &UIDepth::m_order), Field("isUI", &UIDepth::isUI)});
     registry.Register<UISortingOrder>({Field("orderInParent", &UISortingOrder::orderInParent)});
     registry.Register<UIDebug>({});

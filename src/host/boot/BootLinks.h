@@ -1,7 +1,7 @@
 #pragma once
 // What the boot manager needs from parts of the host that live elsewhere (the native SDK bridge, the
-// asset-bundle manager, the Lua manager, named script calls). Whoever owns those parts fills these in
-// once at launch; an empty one is skipped, so the boot runs without them (tests, tools).
+// Lua manager, named script calls). Whoever owns those parts fills these in once at launch; an empty
+// one is skipped, so the boot runs without them (tests, tools).
 
 #include "engine/loop/Routine.h"
 
@@ -20,12 +20,8 @@ using ScriptArgument = std::variant<int32_t, float, std::string>;
 struct BootLinks {
     // At the boot manager's wake-up: fetch (and so create) the native SDK bridge.
     std::function<void()> fetchNativeSdk;
-    // The asset-bundle manager's AddAssetFlag(name), for every name the main comparison looks at.
-    std::function<void(std::string_view)> addAssetFlag;
     // The Lua manager's Restart step sequence (close the old state, prepare a fresh one).
     std::function<engine::Routine()> restartLua;
-    // The asset-bundle manager's UnloadAllAssetBundle(destroyObjects).
-    std::function<void(bool)> unloadAllAssetBundles;
     // The named script call ("gamemgr.addfileprogress" ...); a function the scripts lack is not called.
     std::function<void(std::string_view name, const std::vector<ScriptArgument>& arguments)> callLuaFunction;
     // "Reclaim memory that is no longer referenced": a full collection of the Lua state.

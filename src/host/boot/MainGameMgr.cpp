@@ -7,6 +7,7 @@
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
+#include "host/resources/AssetGameMgr.h"
 
 #include <algorithm>
 
@@ -50,7 +51,8 @@ CompareOptions MainGameMgr::CurrentCompareOptions() const {
     options.is32Bit = GameConst::Is32Bit();
     if (engine::StoredSettings* settings = GameConst::Settings())
         options.downAddAssetState = settings->GetInt("DownAddAssetState", 0);
-    options.addAssetFlag = Links().addAssetFlag;
+    if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
+        options.addAssetFlag = [assets](std::string_view name) { assets->AddAssetFlag(std::string(name)); };
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/core/StartupCommands.h"
+#include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 #include <filesystem>
@@ -38,7 +39,7 @@ engine::Routine MainGameMgr::RestartGame() {
     co_await engine::NextFrame{};
     PreloadCommand::ShowPreloadScreen();
     co_await engine::NextFrame{};
-    if (Links().unloadAllAssetBundles) Links().unloadAllAssetBundles(true);
+    if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>()) assets->UnloadAllAssetBundle(true);
     co_await engine::NextFrame{};
     if (Links().collectGarbage) Links().collectGarbage();
     co_await engine::NextFrame{};

@@ -5,9 +5,12 @@
 #include "host/boot/MainGameMgr.h"
 #include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
+#include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 namespace skiff::host {
+
+AssetGameMgr* MgrUtil::GetAssetGameMgr() { return AppFacade::Instance().GetManager<AssetGameMgr>(); }
 
 DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManager<DepthGameMgr>(); }
 MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }

@@ -8,12 +8,14 @@
 
 namespace skiff::host {
 
+class AssetGameMgr;
 class DepthGameMgr;
 class MainGameMgr;
 class ThreadGameMgr;
 
 class MgrUtil {
 public:
+    static AssetGameMgr* GetAssetGameMgr();
     static DepthGameMgr* GetDepthGameMgr();
     static MainGameMgr* GetMainGameMgr();
     static ThreadGameMgr* GetThreadGameMgr();

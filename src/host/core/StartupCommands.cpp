@@ -1,6 +1,8 @@
 // The commands of the start-up chain.
 #include "host/core/StartupCommands.h"
 
+#include "host/resources/AssetGameMgr.h"
+
 #include "engine/io/Log.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
@@ -44,6 +46,7 @@ void PreloadCommand::Execute(const engine::Notification&) {
     // The managers join here in their fixed order (language, asset bundles, scripts, audio, timers,
     // network, worker thread, pools, boot) as each one is built.
     AppFacade& facade = AppFacade::Instance();
+    facade.AddManager<AssetGameMgr>();
     facade.AddManager<ThreadGameMgr>();
     // The boot starts at the boot manager's wake-up, so it comes last.
     facade.AddManager<MainGameMgr>();
@@ -54,6 +57,7 @@ void StartupCommand::Execute(const engine::Notification&) {
     AppFacade& facade = AppFacade::Instance();
     // The managers initialised here (language, asset bundles, scripts, network, audio) join as each one
     // is built; a failing one stops the rest of the command, leaving the preload screen up.
+    if (AssetGameMgr* assets = facade.GetManager<AssetGameMgr>()) assets->Initialize();
     auto mediator = facade.RetrieveMediatorAs<PreloadMediator>(PreloadMediator::NAME);
     if (mediator != nullptr) {
         if (PreloadView* view = mediator->View()) view->GetWorld().Destroy(view->GetScreenObject());

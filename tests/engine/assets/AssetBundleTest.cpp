@@ -1,6 +1,6 @@
 // Bundles written by BundleWriter and read back: every asset type, name matching, caching, sub-assets,
 // closing with and without the loaded objects, and the hook for extra asset types.
-#include "AssetFixtures.h"
+#include "support/AssetFixtures.h"
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"

@@ -1,6 +1,6 @@
 // Bundles that are broken, lie about their contents or attack the reader: each is refused with a log line
 // naming the bundle (and the asset) and a null result, never a crash or an unbounded allocation.
-#include "AssetFixtures.h"
+#include "support/AssetFixtures.h"
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetPool.h"

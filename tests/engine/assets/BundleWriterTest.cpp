@@ -1,5 +1,5 @@
 // Bundle building: reproducible bytes and refusal of names and types the reader would not accept.
-#include "AssetFixtures.h"
+#include "support/AssetFixtures.h"
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleWriter.h"

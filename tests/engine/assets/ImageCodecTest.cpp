@@ -1,6 +1,6 @@
 // PNG and JPEG decoding against files written by libpng and libjpeg themselves, and the refusal of
 // hostile or broken pictures.
-#include "AssetFixtures.h"
+#include "support/AssetFixtures.h"
 
 #include "engine/assets/ImageCodec.h"
 #include "engine/assets/Texture.h"

@@ -1,5 +1,5 @@
 // Reading length and picture size out of MP4/MOV boxes, and refusing files that are not such movies.
-#include "AssetFixtures.h"
+#include "support/AssetFixtures.h"
 
 #include "engine/assets/VideoClip.h"
 

@@ -1,5 +1,5 @@
 // Pixel access of textures: clamped reads, ignored outside writes, whole-picture replacement.
-#include "AssetFixtures.h"
+#include "support/AssetFixtures.h"
 
 #include "engine/assets/Texture.h"
 

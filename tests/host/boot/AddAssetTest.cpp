@@ -2,7 +2,9 @@
 // scripts' request with progress, pauses, failures and the end reported through named script calls.
 #include "BootFixture.h"
 
+#include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/resources/AssetGameMgr.h"
 
 #include <filesystem>
 #include <map>
@@ -73,18 +75,18 @@ TEST_F(BootTest, AddAssetBundlesWaitUnlessTheStoredStateIsTwo) {
         mRun.reset();
         fs::remove_all(CachePath());
         server.ClearRequests();
-        std::vector<std::string> flagged;
         BootRun& run = Run();
         GameConst::Settings()->SetInt("DownAddAssetState", state);
-        MainGameMgr::Links().addAssetFlag = [&](std::string_view name) { flagged.emplace_back(name); };
         ASSERT_TRUE(run.Launch());
         ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
         bool together = state == 2;
         EXPECT_EQ(Requests(std::string(GAME_FOLDER) + "ui_addast_1.u3dres"), together ? 1u : 0u);
         EXPECT_EQ(Requests(std::string(GAME_FOLDER) + "main.u3dres"), 1u);
-        const std::vector<std::string> expected =
-            together ? std::vector<std::string>{"ui_addast_1.u3dres", "main.u3dres"} : std::vector<std::string>{"main.u3dres"};
-        EXPECT_EQ(flagged, expected);
+        AssetGameMgr* assets = AppFacade::Instance().GetManager<AssetGameMgr>();
+        ASSERT_NE(assets, nullptr);
+        const auto& flagged = assets->Cache().FlaggedBundles();
+        EXPECT_EQ(flagged.count("ui_addast_1.u3dres"), together ? 1u : 0u) << "held-back bundles are not flagged";
+        EXPECT_EQ(flagged.count("main.u3dres"), 1u);
     }
 }
 

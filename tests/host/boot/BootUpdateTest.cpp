@@ -261,9 +261,7 @@ TEST_F(BootTest, RepairVerifiesEveryCachedFileAndFetchesOnlyTheDamagedOne) {
 TEST_F(BootTest, RestartKeepsOneOfEachManagerAndSendsStartupAgain) {
     ServeConfig(""); // packaged-resources mode: no lists are ever cached
     int luaRestarts = 0;
-    std::vector<bool> unloads;
     MainGameMgr::Links().restartLua = [&] { return CountRestart(&luaRestarts); };
-    MainGameMgr::Links().unloadAllAssetBundles = [&](bool destroy) { unloads.push_back(destroy); };
     BootRun& run = Start();
     ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
     AppFacade& facade = AppFacade::Instance();
@@ -289,7 +287,6 @@ TEST_F(BootTest, RestartKeepsOneOfEachManagerAndSendsStartupAgain) {
     EXPECT_EQ(main->GetComponents<ThreadGameMgr>().size(), 1u);
     EXPECT_EQ(main->GetComponents<DepthGameMgr>().size(), 1u);
     EXPECT_EQ(luaRestarts, 1);
-    EXPECT_EQ(unloads, std::vector<bool>{true});
     EXPECT_EQ(Requests(std::string(APP_VERSION) + "/config.txt"), 2u);
     EXPECT_TRUE(log.Contains("Exit Game..."));
 

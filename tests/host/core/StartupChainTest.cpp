@@ -4,11 +4,13 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "host/core/AppFacade.h"
+#include "host/core/BuiltinResources.h"
 #include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
 #include "host/core/PreloadMediator.h"
 #include "host/core/PreloadView.h"
 #include "host/core/PreloadViewData.h"
+#include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +86,11 @@ TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {
     ASSERT_TRUE(application.Launch());
     application.RunFrames(1);
     AppFacade& facade = AppFacade::Instance();
+    ASSERT_NE(facade.GetManager<AssetGameMgr>(), nullptr) << "the preload step adds the asset-bundle manager";
+    EXPECT_FALSE(facade.GetManager<AssetGameMgr>()->isInit);
     facade.SendNotification(std::string(Notice::STARTUP));
     EXPECT_TRUE(log.Contains("App Startup..."));
+    EXPECT_TRUE(facade.GetManager<AssetGameMgr>()->isInit);
     application.RunFrames(1);
     EXPECT_EQ(world.Find("PreloadView(Clone)"), nullptr);
     EXPECT_FALSE(facade.HasMediator(PreloadMediator::NAME));
@@ -111,6 +116,31 @@ TEST(PreloadLabel, FormatsPercentagesRoundedToWholeNumbers) {
     EXPECT_EQ(PreloadView::FormatLabel("Loading", -0.01f), "Loading");
     EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.456f), "Loading... 46%");
     EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.004f), "Loading... 0%");
+}
+
+} // namespace
+} // namespace skiff::host
+
+namespace skiff::host {
+namespace {
+
+TEST(StartupChainWithoutTemplates, AMissingPreloadTemplateIsLoggedAndTheChainGoesOn) {
+    app::RegisterBuiltinResources();
+    BuiltinResources::Register("PreloadView", "{ this is not a template");
+    LaunchOptions options;
+    options.package = ::testing::TempDir();
+    options.dataDir = ::testing::TempDir() + "/startup-missing";
+    options.fixedStep = true;
+    engine::LogCapture log;
+    HostApplication application(options);
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(2);
+    EXPECT_TRUE(log.Contains("template 'PreloadView': not valid JSON"));
+    EXPECT_TRUE(log.Contains("App Preload..."));
+    EXPECT_NE(AppFacade::Instance().GetManager<DepthGameMgr>(), nullptr);
+    EXPECT_EQ(application.GetApp().GetWorld().Find("PreloadView(Clone)"), nullptr);
+    AppFacade::Instance().SendNotification(std::string(Notice::STARTUP));
+    EXPECT_TRUE(log.Contains("App Startup..."));
 }
 
 } // namespace

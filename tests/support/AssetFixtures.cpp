@@ -1,5 +1,5 @@
 // Builders of real image, sound, movie and zip files for the asset tests.
-#include "AssetFixtures.h"
+#include "support/AssetFixtures.h"
 
 #include <png.h>
 #include <sndfile.h>

@@ -1,0 +1,116 @@
+// Calling the script function "network.onmessage" with a 64-byte message body, per call, against the same
+// call made with the raw Lua C API (look the path up, push the bytes, pcall) in the same program.
+// ratio = host ns per call / raw ns per call.
+#include "BenchRatio.h"
+#include "engine/lua/LuaState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using skiff::engine::lua::LuaState;
+
+constexpr int CALLS = 100'000;
+
+void Check(bool ok, std::string_view what) {
+    if (!ok) {
+        std::cerr << "script_call: " << what << "\n";
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> MessageBody() {
+    std::vector<uint8_t> body(64);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 37);
+    return body;
+}
+
+void SetUp(LuaState& lua) {
+    Check(lua.RunChunk("received = 0\n"
+                       "network = {}\n"
+                       "function network.onmessage(bytes) received = received + #bytes end",
+                       "=bench")
+              .Ok(),
+          "set-up chunk failed");
+}
+
+// The raw C API form of one call by name.
+void RawCall(lua_State* L, const std::vector<uint8_t>& body) {
+    lua_getglobal(L, "network");
+    lua_getfield(L, -1, "onmessage");
+    if (lua_isfunction(L, -1)) {
+        lua_pushlstring(L, reinterpret_cast<const char*>(body.data()), body.size());
+        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+        lua_pop(L, 1);
+    } else {
+        lua_pop(L, 2);
+    }
+}
+
+// CallFunction by dotted path: what the host's call-by-name helpers do for every network message.
+void CallFunctionByPathVersusRawApi(benchmark::State& state) {
+    LuaState lua;
+    SetUp(lua);
+    const std::vector<uint8_t> body = MessageBody();
+    const std::span<const uint8_t> bytes(body);
+    lua_State* L = lua.Raw();
+    skiff::bench::MeasureRatio(
+        state, CALLS,
+        [&] {
+            for (int i = 0; i < CALLS; ++i) Check(lua.CallFunction("network.onmessage", bytes).Called(), "call failed");
+        },
+        [&] {
+            for (int i = 0; i < CALLS; ++i) RawCall(L, body);
+        });
+}
+BENCHMARK(CallFunctionByPathVersusRawApi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Look-up into a ScriptFunction, call, release: the form of a holder that asks for the handle each time.
+void GetFunctionCallReleaseVersusRawApi(benchmark::State& state) {
+    LuaState lua;
+    SetUp(lua);
+    const std::vector<uint8_t> body = MessageBody();
+    lua_State* L = lua.Raw();
+    skiff::bench::MeasureRatio(
+        state, CALLS,
+        [&] {
+            for (int i = 0; i < CALLS; ++i) {
+                auto function = lua.GetFunction("network.onmessage");
+                Check(function.Call(body).Called(), "call failed");
+                function.Release();
+            }
+        },
+        [&] {
+            for (int i = 0; i < CALLS; ++i) RawCall(L, body);
+        });
+}
+BENCHMARK(GetFunctionCallReleaseVersusRawApi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A ScriptFunction kept by its holder (a listener's callback) called each time.
+void HeldScriptFunctionVersusRawApi(benchmark::State& state) {
+    LuaState lua;
+    SetUp(lua);
+    const std::vector<uint8_t> body = MessageBody();
+    lua_State* L = lua.Raw();
+    auto function = lua.GetFunction("network.onmessage");
+    skiff::bench::MeasureRatio(
+        state, CALLS,
+        [&] {
+            for (int i = 0; i < CALLS; ++i) Check(function.Call(body).Called(), "call failed");
+        },
+        [&] {
+            for (int i = 0; i < CALLS; ++i) RawCall(L, body);
+        });
+}
+BENCHMARK(HeldScriptFunctionVersusRawApi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

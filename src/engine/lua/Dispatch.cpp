@@ -1,0 +1,67 @@
+// The C entry of every bound member: picks the overload whose parameter types fit, calls it, and turns a
+// host exception or a mismatch into a Lua error raised only after every C++ object of the call is gone.
+#include "engine/lua/Overload.h"
+
+#include <cstring>
+#include <exception>
+
+namespace skiff::engine::lua {
+
+namespace {
+
+// Chunk name of the binder's own Lua closures (property access), which error positions skip.
+constexpr const char* BINDER_CHUNK = "=[binder]";
+
+constexpr int RAISE = -2; // the error message is on top of the stack
+
+// Leaves "position: message" on the stack for the caller to raise.
+[[gnu::cold, gnu::noinline]] int PushError(lua_State* L, const char* message) {
+    std::string text = ScriptPosition(L) + message;
+    lua_pushlstring(L, text.data(), text.size());
+    return RAISE;
+}
+
+// Everything C++ happens here: the results count, or RAISE with the message on the stack. By the time
+// the caller raises it, this frame and its objects (arguments, the exception) are destroyed.
+int RunMember(lua_State* L, const Member& member) {
+    StateCore& core = member.Core();
+    Frame frame{L, core};
+    try {
+        if (core.StackExhausted()) return PushError(L, "stack overflow");
+        for (const auto& overload : member.Overloads()) {
+            int count = overload->TryCall(frame);
+            if (count != kNoMatch) return count;
+        }
+        return PushError(L, member.NoMatchText().c_str());
+    } catch (const std::exception& error) {
+        return PushError(L, error.what());
+    }
+}
+
+int DispatchMember(lua_State* L) {
+    int results = RunMember(L, *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))));
+    if (results == RAISE) return lua_error(L);
+    return results;
+}
+
+} // namespace
+
+void PushDispatcher(StateCore& core, Member& member) {
+    lua_pushlightuserdata(core.L, &member);
+    lua_pushcclosure(core.L, DispatchMember, 1);
+}
+
+std::string ScriptPosition(lua_State* L) {
+    lua_Debug info;
+    for (int level = 1; level <= 3 && lua_getstack(L, level, &info) != 0; ++level) {
+        if (lua_getinfo(L, "Sl", &info) == 0) break;
+        if (std::strcmp(info.source, BINDER_CHUNK) == 0) continue;
+        if (info.currentline <= 0) break;
+        return std::string(info.short_src) + ":" + std::to_string(info.currentline) + ": ";
+    }
+    return {};
+}
+
+const char* BinderChunkName() { return BINDER_CHUNK; }
+
+} // namespace skiff::engine::lua
