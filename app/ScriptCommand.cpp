@@ -3,6 +3,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/lua/ScriptFunction.h"
+#include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
@@ -151,6 +152,9 @@ private:
     }
 
     int StartWithoutBoot(host::LuaGameMgr& lua) {
+        // The boot manager started at its wake-up; without a package there is nothing for it to do, and it
+        // must never send a second "Startup" later.
+        host::AppFacade::Instance().RemoveManager<host::MainGameMgr>();
         fs::path file = fs::absolute(mArguments.file);
         std::vector<std::string> folders{file.parent_path().string(), fs::current_path().string()};
         if (fs::is_directory(SYSTEM_LUA_FOLDER)) folders.emplace_back(SYSTEM_LUA_FOLDER);

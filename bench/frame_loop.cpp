@@ -19,18 +19,19 @@ protected:
     void Update() override { benchmark::ClobberMemory(); }
 };
 
-// The floor's objects: a real virtual call per object. Two overrides exist, so the compiler cannot turn
-// the call into a direct one because it sees a single implementation.
+// The floor's objects: a real virtual call per object. Two overrides exist, and the bodies may not be
+// inlined into the loop (noipa), so the compiler cannot replace the calls by nothing once it guesses the
+// type.
 struct Plain {
     virtual ~Plain() = default;
     virtual void Update() = 0;
 };
 struct PlainIdle : Plain {
-    void Update() override { benchmark::ClobberMemory(); }
+    [[gnu::noipa]] void Update() override { benchmark::ClobberMemory(); }
 };
 struct PlainCounting : Plain {
     int calls = 0;
-    void Update() override { ++calls; }
+    [[gnu::noipa]] void Update() override { ++calls; }
 };
 
 void FrameLoop(benchmark::State& state) {

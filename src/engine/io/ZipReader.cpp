@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace skiff::engine {
@@ -36,7 +37,7 @@ ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
-Result<ZipReader> ZipReader::Open(std::vector<uint8_t> bytes) {
+Result<ZipReader> ZipReader::Open(std::vector<uint8_t> bytes, ZipNames names) {
     // libzip takes zero bytes for a new, empty archive; as input it is no archive at all.
     if (bytes.empty()) return MakeError("zip: empty input is not an archive");
     ZipReader reader;
@@ -59,11 +60,11 @@ Result<ZipReader> ZipReader::Open(std::vector<uint8_t> bytes) {
     }
     zip_error_fini(&error);
     reader.mArchive.reset(archive);
-    SKIFF_TRY(reader.LoadEntries());
+    SKIFF_TRY(reader.LoadEntries(names));
     return reader;
 }
 
-Result<ZipReader> ZipReader::OpenFile(const std::string& path) {
+Result<ZipReader> ZipReader::OpenFile(const std::string& path, ZipNames names) {
     std::error_code sizeError;
     if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError)
         return MakeError("zip '" + path + "': empty file is not an archive");
@@ -72,11 +73,11 @@ Result<ZipReader> ZipReader::OpenFile(const std::string& path) {
     zip* archive = zip_open(path.c_str(), OPEN_FLAGS, &code);
     if (archive == nullptr) return MakeError("zip '" + path + "': " + OpenErrorText(code));
     reader.mArchive.reset(archive);
-    SKIFF_TRY(reader.LoadEntries());
+    SKIFF_TRY(reader.LoadEntries(names));
     return reader;
 }
 
-Result<void> ZipReader::LoadEntries() {
+Result<void> ZipReader::LoadEntries(ZipNames names) {
     zip_int64_t count = zip_get_num_entries(mArchive.get(), 0);
     if (count < 0) return MakeError("zip: cannot count entries");
     mEntries.reserve(static_cast<size_t>(count));
@@ -90,6 +91,7 @@ Result<void> ZipReader::LoadEntries() {
             return MakeError("zip: entry " + std::to_string(i) + " has no name or size");
         ZipEntry entry;
         entry.name = stat.name;
+        if (names == ZipNames::BackslashIsSeparator) std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
         entry.index = static_cast<uint64_t>(i);
         entry.size = stat.size;
         entry.compressedSize = stat.comp_size;
@@ -143,6 +145,29 @@ Result<std::vector<uint8_t>> ZipReader::Read(const ZipEntry& entry, uint64_t max
     if (more < 0) return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
     if (more > 0) return MakeError("zip: entry '" + entry.name + "' holds more than its declared size");
     return bytes;
+}
+
+} // namespace skiff::engine
+
+namespace skiff::engine {
+
+Result<void> ZipReader::ReadInPieces(const ZipEntry& entry, size_t pieceSize, const PieceSink& sink) {
+    if (entry.isFolder) return MakeError("zip: '" + entry.name + "' is a folder");
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(mArchive.get(), entry.index, 0));
+    if (!file) return MakeError("zip: cannot open '" + entry.name + "': " + ErrorText(zip_get_error(mArchive.get())));
+    std::vector<uint8_t> piece(std::max<size_t>(pieceSize, 1));
+    uint64_t total = 0;
+    while (true) {
+        zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
+        if (got < 0) return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
+        if (got == 0) break;
+        total += static_cast<uint64_t>(got);
+        // Past the declared size the archive is lying; refuse rather than write on for as long as it goes.
+        if (total > entry.size) return MakeError("zip: entry '" + entry.name + "' holds more than its declared size");
+        SKIFF_TRY(sink(std::span<const uint8_t>(piece.data(), static_cast<size_t>(got))));
+    }
+    if (total < entry.size) return MakeError("zip: entry '" + entry.name + "' is shorter than its declared size");
+    return {};
 }
 
 } // namespace skiff::engine

@@ -6,7 +6,9 @@
 #include "engine/base/Result.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +25,16 @@ struct ZipEntry {
     bool isFolder = false;      // the archive stored it as a folder ("name/")
 };
 
+// How entry names are read: as stored, or with every backslash taken as a folder separator (archives
+// made by tools that write Windows paths).
+enum class ZipNames { AsStored, BackslashIsSeparator };
+
 class ZipReader {
 public:
     // Opens an archive from its bytes; the reader keeps them. Fails on anything that is not a
     // consistent zip archive.
-    [[nodiscard]] static Result<ZipReader> Open(std::vector<uint8_t> bytes);
-    [[nodiscard]] static Result<ZipReader> OpenFile(const std::string& path);
+    [[nodiscard]] static Result<ZipReader> Open(std::vector<uint8_t> bytes, ZipNames names = ZipNames::AsStored);
+    [[nodiscard]] static Result<ZipReader> OpenFile(const std::string& path, ZipNames names = ZipNames::AsStored);
 
     ZipReader(ZipReader&&) noexcept;
     ZipReader& operator=(ZipReader&&) noexcept;
@@ -49,13 +55,20 @@ public:
     [[nodiscard]] Result<std::vector<uint8_t>> Read(const ZipEntry& entry, uint64_t maxBytes);
     [[nodiscard]] Result<std::vector<uint8_t>> Read(std::string_view name, uint64_t maxBytes);
 
+    // Streams the entry's uncompressed bytes to `sink` in pieces of at most `pieceSize` bytes, so an
+    // entry of any size takes fixed memory. Fails, after handing on what was read, on corrupt data, a
+    // checksum mismatch, data that runs past or stops short of the declared size, for folders, or when
+    // the sink fails (its error is returned and reading stops).
+    using PieceSink = std::function<Result<void>(std::span<const uint8_t> piece)>;
+    [[nodiscard]] Result<void> ReadInPieces(const ZipEntry& entry, size_t pieceSize, const PieceSink& sink);
+
 private:
     struct ArchiveCloser {
         void operator()(zip* archive) const;
     };
 
     ZipReader() = default;
-    [[nodiscard]] Result<void> LoadEntries();
+    [[nodiscard]] Result<void> LoadEntries(ZipNames names);
 
     std::unique_ptr<std::vector<uint8_t>> mBytes; // the buffer libzip reads from; stable across moves
     std::unique_ptr<zip, ArchiveCloser> mArchive;

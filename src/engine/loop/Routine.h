@@ -11,6 +11,8 @@
 // An exception that leaves a nested routine propagates to the routine awaiting it; one that leaves the
 // outermost routine is logged as an error and ends that routine only.
 
+#include "engine/base/BlockPool.h"
+
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -35,6 +37,10 @@ public:
         RoutineTask* task = nullptr;
         std::coroutine_handle<> continuation;
         std::exception_ptr exception;
+
+        // Routine frames come from the block pool, like components.
+        static void* operator new(std::size_t size) { return BlockPool::New(size); }
+        static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Delete(block, size); }
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() const noexcept { return {}; }

@@ -33,21 +33,15 @@ namespace {
 
 RoutineTask& TaskOf(Routine::Handle routine) { return *routine.promise().task; }
 
-void Wait(RoutineTask& task, WaitKind kind) {
-    task.wait = kind;
-    task.waitFrame = task.scheduler->GetClock().FrameCount();
-}
+// The frame in which the wait began is stamped by the scheduler when the resume returns (it knows the
+// frame without a trip through the clock).
+void Wait(RoutineTask& task, WaitKind kind) { task.wait = kind; }
 
 } // namespace
 
 void NextFrame::await_suspend(Routine::Handle routine) const noexcept { Wait(TaskOf(routine), WaitKind::NextFrame); }
 
-void EndOfFrame::await_suspend(Routine::Handle routine) const noexcept {
-    RoutineTask& task = TaskOf(routine);
-    Wait(task, WaitKind::EndOfFrame);
-    // A wait that begins during the end-of-frame pass is due at the end of the next frame.
-    if (task.scheduler->InEndOfFramePass()) task.waitFrame += 1;
-}
+void EndOfFrame::await_suspend(Routine::Handle routine) const noexcept { Wait(TaskOf(routine), WaitKind::EndOfFrame); }
 
 void Seconds::await_suspend(Routine::Handle routine) const noexcept {
     RoutineTask& task = TaskOf(routine);
@@ -72,6 +66,37 @@ void Until::await_suspend(Routine::Handle routine) noexcept {
 RoutineScheduler::RoutineScheduler(const Clock& clock) : mClock(clock) {}
 
 RoutineScheduler::~RoutineScheduler() = default;
+
+[[gnu::always_inline]] inline void RoutineScheduler::Resume(RoutineTask& task) {
+    if (task.wait == WaitKind::Predicate) task.predicate = nullptr;
+    task.wait = WaitKind::None;
+    task.running = true;
+    task.current.resume();
+    task.running = false;
+    task.waitFrame = mClock.FrameCount();
+    // A wait for the end of the frame that begins during the end-of-frame pass is due at the end of the
+    // next frame.
+    if (task.wait == WaitKind::EndOfFrame && mInEndOfFrame) task.waitFrame += 1;
+    if (task.stopped) {
+        task.top.Reset();
+        return;
+    }
+    if (!task.top.Done()) return;
+    MarkStopped(task);
+    {
+        if (auto exception = task.top.GetHandle().promise().exception) {
+            std::string where = task.owner->IsDestroyed() ? std::string("a destroyed object") : task.owner->GetScreenObject().Name();
+            try {
+                std::rethrow_exception(exception);
+            } catch (const std::exception& error) {
+                Log::Error("routine '" + task.name + "' on '" + where + "' failed: " + error.what());
+            } catch (...) {
+                Log::Error("routine '" + task.name + "' on '" + where + "' failed with an unknown exception");
+            }
+        }
+        task.top.Reset();
+    }
+}
 
 void RoutineScheduler::Start(Component& owner, Routine routine, std::string name) {
     if (!routine.Valid() || routine.Done()) return;
@@ -114,32 +139,6 @@ void RoutineScheduler::Finish(RoutineTask& task) {
     if (!task.running) task.top.Reset();
 }
 
-void RoutineScheduler::Resume(RoutineTask& task) {
-    task.wait = WaitKind::None;
-    task.predicate = nullptr;
-    task.running = true;
-    task.current.resume();
-    task.running = false;
-    if (task.stopped) {
-        task.top.Reset();
-        return;
-    }
-    if (!task.top.Done()) return;
-    MarkStopped(task);
-    {
-        if (auto exception = task.top.GetHandle().promise().exception) {
-            std::string where = task.owner->IsDestroyed() ? std::string("a destroyed object") : task.owner->GetScreenObject().Name();
-            try {
-                std::rethrow_exception(exception);
-            } catch (const std::exception& error) {
-                Log::Error("routine '" + task.name + "' on '" + where + "' failed: " + error.what());
-            } catch (...) {
-                Log::Error("routine '" + task.name + "' on '" + where + "' failed with an unknown exception");
-            }
-        }
-        task.top.Reset();
-    }
-}
 
 void RoutineScheduler::MarkStopped(RoutineTask& task) {
     if (task.stopped) return;

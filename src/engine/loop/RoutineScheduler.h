@@ -2,6 +2,7 @@
 // RoutineScheduler: the running step sequences of every component, resumed at their points of the frame
 // (next-frame, time and predicate waits after the updates; end-of-frame waits after rendering).
 
+#include "engine/base/BlockPool.h"
 #include "engine/loop/Routine.h"
 #include "engine/object/Object.h"
 
@@ -20,21 +21,24 @@ class RoutineScheduler;
 enum class WaitKind { None, NextFrame, EndOfFrame, GameTime, RealTime, Predicate };
 
 struct RoutineTask {
-    RoutineScheduler* scheduler = nullptr;
+    static void* operator new(std::size_t size) { return BlockPool::New(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Delete(block, size); }
+
+    // What the resume loop reads for every task comes first, so it shares one cache line.
+    bool stopped = false;
+    bool running = false;
+    WaitKind wait = WaitKind::None;
+    uint64_t waitFrame = 0; // the frame in which the wait began (or, for end of frame, is due)
+    std::coroutine_handle<> current;
+    double waitUntil = 0;   // for time waits
+
     // The owner stops its routines when it is destroyed (and when its memory goes), so a task never
     // outlives it; the hot loop need not check.
     Component* owner = nullptr;
-    std::string name;
-    Routine top;
-    std::coroutine_handle<> current;
-
-    WaitKind wait = WaitKind::None;
-    uint64_t waitFrame = 0;   // the frame in which the wait began (or, for end of frame, is due)
-    double waitUntil = 0;     // for time waits
+    RoutineScheduler* scheduler = nullptr;
     std::function<bool()> predicate;
-
-    bool running = false;
-    bool stopped = false;
+    Routine top;
+    std::string name;
 };
 
 class RoutineScheduler {

@@ -2,10 +2,14 @@
 #include "engine/object/Component.h"
 
 #include "engine/loop/App.h"
+#include "engine/base/BlockPool.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
 
 namespace skiff::engine {
+
+void* Component::operator new(std::size_t size) { return BlockPool::New(size); }
+void Component::operator delete(void* block, std::size_t size) noexcept { BlockPool::Delete(block, size); }
 
 Component::Component() = default;
 Component::~Component() {

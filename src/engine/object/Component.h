@@ -5,6 +5,7 @@
 #include "engine/object/Object.h"
 
 #include <functional>
+#include <typeinfo>
 #include <string>
 #include <string_view>
 
@@ -16,13 +17,30 @@ class ScreenObject;
 class Transform;
 class World;
 
-// Declares a component type's registered name; every concrete component type uses it once.
-#define SKIFF_COMPONENT(TypeNameLiteral)                                         \
-public:                                                                          \
-    static constexpr std::string_view TYPE_NAME = #TypeNameLiteral;              \
-    std::string_view TypeName() const override { return TYPE_NAME; }             \
-                                                                                 \
-private:
+// Declares a component type's registered name (the class's own name); every concrete component type
+// uses it once. It also gives the frame passes direct entries to the type's own Update and LateUpdate,
+// so a pass calls them without going through the object's dispatch table (for a subclass that does not
+// declare itself, the entries fall back to ordinary virtual calls).
+#define SKIFF_COMPONENT(TypeNameLiteral)                                                                  \
+public:                                                                                                   \
+    static constexpr std::string_view TYPE_NAME = #TypeNameLiteral;                                       \
+    std::string_view TypeName() const override { return TYPE_NAME; }                                      \
+    ::skiff::engine::Component::PassEntry UpdateEntry() const override {                                  \
+        return typeid(*this) == typeid(TypeNameLiteral) ? &TypeNameLiteral::SkiffDirectUpdate              \
+                                                         : ::skiff::engine::Component::UpdateEntry();      \
+    }                                                                                                     \
+    ::skiff::engine::Component::PassEntry LateUpdateEntry() const override {                              \
+        return typeid(*this) == typeid(TypeNameLiteral) ? &TypeNameLiteral::SkiffDirectLateUpdate          \
+                                                         : ::skiff::engine::Component::LateUpdateEntry();  \
+    }                                                                                                     \
+                                                                                                          \
+private:                                                                                                  \
+    static void SkiffDirectUpdate(::skiff::engine::Component& component) {                                \
+        static_cast<TypeNameLiteral&>(component).TypeNameLiteral::Update();                                \
+    }                                                                                                     \
+    static void SkiffDirectLateUpdate(::skiff::engine::Component& component) {                            \
+        static_cast<TypeNameLiteral&>(component).TypeNameLiteral::LateUpdate();                            \
+    }
 
 class Component : public Object {
 public:
@@ -30,6 +48,16 @@ public:
     ~Component() override;
 
     virtual std::string_view TypeName() const = 0;
+
+    // How a frame pass calls this component's Update or LateUpdate (read once, when it is registered).
+    using PassEntry = void (*)(Component&);
+    virtual PassEntry UpdateEntry() const { return &VirtualUpdate; }
+    virtual PassEntry LateUpdateEntry() const { return &VirtualLateUpdate; }
+
+    // Components come from the component pool (engine/base/BlockPool.h); the sized delete gets the size of
+    // the most derived type through the virtual destructor.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     ScreenObject& GetScreenObject() const { return *mObject; }
     Transform& GetTransform() const;
@@ -67,6 +95,9 @@ protected:
     virtual void OnDestroy() {}
 
 private:
+    static void VirtualUpdate(Component& component) { component.Update(); }
+    static void VirtualLateUpdate(Component& component) { component.LateUpdate(); }
+
     friend class ScreenObject;
     friend class World;
     friend class RoutineScheduler;

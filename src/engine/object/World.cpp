@@ -61,10 +61,10 @@ void World::MarkLive(ScreenObject& tree) {
 }
 
 void World::RegisterComponent(Component& component) {
-    for (int pass = 0; pass < 2; ++pass) {
-        component.mPassSlots[pass] = mPasses[pass].size();
-        mPasses[pass].push_back({&component});
-    }
+    component.mPassSlots[0] = mPasses[0].size();
+    mPasses[0].push_back({&component, component.UpdateEntry()});
+    component.mPassSlots[1] = mPasses[1].size();
+    mPasses[1].push_back({&component, component.LateUpdateEntry()});
 }
 
 void World::SyncSlot(Component& component) {
@@ -345,12 +345,7 @@ void World::RunPass(Pass pass) {
     const size_t count = slots.size();
     for (size_t i = 0; i < count; ++i) {
         const PassSlot& slot = slots[i];
-        if (!slot.ready) continue;
-        if (pass == Pass::Update) {
-            slot.component->Update();
-        } else {
-            slot.component->LateUpdate();
-        }
+        if (slot.ready) slot.entry(*slot.component);
     }
 }
 

@@ -105,6 +105,7 @@ private:
     // empty slot until the end of the frame.
     struct PassSlot {
         Component* component;
+        Component::PassEntry entry = nullptr;
         bool ready = false;
     };
     std::vector<PassSlot> mPasses[2];

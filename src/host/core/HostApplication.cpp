@@ -6,6 +6,7 @@
 #include "host/HostComponents.h"
 #include "host/core/BuiltinResources.h"
 #include "host/core/GameConst.h"
+#include "host/scripting/BootScriptLinks.h"
 
 namespace skiff::host {
 
@@ -17,6 +18,7 @@ HostApplication::HostApplication(const LaunchOptions& options) {
     if (options.fixedStep) mApp.GetClock().SetFixedStep(1.0f / 30.0f);
     RegisterHostComponents(mApp.GetWorld().Registry());
     GameConst::UseStoredSettings(std::make_shared<engine::StoredSettings>(engine::Paths::PersistentDataPath() + "/settings.db"));
+    LinkScriptHostIntoBoot();
 }
 
 bool HostApplication::Launch() {

@@ -2,6 +2,8 @@
 #include "host/core/MgrUtil.h"
 
 #include "engine/loop/App.h"
+#include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
@@ -14,6 +16,10 @@ AssetGameMgr* MgrUtil::GetAssetGameMgr() { return AppFacade::Instance().GetManag
 DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManager<DepthGameMgr>(); }
 
 LuaGameMgr* MgrUtil::GetLuaGameMgr() { return AppFacade::Instance().GetManager<LuaGameMgr>(); }
+
+MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }
+
+ThreadGameMgr* MgrUtil::GetThreadGameMgr() { return AppFacade::Instance().GetManager<ThreadGameMgr>(); }
 
 const engine::ComponentType* MgrUtil::GetType(std::string_view className) {
     engine::App* app = engine::App::Current();

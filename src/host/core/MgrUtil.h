@@ -11,12 +11,16 @@ namespace skiff::host {
 class AssetGameMgr;
 class DepthGameMgr;
 class LuaGameMgr;
+class MainGameMgr;
+class ThreadGameMgr;
 
 class MgrUtil {
 public:
     static AssetGameMgr* GetAssetGameMgr();
     static DepthGameMgr* GetDepthGameMgr();
     static LuaGameMgr* GetLuaGameMgr();
+    static MainGameMgr* GetMainGameMgr();
+    static ThreadGameMgr* GetThreadGameMgr();
     // A host class by name, or nullptr when there is none.
     static const engine::ComponentType* GetType(std::string_view className);
 };

@@ -4,6 +4,8 @@
 #include "engine/io/Log.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
+#include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/BuiltinResources.h"
 #include "host/core/Notice.h"
@@ -46,6 +48,9 @@ void PreloadCommand::Execute(const engine::Notification&) {
     AppFacade& facade = AppFacade::Instance();
     facade.AddManager<AssetGameMgr>();
     facade.AddManager<LuaGameMgr>();
+    facade.AddManager<ThreadGameMgr>();
+    // The boot starts at the boot manager's wake-up, so it comes last.
+    facade.AddManager<MainGameMgr>();
 }
 
 void StartupCommand::Execute(const engine::Notification&) {

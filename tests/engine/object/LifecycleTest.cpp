@@ -122,6 +122,21 @@ TEST_F(LifecycleTest, RefReadsEmptyAfterDestructionAndImmediateDestroyIsSafeFrom
     harness.RunFrames(1);
 }
 
+// A subclass that does not declare itself still has its own update called, not its base's.
+class LoudRecorder : public Recorder {
+protected:
+    void Update() override {
+        if (gJournal != nullptr) gJournal->push_back(label + ":loud update");
+    }
+};
+
+TEST_F(LifecycleTest, AnUndeclaredSubclassKeepsItsOverride) {
+    world.CreateObject("A").AddComponent<LoudRecorder>();
+    TakeJournal();
+    harness.RunFrames(1);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"r:start", "r:loud update", "r:late"}));
+}
+
 TEST_F(LifecycleTest, DestroyingAComponentLeavesItsObject) {
     ScreenObject& object = world.CreateObject("A");
     auto& recorder = object.AddComponent<Recorder>();

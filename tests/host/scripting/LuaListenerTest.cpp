@@ -16,8 +16,9 @@
 namespace skiff::host::testing {
 namespace {
 
-// Registered under the audio manager's name; records the click sounds it is asked to play.
-class RecordingAudio : public engine::Component, public ButtonClickSound {
+// A recording stand-in of the audio manager, registered under its name; records the click sounds it is
+// asked to play.
+class AudioGameMgr : public engine::Component, public ButtonClickSound {
     SKIFF_COMPONENT(AudioGameMgr)
 public:
     void PlayButClickSound(const std::string& path) override {
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(LuaListenerTest, TheClickSoundPlaysBeforeOnClickAndOnlyWithOnClick) {
-    RecordingAudio* audio = AppFacade::Instance().AddManager<RecordingAudio>();
+    AudioGameMgr* audio = AppFacade::Instance().AddManager<AudioGameMgr>();
     ASSERT_EQ(ButtonClickSound::Find(), audio);
 
     listener->OnPointerClick({});

@@ -1,0 +1,159 @@
+// The worker thread, its queue and its two jobs.
+#include "host/boot/ThreadGameMgr.h"
+
+#include "engine/io/StreamingAssets.h"
+#include "host/boot/BootLog.h"
+#include "host/boot/PartFile.h"
+#include "host/boot/Zip.h"
+#include "host/core/GameConst.h"
+#include "host/core/Notice.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace skiff::host {
+
+namespace {
+
+constexpr std::string_view PACKED_FOLDER = "ResFiles";
+constexpr int32_t UNZIP_BUFFER = 2048;
+
+// The text argument at `index`: a std::string (or a C string) in the job's arguments.
+std::string TextArgument(const std::vector<std::any>& evParams, size_t index, std::string_view job) {
+    if (index < evParams.size()) {
+        if (const auto* text = std::any_cast<std::string>(&evParams[index])) return *text;
+        if (const auto* chars = std::any_cast<const char*>(&evParams[index]); chars != nullptr && *chars != nullptr)
+            return *chars;
+    }
+    throw std::invalid_argument("bad argument #" + std::to_string(index + 1) + " to '" + std::string(job) +
+                                "' (text expected)");
+}
+
+bool IsCopiedName(std::string_view name) {
+    return name.ends_with(GameConst::RES_EXTENSION) || name.ends_with(".bytes") || name.ends_with(".txt");
+}
+
+} // namespace
+
+// ---- Life ----
+
+ThreadGameMgr::~ThreadGameMgr() {
+    // The thread must be gone before the members it uses.
+    mStopping = true;
+    if (thread.joinable()) {
+        thread.request_stop();
+        thread.join();
+    }
+}
+
+void ThreadGameMgr::Awake() {
+    m_SyncEvent = [this](const NotiData& data) { OnSyncEvent(data); };
+}
+
+void ThreadGameMgr::Start() {
+    thread = std::jthread([this](std::stop_token stop) { Loop(stop); });
+}
+
+void ThreadGameMgr::OnDestroy() {
+    // A running job is abandoned between two files; the queue keeps what is left for another worker.
+    mStopping = true;
+    if (thread.joinable()) {
+        thread.request_stop();
+        thread.join();
+    }
+}
+
+size_t ThreadGameMgr::QueuedJobs() {
+    std::lock_guard lock(m_lockObject);
+    return events.size();
+}
+
+// ---- Queue ----
+
+void ThreadGameMgr::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {
+    std::lock_guard lock(m_lockObject);
+    func = std::move(callback);
+    events.push_back(std::move(ev));
+}
+
+void ThreadGameMgr::Loop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        {
+            std::lock_guard lock(m_lockObject);
+            if (!events.empty()) {
+                ThreadEvent job = std::move(events.front());
+                events.pop_front();
+                if (!job.Key.empty()) RunJob(job);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ThreadGameMgr::RunJob(const ThreadEvent& job) {
+    try {
+        if (job.Key == Notice::EXTRACT_FILE) OnExtractFile(job.evParams);
+        else if (job.Key == Notice::EXTRACT_STREAM) OnExtractStream(job.evParams);
+    } catch (const std::exception& error) {
+        Fail(job.Key, error.what());
+    }
+}
+
+void ThreadGameMgr::Fail(std::string_view job, std::string_view error) {
+    BootError("ThreadGameMgr: job '" + std::string(job) + "' failed: " + std::string(error));
+    m_SyncEvent(NotiData(std::string(EXTRACT_FAILED), std::string(error)));
+}
+
+// ---- Events ----
+
+void ThreadGameMgr::OnSyncEvent(const NotiData& data) {
+    if (func) func(data);
+}
+
+void ThreadGameMgr::OnExtractUpdate(float progress) {
+    m_SyncEvent(NotiData(std::string(Notice::EXTRACT_UPDATE), progress));
+}
+
+// ---- Jobs ----
+
+void ThreadGameMgr::OnExtractFile(const std::vector<std::any>& evParams) {
+    const auto* archive = evParams.empty() ? nullptr : std::any_cast<std::vector<uint8_t>>(&evParams[0]);
+    if (archive == nullptr) throw std::invalid_argument("bad argument #1 to 'ExtractFile' (bytes expected)");
+    std::string destination = TextArgument(evParams, 1, Notice::EXTRACT_FILE);
+    auto unpacked = Zip::UnZipDirectory(*archive, destination, [this](float progress) { OnExtractUpdate(progress); },
+                                        UNZIP_BUFFER);
+    if (!unpacked) return Fail(Notice::EXTRACT_FILE, unpacked.ErrorText());
+    m_SyncEvent(NotiData(std::string(Notice::EXTRACT_FINISH), {}));
+}
+
+void ThreadGameMgr::OnExtractStream(const std::vector<std::any>& evParams) {
+    std::string destination = TextArgument(evParams, 1, Notice::EXTRACT_STREAM);
+    engine::StreamingAssets package;
+    auto listing = package.List(PACKED_FOLDER);
+    if (!listing) return Fail(Notice::EXTRACT_STREAM, listing.ErrorText());
+    std::vector<std::string> files;
+    for (const auto& entry : *listing)
+        if (!entry.isFolder) files.push_back(entry.name);
+
+    std::error_code folderError;
+    std::filesystem::create_directories(destination, folderError);
+    if (folderError) return Fail(Notice::EXTRACT_STREAM, "cannot create '" + destination + "': " + folderError.message());
+
+    const size_t count = files.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (mStopping) return;
+        const std::string& name = files[i];
+        if (IsCopiedName(name)) {
+            auto bytes = package.Read(std::string(PACKED_FOLDER) + "/" + name);
+            if (!bytes) return Fail(Notice::EXTRACT_STREAM, bytes.ErrorText());
+            // Through a .part file: a copy cut short by a crash never stands as a packaged file.
+            auto written = WriteFileAtomically(destination + name, *bytes);
+            if (!written) return Fail(Notice::EXTRACT_STREAM, written.ErrorText());
+        }
+        OnExtractUpdate(static_cast<float>(i + 1) / static_cast<float>(count));
+    }
+    m_SyncEvent(NotiData(std::string(Notice::EXTRACT_FINISH), {}));
+}
+
+} // namespace skiff::host

@@ -1,0 +1,141 @@
+// The version comparisons. Each runs in two steps: a survey that may run on several threads (name rules,
+// existence of the cached file, the cached list's hash, the MD5 where the list does not vouch), then
+// an ordered pass on the calling thread that flags, appends and stops exactly where checking the
+// entries one by one would.
+#include "host/boot/VersionCompare.h"
+
+#include "engine/crypto/Digest.h"
+#include "host/boot/WorkerPool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+namespace skiff::host {
+
+namespace {
+
+// Below this many entries the survey's cheap checks run on the calling thread; thread start-up would
+// cost more than it saves.
+constexpr size_t PARALLEL_SURVEY_MIN = 2048;
+constexpr size_t SURVEY_BLOCK = 256;
+
+// The cache folder, opened once so that each existence check looks up only the entry's own name.
+class CacheFolder {
+public:
+    explicit CacheFolder(std::string path) : mPath(std::move(path)) {
+        mDescriptor = ::open(mPath.empty() ? "." : mPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~CacheFolder() {
+        if (mDescriptor >= 0) ::close(mDescriptor);
+    }
+    CacheFolder(const CacheFolder&) = delete;
+    CacheFolder& operator=(const CacheFolder&) = delete;
+
+    // True when `name` (a safe relative path, as every decoded name is) is a regular file in the folder.
+    bool HasFile(std::string_view name) const {
+        if (mDescriptor < 0) return false; // no folder, no files
+        thread_local std::string scratch;
+        scratch.assign(name);
+        struct stat status;
+        return ::fstatat(mDescriptor, scratch.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
+    }
+
+    std::string PathOf(std::string_view name) const { return mPath + std::string(name); }
+
+private:
+    std::string mPath;
+    int mDescriptor = -1;
+};
+
+enum class Verdict : uint8_t { Skipped, Current, Download, NeedsHash, HashFailed };
+
+enum class Rules { Game, Data };
+
+unsigned ThreadsFor(const CompareOptions& options) { return options.threads != 0 ? options.threads : CoreCount(); }
+
+bool HeldBack(const CompareOptions& options, std::string_view name) {
+    return options.openAddAsset && options.downAddAssetState != 2 && IsAddAssetBundle(name);
+}
+
+Verdict Survey(const CompareOptions& options, Rules rules, const CacheFolder& cache, const VersionList& local,
+               const VersionList::Entry& entry) {
+    if (FilterAssetBundle(entry.name, options.is32Bit)) return Verdict::Skipped;
+    if (rules == Rules::Game && HeldBack(options, entry.name)) return Verdict::Skipped;
+    if (!cache.HasFile(entry.name)) return Verdict::Download;
+    const std::string_view* cached = local.FindHash(entry.name);
+    if (cached != nullptr && *cached == entry.hash) return Verdict::Current;
+    return Verdict::NeedsHash;
+}
+
+engine::Result<void> Compare(const CompareOptions& options, Rules rules, const VersionList& local,
+                             const VersionList& remote, std::vector<std::string>& files) {
+    const auto& entries = remote.Entries();
+    CacheFolder cache(options.cachePath);
+    unsigned threads = ThreadsFor(options);
+
+    std::vector<Verdict> verdicts(entries.size());
+    ParallelFor(entries.size(), entries.size() >= PARALLEL_SURVEY_MIN ? threads : 1, SURVEY_BLOCK,
+                [&](size_t index) { verdicts[index] = Survey(options, rules, cache, local, entries[index]); });
+
+    // Hashing is the expensive part; every file that needs it is hashed ahead of the ordered pass.
+    std::vector<size_t> toHash;
+    for (size_t index = 0; index < entries.size(); ++index)
+        if (verdicts[index] == Verdict::NeedsHash) toHash.push_back(index);
+    std::vector<std::string> hashErrors(toHash.size());
+    ParallelFor(toHash.size(), threads, 1, [&](size_t slot) {
+        size_t index = toHash[slot];
+        auto digest = engine::Md5HexOfFile(cache.PathOf(entries[index].name));
+        if (!digest) {
+            hashErrors[slot] = digest.ErrorText();
+            verdicts[index] = Verdict::HashFailed;
+        } else {
+            verdicts[index] = *digest == entries[index].hash ? Verdict::Current : Verdict::Download;
+        }
+    });
+
+    size_t hashSlot = 0;
+    for (size_t index = 0; index < entries.size(); ++index) {
+        Verdict verdict = verdicts[index];
+        if (verdict == Verdict::Skipped) continue;
+        const auto& entry = entries[index];
+        if (rules == Rules::Game && options.addAssetFlag) options.addAssetFlag(entry.name);
+        if (verdict == Verdict::HashFailed) {
+            while (toHash[hashSlot] != index) ++hashSlot;
+            return engine::MakeError("md5file() fail, error:" + hashErrors[hashSlot]);
+        }
+        if (verdict == Verdict::Download) files.emplace_back(entry.name);
+    }
+    return {};
+}
+
+} // namespace
+
+bool FilterAssetBundle(std::string_view abname, bool is32Bit) {
+    std::string_view prefix = is32Bit ? "lua32" : "lua64";
+    return abname.starts_with("lua") && abname != "luaconfig.u3dres" && !abname.starts_with(prefix);
+}
+
+bool IsAddAssetBundle(std::string_view abname) { return abname.find("addast") != std::string_view::npos; }
+
+engine::Result<void> CompareVersionFile(const CompareOptions& options, const VersionList& local,
+                                        const VersionList& remote, std::vector<std::string>& files) {
+    return Compare(options, Rules::Game, local, remote, files);
+}
+
+engine::Result<void> CompareDataVersionFile(const CompareOptions& options, const VersionList& local,
+                                            const VersionList& remote, std::vector<std::string>& files) {
+    return Compare(options, Rules::Data, local, remote, files);
+}
+
+void CompareAddFile(const CompareOptions& options, const VersionList& addassets, std::vector<std::string>& files) {
+    if (!options.openAddAsset) return;
+    CacheFolder cache(options.cachePath);
+    for (const auto& entry : addassets) {
+        if (FilterAssetBundle(entry.name, options.is32Bit) || !IsAddAssetBundle(entry.name)) continue;
+        if (!cache.HasFile(entry.name)) files.emplace_back(entry.name);
+    }
+}
+
+} // namespace skiff::host

@@ -1,0 +1,81 @@
+#pragma once
+// Version lists of the content server ("filever.txt", "configver.txt", "addfilever.txt"): lines of
+// name "|" MD5 "|" size, decoded into an insertion-ordered map of name -> hash and, where given, size.
+
+#include "engine/base/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skiff::host {
+
+// The decoded entries of one or more version texts, in the order of their lines. Names are
+// case-sensitive. An entry always has a hash; it has a size only when its line had a third field.
+// The list owns a copy of every text decoded into it, and the entries' views point into those copies,
+// so they stay valid for the list's life (moving the list keeps them valid too).
+class VersionList {
+public:
+    struct Entry {
+        std::string_view name;
+        std::string_view hash;
+        uint64_t size = 0;
+        bool hasSize = false;
+    };
+
+    VersionList() = default;
+    VersionList(VersionList&&) noexcept = default;
+    VersionList& operator=(VersionList&&) noexcept = default;
+    VersionList(const VersionList&) = delete;
+    VersionList& operator=(const VersionList&) = delete;
+
+    // The entry of that name, or nullptr.
+    const Entry* Find(std::string_view name) const;
+    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
+    // The entry's hash, or nullptr when the name is absent.
+    const std::string_view* FindHash(std::string_view name) const;
+
+    const std::vector<Entry>& Entries() const { return mEntries; }
+    size_t Size() const { return mEntries.size(); }
+    bool Empty() const { return mEntries.empty(); }
+    auto begin() const { return mEntries.begin(); }
+    auto end() const { return mEntries.end(); }
+
+    // Decodes `content` into this list (see DecodeVersionFile).
+    [[nodiscard]] engine::Result<void> Decode(std::string_view content);
+
+private:
+    // The slot holding the name, or the empty slot where it would go.
+    size_t Slot(std::string_view name, size_t hash) const;
+    // Puts a new entry into the empty slot that Slot found; Reserve must have made room for it.
+    void FillSlot(size_t slot, const Entry& entry, size_t hash);
+    void Reserve(size_t entries);
+    void Rehash(size_t slots);
+
+    std::vector<std::unique_ptr<char[]>> mTexts;
+    std::vector<Entry> mEntries;
+    std::vector<size_t> mEntryHashes;
+    // Open addressing over entry indices + 1 with a tag of the name's hash (0 marks an empty slot); the
+    // size is a power of two, at most half full.
+    std::vector<uint64_t> mSlots;
+};
+
+// Adds the entries of `content` to `list`, line by line (lines end at a line feed; the last one may lack
+// it), fields split at every "|":
+// - a line with one field (an empty line too) is skipped; fields after the third are ignored;
+// - a name that the list already holds is logged as "Same key name:" + name; when the line has a hash,
+//   the decoding then fails (a list that repeats a name is rejected);
+// - the third field is the size: decimal digits with optional white space around them (so a carriage
+//   return before the line feed is tolerated there); anything else fails the decoding;
+// - a name that is not a safe relative path (absolute, "..", empty segments, backslashes, control
+//   characters, over 1024 bytes) is refused: logged as a warning and skipped, so no outside name ever
+//   reaches the file system.
+// On failure the entries of the lines before the faulty one have been added; callers drop the list.
+[[nodiscard]] engine::Result<void> DecodeVersionFile(std::string_view content, VersionList& list);
+
+// Parses a version list's size field. Empty when it is not an unsigned 64-bit decimal number.
+bool ParseVersionSize(std::string_view text, uint64_t& size);
+
+} // namespace skiff::host
