@@ -7,6 +7,7 @@
 #include "host/core/BuiltinResources.h"
 #include "host/core/GameConst.h"
 #include "host/scripting/BootScriptLinks.h"
+#include "host/scripting/LuaGameMgr.h"
 
 namespace skiff::host {
 
@@ -18,6 +19,7 @@ HostApplication::HostApplication(const LaunchOptions& options) {
     if (options.fixedStep) mApp.GetClock().SetFixedStep(1.0f / 30.0f);
     RegisterHostComponents(mApp.GetWorld().Registry());
     GameConst::UseStoredSettings(std::make_shared<engine::StoredSettings>(engine::Paths::PersistentDataPath() + "/settings.db"));
+    LuaGameMgr::SetLaunchScriptFolders(options.scriptFolders);
     LinkScriptHostIntoBoot();
 }
 

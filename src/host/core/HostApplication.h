@@ -5,6 +5,7 @@
 #include "engine/loop/App.h"
 
 #include <string>
+#include <vector>
 
 namespace skiff::host {
 
@@ -15,6 +16,8 @@ struct LaunchOptions {
     int screenWidth = 720;
     int screenHeight = 1280;
     bool fixedStep = false; // a fixed 1/30 s per frame instead of real time (tests, headless tools)
+    // Development runs: scripts come from these folders of plain files instead of the script bundles.
+    std::vector<std::string> scriptFolders;
 };
 
 class HostApplication {

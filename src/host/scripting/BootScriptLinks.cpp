@@ -42,14 +42,19 @@ void CallWithArguments(std::string_view name, const std::vector<ScriptArgument>&
 
 void LinkScriptHostIntoBoot() {
     BootLinks& links = MainGameMgr::Links();
-    links.restartLua = []() -> engine::Routine {
-        LuaGameMgr* lua = AppFacade::Instance().GetManager<LuaGameMgr>();
-        return lua != nullptr ? lua->Restart() : NothingToRestart();
-    };
-    links.callLuaFunction = &CallWithArguments;
-    links.collectGarbage = [] {
-        if (engine::lua::LuaState* state = Util::ScriptState()) state->CollectGarbage();
-    };
+    // A link filled in already (by a test's recorder, say) is left as it is.
+    if (!links.restartLua) {
+        links.restartLua = []() -> engine::Routine {
+            LuaGameMgr* lua = AppFacade::Instance().GetManager<LuaGameMgr>();
+            return lua != nullptr ? lua->Restart() : NothingToRestart();
+        };
+    }
+    if (!links.callLuaFunction) links.callLuaFunction = &CallWithArguments;
+    if (!links.collectGarbage) {
+        links.collectGarbage = [] {
+            if (engine::lua::LuaState* state = Util::ScriptState()) state->CollectGarbage();
+        };
+    }
 }
 
 } // namespace skiff::host

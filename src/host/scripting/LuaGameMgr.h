@@ -55,6 +55,8 @@ public:
     // Scripts come from these folders (file mode) instead of the script bundles, for this state and every
     // later one.
     void UseScriptFolders(std::vector<std::string> folders);
+    // The folders every Lua manager made from now on starts with (the launch's choice; empty: bundles).
+    static void SetLaunchScriptFolders(std::vector<std::string> folders) { LaunchScriptFolders() = std::move(folders); }
     // The file Initialize runs in place of "main.lua".
     void SetMainScript(std::string fileName) { mMainScript = std::move(fileName); }
     const std::string& MainScript() const { return mMainScript; }
@@ -64,10 +66,15 @@ protected:
     void OpenLibs() override;
 
 private:
+    // Class-wide by nature: the launch's choice of where scripts come from, one launch per process.
+    static std::vector<std::string>& LaunchScriptFolders() {
+        static std::vector<std::string> folders;
+        return folders;
+    }
     void StartMain();
     void ApplyScriptFolders(LuaLoader& loader) const;
 
-    std::vector<std::string> mScriptFolders;
+    std::vector<std::string> mScriptFolders = LaunchScriptFolders();
     std::string mMainScript{MAIN_SCRIPT};
     bool mStarted = false;
 };

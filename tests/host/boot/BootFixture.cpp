@@ -14,6 +14,7 @@
 #include "host/core/PreloadViewData.h"
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace skiff::host::testing {
@@ -71,6 +72,12 @@ LaunchOptions Options(const fs::path& package, const fs::path& data) {
     options.package = package.string();
     options.dataDir = data.string();
     options.fixedStep = true;
+    // The boot's bundles carry no scripts: the scripting reads a main script of plain files, so that
+    // "Startup" runs through.
+    fs::path scripts = data.parent_path() / "boot-scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "main.lua") << "function main() end\n";
+    options.scriptFolders = {scripts.string()};
     return options;
 }
 

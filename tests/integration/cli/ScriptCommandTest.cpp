@@ -1,11 +1,14 @@
 // `skiff script` run as a user runs it: what the script prints, per-frame update until it returns true,
 // the exit status and message of a Lua error and of a time-out, and refused command lines.
+#include "support/ContentServer.h"
 #include "support/TempFolder.h"
+#include "tools/Pack.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -69,8 +72,28 @@ TEST(SkiffScript, AnUpdateThatNeverFinishesTimesOut) {
     EXPECT_NE(run.output.find("time-out"), std::string::npos) << run.output;
 }
 
-TEST(SkiffScript, WithAPackageItWaitsForTheStartUp) {
-    // Until the boot of a package can finish, the start-up never comes and the wait runs out.
+TEST(SkiffScript, WithAPackageTheFileRunsOnceTheBootHasStartedTheScripting) {
+    // A package in packaged-resources mode: its settings point at a content server on loopback whose
+    // configuration keeps the boot from downloading, and its ResFiles hold the script bundles.
+    TempFolder folder;
+    WriteFile(folder / "content" / "AssetConfig.txt", "Lua64|1\n");
+    WriteFile(folder / "content" / "Lua64" / "main.lua", "function main() booted = 'from the bundles' end\n");
+    WriteFile(folder / "content" / "Lua64" / "game" / "rules.lua", "return {name = 'rules module'}\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(skiff::tools::Pack((folder / "content").string(), (folder / "package" / "ResFiles").string(), out, err), 0) << err.str();
+    skiff::test::ContentServer server;
+    server.WriteFile("1.0.0/config.txt", "GAMERESOURCES1@res/\nLogState@1\n");
+    WriteFile(folder / "package" / "Setup" / "GameSetting.xml",
+              "<settings><gameconfig channel=\"test\" version=\"1.0.0\" server=\"" + server.BaseUrl() +
+                  "\" gameid=\"com.skiff.test\" versioncode=\"1\"/></settings>");
+    WriteFile(folder / "probe.lua", "print(booted, require('game.rules').name, GameConst.GameState)\n");
+    Outcome run = RunSkiff("script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 30", false);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "from the bundles\trules module\ttrue\n");
+}
+
+TEST(SkiffScript, WithAPackageWhoseBootCannotFinishTheWaitRunsOut) {
+    // An empty package has no settings file: the boot stops and "Startup" never comes.
     TempFolder folder;
     WriteFile(folder / "probe.lua", "print('never')\n");
     std::filesystem::create_directories(folder / "package");
