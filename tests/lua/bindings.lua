@@ -124,6 +124,7 @@ check.fails(function() depth.UIRoot = nil end, "property DepthGameMgr.UIRoot is 
 check.eq(MgrUtil.GetAssetGameMgr(), facade.MainObject:GetComponent("AssetGameMgr"), "asset manager")
 check.eq(MgrUtil.GetType("skiff.host.LuaListener").name, "LuaListener", "a host class by full name")
 check.eq(MgrUtil.GetType("Nope"), nil, "no such class")
+check.eq(MgrUtil.GetMainGameMgr(), nil, "no boot in a run without a package")
 check.eq(MgrUtil.GetAssetGameMgr():GetAssetBundleName("Nope/x.png"), nil, "no bundle for an unknown path")
 
 -- ---- UI layers and markers ----

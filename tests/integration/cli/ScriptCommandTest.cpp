@@ -86,10 +86,11 @@ TEST(SkiffScript, WithAPackageTheFileRunsOnceTheBootHasStartedTheScripting) {
     WriteFile(folder / "package" / "Setup" / "GameSetting.xml",
               "<settings><gameconfig channel=\"test\" version=\"1.0.0\" server=\"" + server.BaseUrl() +
                   "\" gameid=\"com.skiff.test\" versioncode=\"1\"/></settings>");
-    WriteFile(folder / "probe.lua", "print(booted, require('game.rules').name, GameConst.GameState)\n");
+    WriteFile(folder / "probe.lua", "local boot = MgrUtil.GetMainGameMgr()\n"
+                                    "print(booted, require('game.rules').name, GameConst.GameState, boot.AddRequestState)\n");
     Outcome run = RunSkiff("script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 30", false);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "from the bundles\trules module\ttrue\n");
+    EXPECT_EQ(run.output, "from the bundles\trules module\ttrue\ttrue\n");
 }
 
 TEST(SkiffScript, WithAPackageWhoseBootCannotFinishTheWaitRunsOut) {

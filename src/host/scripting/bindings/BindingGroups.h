@@ -19,7 +19,7 @@ void BindEngineObjects(engine::lua::Binder& binder);
 void BindEngineUi(engine::lua::Binder& binder);
 // Time, stored settings, tweens and eases (EngineServiceBindings.cpp).
 void BindEngineServices(engine::lua::Binder& binder);
-// AppFacade, GameMgr, MgrUtil, GameConst, GameConfig (CoreBindings.cpp).
+// AppFacade, GameMgr, MgrUtil, GameConst, GameConfig, MainGameMgr (CoreBindings.cpp).
 void BindCore(engine::lua::Binder& binder);
 // AssetGameMgr (ResourceBindings.cpp).
 void BindResources(engine::lua::Binder& binder);

@@ -1,7 +1,9 @@
-// Script names of the application core: the notification framework's Facade, AppFacade, PreloadViewData
-// (the body scripts give "UpdateVersionFinish"), GameMgr, MgrUtil, GameConst and GameConfig.
+// Script names of the application core and the boot: the notification framework's Facade, AppFacade,
+// PreloadViewData (the body scripts give "UpdateVersionFinish"), GameMgr, MgrUtil, GameConst, GameConfig and
+// MainGameMgr.
 #include "engine/lua/ScriptValue.h"
 #include "engine/object/ComponentRegistry.h"
+#include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
@@ -60,7 +62,15 @@ void BindManagers(engine::lua::Binder& binder) {
             return type != nullptr ? std::make_shared<engine::ComponentType>(*type) : nullptr;
         })
         .Static("GetDepthGameMgr", &MgrUtil::GetDepthGameMgr)
-        .Static("GetAssetGameMgr", &MgrUtil::GetAssetGameMgr);
+        .Static("GetAssetGameMgr", &MgrUtil::GetAssetGameMgr)
+        .Static("GetMainGameMgr", &MgrUtil::GetMainGameMgr);
+
+    binder.Class<MainGameMgr>("MainGameMgr")
+        .Base<GameMgr>()
+        .Method("CheckGameAddAsset", &MainGameMgr::CheckGameAddAsset)
+        .Method("ExitGame", &MainGameMgr::ExitGame)
+        .Method("RepairGame", &MainGameMgr::RepairGame)
+        .Property("AddRequestState", &MainGameMgr::AddRequestState);
 }
 
 // A read-write static field of GameConst.
