@@ -49,7 +49,7 @@ protected:
             .Method("SetActive", &ScreenObject::SetActive)
             .ReadOnly("activeSelf", &ScreenObject::ActiveSelf);
         binder.Class<Component>("Component")
-            .ReadOnly("gameObject", [](const Component& self) -> ScreenObject& { return self.GetScreenObject(); })
+            .ReadOnly("screenObject", [](const Component& self) -> ScreenObject& { return self.GetScreenObject(); })
             .ReadOnly("transform", [](const Component& self) -> Transform& { return self.GetTransform(); });
         binder.Class<Transform>("Transform")
             .Base<Component>()
@@ -89,7 +89,7 @@ TEST_F(ObjectBindingTest, MembersOfBasesAndPropertiesReachTheObject) {
     Run("panel.localPosition = Vector3.New(1, 2, 3) panel.sizeDelta = Vector2.New(40, 20)");
     EXPECT_EQ(panel.GetTransform().LocalPosition(), Vector3(1, 2, 3));
     EXPECT_EQ(panel.GetRectTransform()->SizeDelta(), Vector2(40, 20));
-    EXPECT_EQ(Eval<std::string>("root:Find('Panel/Label').gameObject.name"), "Label");
+    EXPECT_EQ(Eval<std::string>("root:Find('Panel/Label').screenObject.name"), "Label");
     EXPECT_EQ(Eval<int>("root.childCount"), 1);
     EXPECT_TRUE(Eval<bool>("root:Find('Missing') == nil"));
     EXPECT_EQ(ErrorOf("root.childCount = 3"), "test.lua:1: property Transform.childCount is read-only");
@@ -188,7 +188,7 @@ TEST_F(ObjectBindingTest, ForeignUserdataIsNotTakenForAHostObject) {
     SetGlobal("real", &object.GetTransform());
     EXPECT_EQ(ErrorOf("Scene.Same(io.stdout, real)"), "test.lua:1: invalid arguments to method: Scene.Same");
     EXPECT_EQ(ErrorOf("Scene.Same(newproxy(true), real)"), "test.lua:1: invalid arguments to method: Scene.Same");
-    EXPECT_EQ(ErrorOf("Scene.Same(real.gameObject, real)"), "test.lua:1: invalid arguments to method: Scene.Same");
+    EXPECT_EQ(ErrorOf("Scene.Same(real.screenObject, real)"), "test.lua:1: invalid arguments to method: Scene.Same");
 }
 
 } // namespace
