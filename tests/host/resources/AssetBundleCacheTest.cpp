@@ -6,7 +6,8 @@
 #include "engine/io/Log.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetBundleCache.h"
-#include "support/TempFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

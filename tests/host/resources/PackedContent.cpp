@@ -51,7 +51,7 @@ void WriteContent(const fs::path& root) {
 } // namespace
 
 const fs::path& PackedBundles() {
-    static skiff::testing::TempFolder folder;
+    static skiff::test::ScratchFolder folder;
     static bool packed = false;
     if (!packed) {
         WriteContent(folder / "content");

@@ -14,7 +14,8 @@
 //   fonts_text.u3dres      per language: fonts_texten.u3dres (DejaVu Sans, lang.txt "en") and
 //                          fonts_textzh.u3dres (DejaVu Serif, lang.txt "zh")
 
-#include "support/TempFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
 
 #include "engine/object/Component.h"
 #include "engine/object/ComponentRegistry.h"
@@ -55,7 +56,7 @@ protected:
 
     std::string CacheDir() const { return (mRoot / "data" / "cache").string() + "/"; }
 
-    skiff::testing::TempFolder mRoot;
+    skiff::test::ScratchFolder mRoot;
 };
 
 } // namespace skiff::host::testing

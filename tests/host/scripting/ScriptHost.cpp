@@ -32,7 +32,7 @@ void WriteArchitecture(const fs::path& root, const std::string& bits) {
 } // namespace
 
 const fs::path& PackedScripts() {
-    static skiff::testing::TempFolder folder;
+    static skiff::test::ScratchFolder folder;
     static bool packed = false;
     if (!packed) {
         fs::path content = folder / "content";

@@ -9,7 +9,8 @@
 //   loose files                     lua32_configtable_items.lua.bytes, lua64_configtable_items.lua.bytes
 // Each module returns a text naming itself and its architecture ("a.util 64").
 
-#include "support/TempFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
 
 #include "engine/io/Log.h"
 #include "host/core/HostApplication.h"
@@ -52,7 +53,7 @@ protected:
     std::string Eval(std::string_view expression);
 
     engine::LogCapture log;
-    skiff::testing::TempFolder mRoot;
+    skiff::test::ScratchFolder mRoot;
     std::unique_ptr<HostApplication> mApplication;
 };
 

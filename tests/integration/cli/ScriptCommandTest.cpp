@@ -1,7 +1,8 @@
 // `skiff script` run as a user runs it: what the script prints, per-frame update until it returns true,
 // the exit status and message of a Lua error and of a time-out, and refused command lines.
 #include "support/ContentServer.h"
-#include "support/TempFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
 #include "tools/Pack.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-using skiff::testing::TempFolder;
+using skiff::test::ScratchFolder;
 using skiff::testing::WriteFile;
 
 struct Outcome {
@@ -36,7 +37,7 @@ Outcome RunSkiff(const std::string& arguments, bool withErrors) {
 }
 
 TEST(SkiffScript, RunsTheFileThenUpdateUntilItReturnsTrue) {
-    TempFolder folder;
+    skiff::test::ScratchFolder folder;
     WriteFile(folder / "helper.lua", "return {greeting = 'hello from a module'}");
     WriteFile(folder / "main.lua", "local helper = require('helper')\n"
                                    "print(helper.greeting)\n"
@@ -51,7 +52,7 @@ TEST(SkiffScript, RunsTheFileThenUpdateUntilItReturnsTrue) {
 }
 
 TEST(SkiffScript, ALuaErrorExitsWithItsMessageAndTraceback) {
-    TempFolder folder;
+    skiff::test::ScratchFolder folder;
     WriteFile(folder / "broken.lua", "local function inner() error('something broke') end\ninner()\n");
     Outcome run = RunSkiff("script " + (folder / "broken.lua").string(), true);
     EXPECT_EQ(run.status, 1) << run.output;
@@ -65,7 +66,7 @@ TEST(SkiffScript, ALuaErrorExitsWithItsMessageAndTraceback) {
 }
 
 TEST(SkiffScript, AnUpdateThatNeverFinishesTimesOut) {
-    TempFolder folder;
+    skiff::test::ScratchFolder folder;
     WriteFile(folder / "forever.lua", "function update() return false end\n");
     Outcome run = RunSkiff("script " + (folder / "forever.lua").string() + " --seconds 0.5", true);
     EXPECT_EQ(run.status, 1) << run.output;
@@ -75,7 +76,7 @@ TEST(SkiffScript, AnUpdateThatNeverFinishesTimesOut) {
 TEST(SkiffScript, WithAPackageTheFileRunsOnceTheBootHasStartedTheScripting) {
     // A package in packaged-resources mode: its settings point at a content server on loopback whose
     // configuration keeps the boot from downloading, and its ResFiles hold the script bundles.
-    TempFolder folder;
+    skiff::test::ScratchFolder folder;
     WriteFile(folder / "content" / "AssetConfig.txt", "Lua64|1\n");
     WriteFile(folder / "content" / "Lua64" / "main.lua", "function main() booted = 'from the bundles' end\n");
     WriteFile(folder / "content" / "Lua64" / "game" / "rules.lua", "return {name = 'rules module'}\n");
@@ -95,7 +96,7 @@ TEST(SkiffScript, WithAPackageTheFileRunsOnceTheBootHasStartedTheScripting) {
 
 TEST(SkiffScript, WithAPackageWhoseBootCannotFinishTheWaitRunsOut) {
     // An empty package has no settings file: the boot stops and "Startup" never comes.
-    TempFolder folder;
+    skiff::test::ScratchFolder folder;
     WriteFile(folder / "probe.lua", "print('never')\n");
     std::filesystem::create_directories(folder / "package");
     Outcome run = RunSkiff("script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 0.5", true);

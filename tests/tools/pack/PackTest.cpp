@@ -8,7 +8,8 @@
 #include "engine/assets/Texture.h"
 #include "host/resources/AssetBundleNaming.h"
 #include "support/AssetFixtures.h"
-#include "support/TempFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
 #include "tools/Pack.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace skiff::engine::testing;
 using skiff::testing::ReadText;
-using skiff::testing::TempFolder;
+using skiff::test::ScratchFolder;
 using skiff::testing::WriteFile;
 
 Bytes Picture(int width, int height) {
@@ -91,7 +92,7 @@ protected:
     fs::path content() const { return mRoot / "content"; }
     fs::path out() const { return mRoot / "out"; }
 
-    TempFolder mRoot;
+    test::ScratchFolder mRoot;
 };
 
 TEST_F(PackTest, WritesBundlesManifestConfigurationScriptListAndLooseScripts) {
@@ -213,7 +214,7 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
         {"unusable path", [](const fs::path& c) { WriteFile(c / "UI/a:b.png", Picture(1, 1)); }, "'UI/a:b.png': not a usable asset path"},
     };
     for (const Case& c : cases) {
-        TempFolder root;
+        test::ScratchFolder root;
         fs::path tree = root / "content";
         WriteFile(tree / "AssetConfig.txt", "UI|1\nViews|2\nLua32|1\nLua64|1\n");
         WriteFile(tree / "UI/Main/bg.png", Picture(2, 2));

@@ -1,5 +1,6 @@
 // `skiff ver`: version lists of real folders, sorted, with published MD5 digests; refusals.
-#include "support/TempFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFiles.h"
 #include "tools/Ver.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using skiff::testing::ReadText;
-using skiff::testing::TempFolder;
+using skiff::test::ScratchFolder;
 using skiff::testing::WriteFile;
 
 constexpr const char* MD5_EMPTY = "d41d8cd98f00b204e9800998ecf8427e";
@@ -27,7 +28,7 @@ int RunVer(const fs::path& dir, const fs::path& outFile, std::string* errors = n
 }
 
 TEST(Ver, ListsEveryFileSortedByNameWithDigestAndSize) {
-    TempFolder root;
+    test::ScratchFolder root;
     WriteFile(root / "dir/a.txt", "abc");
     WriteFile(root / "dir/a/b.txt", "The quick brown fox jumps over the lazy dog");
     WriteFile(root / "dir/B.txt", "");
@@ -59,7 +60,7 @@ TEST(Ver, RefusesNamesAListCannotHoldAndFilesItCannotRead) {
         {"missing folder", [](const fs::path& d) { fs::remove_all(d); }, "is not a folder"},
     };
     for (const Case& c : cases) {
-        TempFolder root;
+        test::ScratchFolder root;
         WriteFile(root / "dir/ok.txt", "ok");
         c.make(root / "dir");
         std::string errors;
