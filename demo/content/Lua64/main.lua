@@ -1,0 +1,21 @@
+-- The demo game's entry point: the host calls main() once its start-up has finished.
+function main()
+    local depth = MgrUtil.GetDepthGameMgr()
+    local screen = ScreenObject.New("DemoTitle", depth.UIModule.screenObject, true)
+    local frame = screen.rectTransform
+    frame.anchorMin = Vector2.New(0, 0)
+    frame.anchorMax = Vector2.New(1, 1)
+    frame.sizeDelta = Vector2.New(0, 0)
+
+    local title = ScreenObject.New("Title", screen, true)
+    title.rectTransform.sizeDelta = Vector2.New(640, 80)
+    local text = title:AddComponent("Text")
+    text.text = "Skiff demo: the scripts are running"
+    text.fontSize = 32
+    text.color = Color.New(1, 1, 1, 1)
+    print("demo: main.lua ran and put its title screen up")
+end
+
+-- The host calls these when the application goes to the background and comes back.
+function pause() end
+function resume() end
