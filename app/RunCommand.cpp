@@ -100,7 +100,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
 
 int DemoCommand(const std::vector<std::string>& arguments) {
     (void)arguments;
-    std::printf("demo: the demo game is not built yet; running the host headless for 90 frames (3 s)\n");
+    std::printf("demo: a bare headless run of 90 frames on an empty package (./skiffw demo runs the demo content)\n");
     RunArguments demo;
     demo.launch.package = (std::filesystem::temp_directory_path() / "skiff-demo-package").string();
     demo.launch.dataDir = (std::filesystem::temp_directory_path() / "skiff-demo-data").string();
