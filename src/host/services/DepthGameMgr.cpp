@@ -25,15 +25,12 @@ void DepthGameMgr::Initialize() {
         mScreenSize = rect->GetRect().Size();
     }
     mScreenScale = root->GetTransform().LocalScale();
-    engine::Ref<engine::Transform>* layers[] = {&mUIBackground, &mUIModule, &mUIWindow, &mUIPopup,
-                                                &mUIEffect,     &mUIInfo,   &mUIGuide};
-    const char* names[] = {"UIBackground", "UIModule", "UIWindow", "UIPopup", "UIEffect", "UIInfo", "UIGuide"};
-    for (size_t i = 0; i < 7; ++i) {
-        *layers[i] = nullptr;
+    for (auto [layer, name] : Layers()) {
+        *layer = nullptr;
         for (size_t c = 0; c < root->ChildCount(); ++c) {
             engine::ScreenObject* child = root->Child(c);
-            if (child->Name() == names[i] && !child->IsPendingDestroy()) {
-                *layers[i] = &child->GetTransform();
+            if (child->Name() == name && !child->IsPendingDestroy()) {
+                *layer = &child->GetTransform();
                 break;
             }
         }
@@ -41,6 +38,16 @@ void DepthGameMgr::Initialize() {
     mNative = &GetWorld().CreateObject("Native").GetTransform();
     WideScreen();
     GameMgr::Initialize();
+}
+
+std::array<std::pair<engine::Ref<engine::Transform>*, const char*>, 7> DepthGameMgr::Layers() {
+    return {{{&mUIBackground, "UIBackground"},
+             {&mUIModule, "UIModule"},
+             {&mUIWindow, "UIWindow"},
+             {&mUIPopup, "UIPopup"},
+             {&mUIEffect, "UIEffect"},
+             {&mUIInfo, "UIInfo"},
+             {&mUIGuide, "UIGuide"}}};
 }
 
 engine::ScreenObject* DepthGameMgr::InstantiateDecoration(const std::string& templateName) {
@@ -73,9 +80,7 @@ void DepthGameMgr::Adjust(float pixel) {
 }
 
 void DepthGameMgr::AdjustOffset(engine::Vector2 max, engine::Vector2 min) {
-    engine::Ref<engine::Transform>* layers[] = {&mUIBackground, &mUIModule, &mUIWindow, &mUIPopup,
-                                                &mUIEffect,     &mUIInfo,   &mUIGuide};
-    for (auto* layer : layers) {
+    for (auto [layer, name] : Layers()) {
         engine::Transform* transform = layer->Get();
         if (transform == nullptr) continue;
         if (auto* rect = dynamic_cast<engine::RectTransform*>(transform)) {

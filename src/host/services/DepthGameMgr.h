@@ -6,7 +6,9 @@
 #include "engine/object/RectTransform.h"
 #include "host/core/GameMgr.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 namespace skiff::host {
 
@@ -36,6 +38,8 @@ public:
     engine::ScreenObject* Adjustor() const { return mAdjustor.Get(); }
 
 private:
+    // The seven layer fields, back to front, with their child names.
+    std::array<std::pair<engine::Ref<engine::Transform>*, const char*>, 7> Layers();
     engine::ScreenObject* InstantiateDecoration(const std::string& templateName);
 
     engine::Ref<engine::Transform> mUIRoot;

@@ -253,17 +253,17 @@ std::string Util::GetFileText(const std::string& path) {
 
 void Util::CreateFolder(const std::string& path) { std::filesystem::create_directories(path); }
 
-bool Util::NetAvailable() {
+namespace {
+// The running app's device answers; without an app (a tool) the interfaces are read directly.
+engine::NetworkReachability Reachability() {
     engine::App* app = engine::App::Current();
-    auto reachability = app != nullptr ? app->GetDevice().InternetReachability() : engine::CurrentReachability();
-    return reachability != engine::NetworkReachability::NotReachable;
+    return app != nullptr ? app->GetDevice().InternetReachability() : engine::CurrentReachability();
 }
+} // namespace
 
-bool Util::IsWifi() {
-    engine::App* app = engine::App::Current();
-    auto reachability = app != nullptr ? app->GetDevice().InternetReachability() : engine::CurrentReachability();
-    return reachability == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-}
+bool Util::NetAvailable() { return Reachability() != engine::NetworkReachability::NotReachable; }
+
+bool Util::IsWifi() { return Reachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork; }
 
 // ---- Screen objects and components ----
 

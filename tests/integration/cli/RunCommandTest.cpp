@@ -1,31 +1,18 @@
 // The skiff executable, run as a user runs it: a bounded headless run that prints the UI tree, and the
 // refusals of bad command lines.
+#include "support/SkiffProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-Outcome RunSkiff(const std::string& arguments) {
-    std::string command = std::string(SKIFF_BINARY_DIR) + "/app/skiff " + arguments + " 2>&1";
-    Outcome outcome{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    std::array<char, 4096> buffer{};
-    while (size_t read = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), read);
-    int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using skiff::test::RunSkiff;
+using Outcome = skiff::test::SkiffOutcome;
 
 TEST(SkiffRun, ABoundedHeadlessRunShowsThePreloadScreen) {
     std::string package = ::testing::TempDir() + "/cli-package";

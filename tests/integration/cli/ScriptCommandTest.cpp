@@ -1,6 +1,7 @@
 // `skiff script` run as a user runs it: what the script prints, per-frame update until it returns true,
 // the exit status and message of a Lua error and of a time-out, and refused command lines.
 #include "support/ContentServer.h"
+#include "support/SkiffProcess.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 #include "tools/Pack.h"
@@ -11,30 +12,14 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 using skiff::test::ScratchFolder;
 using skiff::testing::WriteFile;
 
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-// Standard output only, or both streams.
-Outcome RunSkiff(const std::string& arguments, bool withErrors) {
-    std::string command = std::string(SKIFF_BINARY_DIR) + "/app/skiff " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
-    Outcome outcome{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    std::array<char, 4096> buffer{};
-    while (size_t read = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), read);
-    int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using skiff::test::RunSkiff;
+using Outcome = skiff::test::SkiffOutcome;
 
 TEST(SkiffScript, RunsTheFileThenUpdateUntilItReturnsTrue) {
     skiff::test::ScratchFolder folder;
