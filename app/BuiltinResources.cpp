@@ -6,7 +6,8 @@
 namespace skiff::app {
 
 void RegisterBuiltinResources() {
-    for (const auto& [name, text] : BuiltinResourceFiles()) host::BuiltinResources::Register(std::string(name), std::string(text));
+    for (const auto& [name, text] : BuiltinResourceFiles())
+        host::BuiltinResources::Register(std::string(name), std::string(text));
 }
 
 } // namespace skiff::app

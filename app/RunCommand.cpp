@@ -45,8 +45,8 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             const std::string* size = value();
             size_t x = size != nullptr ? size->find('x') : std::string::npos;
             int width = 0, height = 0;
-            if (x == std::string::npos || !ParseInt(size->substr(0, x), width) || !ParseInt(size->substr(x + 1), height) ||
-                width < 1 || height < 1 || width > 16384 || height > 16384) {
+            if (x == std::string::npos || !ParseInt(size->substr(0, x), width) ||
+                !ParseInt(size->substr(x + 1), height) || width < 1 || height < 1 || width > 16384 || height > 16384) {
                 std::fprintf(stderr, "skiff run: --screen needs WIDTHxHEIGHT in pixels, e.g. 720x1280\n");
                 return std::nullopt;
             }

@@ -88,7 +88,8 @@ public:
         engine::Log::SetStandardErrorEnabled(false);
         mToken = engine::Log::Subscribe([verbose](engine::LogLevel level, std::string_view message) {
             if (level == engine::LogLevel::Info && !verbose) return;
-            std::fprintf(stderr, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(message.size()), message.data());
+            std::fprintf(stderr, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(message.size()),
+                         message.data());
         });
     }
     ~LogFilter() {
@@ -163,7 +164,8 @@ private:
         try {
             host::AppFacade::Instance().SendNotification(std::string(host::Notice::STARTUP));
         } catch (const engine::lua::ScriptError& error) {
-            return Fail(error.Traceback().empty() ? error.what() : std::string(error.what()) + "\n" + error.Traceback());
+            return Fail(error.Traceback().empty() ? error.what()
+                                                  : std::string(error.what()) + "\n" + error.Traceback());
         } catch (const std::exception& error) {
             return Fail(error.what());
         }
@@ -195,7 +197,8 @@ private:
         if (!Defines(*state, "update")) return 0;
         update = state->GetFunction("update");
         while (true) {
-            if (Clock::now() >= mDeadline) return Fail("time-out: update did not return true within " + Seconds() + " s");
+            if (Clock::now() >= mDeadline)
+                return Fail("time-out: update did not return true within " + Seconds() + " s");
             if (mApplication.GetApp().QuitRequested()) return 0;
             mApplication.RunFrames(1);
             auto result = update.Invoke<bool>();

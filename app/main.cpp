@@ -13,14 +13,13 @@
 namespace {
 
 void PrintUsage() {
-    std::fprintf(stderr,
-                 "usage:\n"
-                 "  skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n"
-                 "  skiff script FILE [PACKAGE] [--seconds S] [--data DIR] [--verbose]\n"
-                 "  skiff pack CONTENT_DIR OUT_DIR\n"
-                 "  skiff ver DIR OUT_FILE\n"
-                 "  skiff serve DIR [--port N]\n"
-                 "  skiff demo\n");
+    std::fprintf(stderr, "usage:\n"
+                         "  skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n"
+                         "  skiff script FILE [PACKAGE] [--seconds S] [--data DIR] [--verbose]\n"
+                         "  skiff pack CONTENT_DIR OUT_DIR\n"
+                         "  skiff ver DIR OUT_FILE\n"
+                         "  skiff serve DIR [--port N]\n"
+                         "  skiff demo\n");
 }
 
 } // namespace
@@ -40,7 +39,8 @@ int main(int argc, char** argv) {
             PrintUsage();
             return 2;
         }
-        return command == "pack" ? skiff::tools::Pack(arguments[0], arguments[1]) : skiff::tools::Ver(arguments[0], arguments[1]);
+        return command == "pack" ? skiff::tools::Pack(arguments[0], arguments[1])
+                                 : skiff::tools::Ver(arguments[0], arguments[1]);
     }
     if (command == "serve") return skiff::app::ServeCommand(arguments);
     if (command == "demo") return skiff::app::DemoCommand(arguments);

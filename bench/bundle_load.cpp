@@ -31,8 +31,9 @@ std::vector<uint8_t> MakeArt() {
         for (int x = 0; x < SIDE; ++x) {
             seed = seed * 1664525u + 1013904223u;
             uint8_t noise = static_cast<uint8_t>((seed >> 24) & 0x0F);
-            pixels[static_cast<size_t>(y) * SIDE + x] = Color32{uint8_t((x >> 2) + noise), uint8_t((y >> 2) + noise),
-                                                                uint8_t(((x + y) >> 3) ^ noise), uint8_t(255 - (noise >> 1))};
+            pixels[static_cast<size_t>(y) * SIDE + x] =
+                Color32{uint8_t((x >> 2) + noise), uint8_t((y >> 2) + noise), uint8_t(((x + y) >> 3) ^ noise),
+                        uint8_t(255 - (noise >> 1))};
         }
     }
     auto png = EncodePng(SIDE, SIDE, pixels);

@@ -18,7 +18,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr size_t PATHS = 100000;
 
 AssetConfig GameConfiguration() {
-    auto config = AssetConfig::Parse("UI|1\nUI/Icons|3\nAudio|2\nLua64|1\nViews|2\nFonts|3\nShaders|1\nVideo|1\nConfig|4");
+    auto config =
+        AssetConfig::Parse("UI|1\nUI/Icons|3\nAudio|2\nLua64|1\nViews|2\nFonts|3\nShaders|1\nVideo|1\nConfig|4");
     if (!config) throw std::runtime_error(config.ErrorText());
     return std::move(config).Value();
 }

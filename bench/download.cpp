@@ -43,7 +43,8 @@ public:
         if (::mkdtemp(buffer.data()) != nullptr) folder = buffer.data();
         for (int i = 0; i < FILE_COUNT; ++i) {
             std::string bytes(FILE_SIZE, '\0');
-            for (size_t b = 0; b < FILE_SIZE; ++b) bytes[b] = static_cast<char>((b * 31 + static_cast<size_t>(i)) & 0xff);
+            for (size_t b = 0; b < FILE_SIZE; ++b)
+                bytes[b] = static_cast<char>((b * 31 + static_cast<size_t>(i)) & 0xff);
             server.SetFile(FileName(i), std::move(bytes));
         }
         started = server.Start(0, "127.0.0.1").Ok() && !folder.empty();

@@ -2,9 +2,9 @@
 // `md5sum` hashing the same files as a child process. The host hashes on one thread per core ahead of the
 // ordered pass; the download list must equal the one of a single thread, in the same order.
 // ratio = host time per file / md5sum time per file.
-#include "host/boot/WorkerPool.h"
 #include "host/boot/VersionCompare.h"
 #include "host/boot/VersionFile.h"
+#include "host/boot/WorkerPool.h"
 
 #include "BenchRatio.h"
 #include "engine/crypto/Digest.h"
@@ -110,7 +110,8 @@ void BM_RepairHashVersusMd5sum(benchmark::State& state) {
         state, FILES,
         [&] {
             std::vector<std::string> files;
-            same &= skiff::host::CompareVersionFile(options, noCachedList, fixture.remote, files).Ok() && files == expected;
+            same &=
+                skiff::host::CompareVersionFile(options, noCachedList, fixture.remote, files).Ok() && files == expected;
         },
         [&] { md5sumOk &= fixture.RunMd5sum(); });
     if (!md5sumOk) state.SkipWithError("md5sum failed");

@@ -32,7 +32,11 @@ void ResumeRoutines(benchmark::State& state) {
     for (int i = 0; i < ROUTINES; ++i) owner.StartRoutine(Ticker(&ticks));
     std::vector<std::function<void()>> callbacks;
     int calls = 0;
-    for (int i = 0; i < ROUTINES; ++i) callbacks.emplace_back([&calls] { ++calls; benchmark::ClobberMemory(); });
+    for (int i = 0; i < ROUTINES; ++i)
+        callbacks.emplace_back([&calls] {
+            ++calls;
+            benchmark::ClobberMemory();
+        });
     RoutineScheduler& routines = app.Routines();
     Clock& clock = app.GetClock();
     skiff::bench::MeasureRatio(

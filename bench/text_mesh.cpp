@@ -20,8 +20,8 @@ constexpr size_t CHARACTERS = 1000;
 // Prose with a few line feeds and some accented letters, so the layout wraps, breaks and decodes
 // multi-byte sequences the way a game's dialogue text does.
 std::string SampleText() {
-    const std::string words[] = {"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog;",
-                                 "caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xB4le", "12,345", "gold!"};
+    const std::string words[] = {"The",  "quick", "brown",       "fox",          "jumps",       "over",   "the",
+                                 "lazy", "dog;",  "caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xB4le", "12,345", "gold!"};
     std::string text;
     size_t characters = 0;
     for (size_t i = 0; characters < CHARACTERS; ++i) {
@@ -30,7 +30,7 @@ std::string SampleText() {
         characters += DecodeUtf8(piece).size();
     }
     while (DecodeUtf8(text).size() > CHARACTERS)
-        text.pop_back();  // the sample ends in ASCII, so this never splits a sequence
+        text.pop_back(); // the sample ends in ASCII, so this never splits a sequence
     return text;
 }
 
@@ -68,8 +68,7 @@ void BM_TextMesh(benchmark::State& state) {
         hostTime += end - middle;
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
     }
-    if (mesh.vertices.size() != 4 * CHARACTERS)
-        state.SkipWithError("the mesh does not have one quad per character");
+    if (mesh.vertices.size() != 4 * CHARACTERS) state.SkipWithError("the mesh does not have one quad per character");
     const double runs = static_cast<double>(state.iterations()) * CHARACTERS;
     const double hostNs = std::chrono::duration<double, std::nano>(hostTime).count() / runs;
     const double baselineNs = std::chrono::duration<double, std::nano>(baselineTime).count() / runs;

@@ -16,19 +16,15 @@ public:
     // `teardown` runs before the state closes (to free what setup made outside the Lua heap).
     FuzzLuaState(const char* setup, const char* perInput, const char* teardown = "")
         : L(luaL_newstate()), mTeardown(teardown) {
-        if (!L)
-            std::abort();
+        if (!L) std::abort();
         luaL_openlibs(L);
         OpenLibraries(L);
-        if (luaL_dostring(L, setup) != 0)
-            Fatal("setup");
-        if (luaL_loadstring(L, perInput) != 0)
-            Fatal("per-input chunk");
+        if (luaL_dostring(L, setup) != 0) Fatal("setup");
+        if (luaL_loadstring(L, perInput) != 0) Fatal("per-input chunk");
         mChunk = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     ~FuzzLuaState() {
-        if (luaL_dostring(L, mTeardown) != 0)
-            Fatal("teardown");
+        if (luaL_dostring(L, mTeardown) != 0) Fatal("teardown");
         lua_close(L);
     }
     FuzzLuaState(const FuzzLuaState&) = delete;

@@ -13,18 +13,16 @@
 using namespace skiff::engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4)
-        return 0;
+    if (size < 4) return 0;
     const auto original = DefaultFontBytes();
     std::vector<uint8_t> bytes(original.begin(), original.end());
-    const uint32_t offset = (uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 |
-                             uint32_t{data[3]} << 24) % bytes.size();
+    const uint32_t offset =
+        (uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24) % bytes.size();
     const size_t patch = std::min(size - 4, bytes.size() - offset);
     std::copy(data + 4, data + 4 + patch, bytes.begin() + offset);
     // A small atlas keeps each run cheap and makes the atlas start over often.
     auto face = FontFace::FromBytes(bytes, 256);
-    if (!face.Ok())
-        return 0;
+    if (!face.Ok()) return 0;
     TextGenerationSettings settings;
     settings.font = face->get();
     settings.rect = {0, 0, 200, 200};

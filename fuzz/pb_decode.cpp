@@ -55,14 +55,12 @@ skiff::luamods::fuzz::FuzzLuaState& State() {
             lua_getfield(L, -1, "load");
             lua_pushlstring(L, bytes, size);
             lua_call(L, 1, 1);
-            if (!lua_toboolean(L, -1))
-                return false;
+            if (!lua_toboolean(L, -1)) return false;
             lua_settop(L, 0);
         }
         return true;
     }();
-    if (!ready)
-        std::abort();
+    if (!ready) std::abort();
     return state;
 }
 

@@ -27,23 +27,20 @@ constexpr const char* PER_INPUT = R"lua(
 )lua";
 
 skiff::luamods::fuzz::FuzzLuaState& State() {
-    static skiff::luamods::fuzz::FuzzLuaState state(
-        "core = require 'sproto.core'", PER_INPUT, "core.deleteproto(sp)");
+    static skiff::luamods::fuzz::FuzzLuaState state("core = require 'sproto.core'", PER_INPUT, "core.deleteproto(sp)");
     static bool ready = [] {
         lua_State* L = state.L;
         lua_getglobal(L, "core");
         lua_getfield(L, -1, "newproto");
         lua_pushlstring(L, SPROTO_FUZZ_SCHEMA, sizeof SPROTO_FUZZ_SCHEMA - 1);
         lua_call(L, 1, 1);
-        if (!lua_isuserdata(L, -1))
-            std::abort();
+        if (!lua_isuserdata(L, -1)) std::abort();
         lua_setglobal(L, "sp");
         lua_settop(L, 0);
         return luaL_dostring(L, "types = { core.querytype(sp, 'Person'), core.querytype(sp, 'Data'), "
                                 "core.querytype(sp, 'M') }") == 0;
     }();
-    if (!ready)
-        std::abort();
+    if (!ready) std::abort();
     return state;
 }
 

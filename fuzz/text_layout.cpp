@@ -13,8 +13,7 @@
 using namespace skiff::engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4)
-        return 0;
+    if (size < 4) return 0;
     TextGenerationSettings settings;
     settings.textAnchor = static_cast<TextAnchor>(data[0] % 9);
     settings.horizontalOverflow = (data[1] & 1) ? HorizontalWrapMode::Overflow : HorizontalWrapMode::Wrap;

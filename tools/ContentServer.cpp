@@ -289,7 +289,8 @@ void ContentServer::Impl::Answer(const httplib::Request& request, httplib::Respo
             size_t sent = fault->kind == FaultKind::Stall ? 0 : body->size() / 2;
             response.set_content_provider(std::max<size_t>(1, body->size()), type,
                                           [this, body, sent, deadline](size_t offset, size_t, httplib::DataSink& sink) {
-                                              if (offset == 0 && sent > 0 && !sink.write(body->data(), sent)) return false;
+                                              if (offset == 0 && sent > 0 && !sink.write(body->data(), sent))
+                                                  return false;
                                               while (!StallOver(deadline)) {}
                                               return false;
                                           });
@@ -311,8 +312,7 @@ void ContentServer::Impl::Answer(const httplib::Request& request, httplib::Respo
                                           });
             break;
         case FaultKind::Status:
-        case FaultKind::Drop:
-            break;
+        case FaultKind::Drop: break;
         }
     }
     record.status = response.status;
@@ -364,8 +364,10 @@ void ContentServer::RemoveFile(std::string_view path) {
 void ContentServer::SetFault(std::string_view path, Fault fault) {
     std::string key = path == ANY_PATH ? std::string(ANY_PATH) : NormalPath(path);
     std::lock_guard lock(mImpl->mutex);
-    if (fault.times == 0) mImpl->faults.erase(key);
-    else mImpl->faults[key] = fault;
+    if (fault.times == 0)
+        mImpl->faults.erase(key);
+    else
+        mImpl->faults[key] = fault;
 }
 
 void ContentServer::ClearFault(std::string_view path) {

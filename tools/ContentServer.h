@@ -29,12 +29,12 @@ struct ServedRequest {
 };
 
 enum class FaultKind {
-    Status,      // answer with `status` and a short text body (404, 500, 503...)
-    Stall,       // send the headers, then nothing until the client leaves or the stall limit passes
+    Status,       // answer with `status` and a short text body (404, 500, 503...)
+    Stall,        // send the headers, then nothing until the client leaves or the stall limit passes
     StallHalfway, // send the headers and half of the body, then stall like Stall
-    CutShort,    // send the headers with the real length and only half of the body, then close
-    WrongLength, // declare 1024 bytes more than the body has, send the body, then close
-    Drop,        // close the connection without answering
+    CutShort,     // send the headers with the real length and only half of the body, then close
+    WrongLength,  // declare 1024 bytes more than the body has, send the body, then close
+    Drop,         // close the connection without answering
 };
 
 struct Fault {

@@ -43,11 +43,13 @@ TreeListing ListFileTree(const fs::path& root) {
         if (statusFailure) {
             std::error_code linkFailure;
             bool link = entry.is_symlink(linkFailure);
-            listing.errors.push_back("'" + relative + "': " + (link ? "a link that leads nowhere: " : "") + statusFailure.message());
+            listing.errors.push_back("'" + relative + "': " + (link ? "a link that leads nowhere: " : "") +
+                                     statusFailure.message());
             continue;
         }
         if (fs::is_directory(status)) {
-            if (entry.is_symlink(statusFailure)) listing.errors.push_back("'" + relative + "' is a link to a folder, which is not followed");
+            if (entry.is_symlink(statusFailure))
+                listing.errors.push_back("'" + relative + "' is a link to a folder, which is not followed");
             continue;
         }
         if (!fs::is_regular_file(status)) {
@@ -62,7 +64,8 @@ TreeListing ListFileTree(const fs::path& root) {
         listing.files.push_back({std::move(relative), entry.path(), size});
     }
     if (failure) listing.errors.push_back("cannot read the folder tree " + Quoted(root) + ": " + failure.message());
-    std::sort(listing.files.begin(), listing.files.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
     return listing;
 }
 
@@ -80,7 +83,8 @@ bool ReadWholeFile(const fs::path& path, uint64_t maxBytes, std::vector<uint8_t>
         return false;
     }
     if (static_cast<uint64_t>(size) > maxBytes) {
-        error = Quoted(path) + " is " + std::to_string(size) + " bytes, more than the limit of " + std::to_string(maxBytes);
+        error =
+            Quoted(path) + " is " + std::to_string(size) + " bytes, more than the limit of " + std::to_string(maxBytes);
         return false;
     }
     bytes.resize(static_cast<size_t>(size));

@@ -16,7 +16,7 @@ struct TreeFile {
 };
 
 struct TreeListing {
-    std::vector<TreeFile> files;   // sorted by path
+    std::vector<TreeFile> files;     // sorted by path
     std::vector<std::string> errors; // folders that cannot be read, special files, links to folders
 };
 
@@ -25,7 +25,8 @@ struct TreeListing {
 TreeListing ListFileTree(const std::filesystem::path& root);
 
 // The whole file; false with `error` set when it cannot be read or is larger than `maxBytes`.
-bool ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
+bool ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& bytes,
+                   std::string& error);
 
 // Writes beside the target first and renames it over the target once complete, so an interrupted run
 // never leaves a half-written file under the real name.

@@ -102,7 +102,8 @@ public:
         std::error_code failure;
         fs::remove_all(mPath, failure); // what an interrupted earlier run left
         if (!failure) fs::create_directory(mPath, failure);
-        if (failure) err << "pack: cannot create the staging folder '" << mPath.string() << "': " << failure.message() << "\n";
+        if (failure)
+            err << "pack: cannot create the staging folder '" << mPath.string() << "': " << failure.message() << "\n";
         return !failure;
     }
 
@@ -118,7 +119,9 @@ public:
             if (failure) break;
             fs::rename(file, outDir / file.filename(), failure);
         }
-        if (failure) err << "pack: cannot move the written files into '" << outDir.string() << "': " << failure.message() << "\n";
+        if (failure)
+            err << "pack: cannot move the written files into '" << outDir.string() << "': " << failure.message()
+                << "\n";
         return !failure;
     }
 
@@ -173,7 +176,8 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
                 engine::SubAssetDescription sprite;
                 sprite.name = std::string(host::AssetNameOf(asset->name));
                 sprite.type = "sprite";
-                sprite.shape.rect = engine::Rect{0, 0, static_cast<float>(asset->width), static_cast<float>(asset->height)};
+                sprite.shape.rect =
+                    engine::Rect{0, 0, static_cast<float>(asset->width), static_cast<float>(asset->height)};
                 input.subAssets.push_back(std::move(sprite));
             }
             inputs.push_back(std::move(input));
@@ -194,10 +198,12 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
     dependencies[std::string(names::ASSET_CONFIG_BUNDLE)];
     std::string manifest = engine::AssetBundleManifest::ToJson(dependencies);
 
-    bool ok = writer.Bundle(std::string(names::ASSET_CONFIG_BUNDLE), OneAsset(names::ASSET_CONFIG_ASSET, "text", plan.configText)) &&
-              writer.Bundle(std::string(names::LUA_CONFIG_BUNDLE), OneAsset(names::LUA_CONFIG_ASSET, "text", luaConfig)) &&
-              writer.Bundle(std::string(names::MANIFEST_BUNDLE),
-                            OneAsset(names::MANIFEST_ASSET, engine::AssetBundleManifest::TYPE_NAME, manifest));
+    bool ok =
+        writer.Bundle(std::string(names::ASSET_CONFIG_BUNDLE),
+                      OneAsset(names::ASSET_CONFIG_ASSET, "text", plan.configText)) &&
+        writer.Bundle(std::string(names::LUA_CONFIG_BUNDLE), OneAsset(names::LUA_CONFIG_ASSET, "text", luaConfig)) &&
+        writer.Bundle(std::string(names::MANIFEST_BUNDLE),
+                      OneAsset(names::MANIFEST_ASSET, engine::AssetBundleManifest::TYPE_NAME, manifest));
     if (!ok || !staging.MoveInto(outDir, err)) return 1;
 
     out << "pack: " << plan.assets.size() << " assets in " << byFile.size() << " bundle files (" << scriptBundles.size()

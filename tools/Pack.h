@@ -15,6 +15,7 @@ namespace skiff::tools {
 // one bundle, a file that cannot be read or decoded, a reference to an asset the tree lacks, ...): every
 // problem goes to `err` and nothing is written. Also 1 when OUT_DIR lies inside CONTENT_DIR or cannot
 // be written. Progress on long runs and a summary go to `out`.
-int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out = std::cout, std::ostream& err = std::cerr);
+int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out = std::cout,
+         std::ostream& err = std::cerr);
 
 } // namespace skiff::tools

@@ -31,11 +31,21 @@ std::optional<std::string_view> TypeOfExtension(std::string_view path) {
     if (dot == std::string_view::npos) return std::nullopt;
     std::string extension = engine::LowerAssetName(file.substr(dot + 1));
     static const std::map<std::string, std::string_view, std::less<>> TYPES = {
-        {"png", engine::Texture::TYPE_NAME},   {"jpg", engine::Texture::TYPE_NAME},  {"jpeg", engine::Texture::TYPE_NAME},
-        {"txt", "text"},                       {"bytes", "text"},                    {"json", "text"},
-        {"lua", "text"},                       {"mat", engine::Material::TYPE_NAME}, {"wav", engine::AudioClip::TYPE_NAME},
-        {"ogg", engine::AudioClip::TYPE_NAME}, {"mp3", engine::AudioClip::TYPE_NAME}, {"mp4", engine::VideoClip::TYPE_NAME},
-        {"mov", engine::VideoClip::TYPE_NAME}, {"ttf", engine::Font::TYPE_NAME},     {"otf", engine::Font::TYPE_NAME},
+        {"png", engine::Texture::TYPE_NAME},
+        {"jpg", engine::Texture::TYPE_NAME},
+        {"jpeg", engine::Texture::TYPE_NAME},
+        {"txt", "text"},
+        {"bytes", "text"},
+        {"json", "text"},
+        {"lua", "text"},
+        {"mat", engine::Material::TYPE_NAME},
+        {"wav", engine::AudioClip::TYPE_NAME},
+        {"ogg", engine::AudioClip::TYPE_NAME},
+        {"mp3", engine::AudioClip::TYPE_NAME},
+        {"mp4", engine::VideoClip::TYPE_NAME},
+        {"mov", engine::VideoClip::TYPE_NAME},
+        {"ttf", engine::Font::TYPE_NAME},
+        {"otf", engine::Font::TYPE_NAME},
         {"prefab", host::TemplateAsset::TYPE_NAME},
     };
     auto found = TYPES.find(extension);
@@ -48,7 +58,8 @@ std::vector<std::string_view> Segments(std::string_view path) {
     size_t start = 0;
     while (true) {
         size_t slash = path.find('/', start);
-        segments.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        segments.push_back(
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (slash == std::string_view::npos) return segments;
         start = slash + 1;
     }
@@ -114,13 +125,15 @@ public:
         std::map<std::string, std::string> origins;
         auto claim = [&](const std::string& file, const std::string& origin) {
             auto [slot, added] = origins.emplace(file, origin);
-            if (!added && slot->second != origin) Fail("'" + file + "' would be written for both " + slot->second + " and " + origin);
+            if (!added && slot->second != origin)
+                Fail("'" + file + "' would be written for both " + slot->second + " and " + origin);
         };
         for (const PlannedAsset& asset : mPlan.assets) {
             claim(asset.file, asset.file == asset.bundle ? "the bundle '" + asset.bundle + "'"
                                                          : "a font set of '" + asset.bundle + "'");
         }
-        for (const PlannedLooseFile& loose : mPlan.looseFiles) claim(loose.file, "the script '" + loose.sourcePath + "'");
+        for (const PlannedLooseFile& loose : mPlan.looseFiles)
+            claim(loose.file, "the script '" + loose.sourcePath + "'");
     }
 
 private:
@@ -128,7 +141,8 @@ private:
 
     void ClassifyFontSet(const TreeFile& file, const std::vector<std::string_view>& segments) {
         if (segments.size() < 3) {
-            Fail("'" + file.path + "': a font set file lies under " + std::string(FONT_SETS_FOLDER) + "/<suffix>/<asset path>");
+            Fail("'" + file.path + "': a font set file lies under " + std::string(FONT_SETS_FOLDER) +
+                 "/<suffix>/<asset path>");
             return;
         }
         std::string suffix(segments[1]);
@@ -164,18 +178,20 @@ private:
         mPlan.assets.push_back(std::move(asset));
     }
 
-    void ClassifyAsset(const TreeFile& file, const std::string& assetPath, const std::string& fontSuffix, bool fontSet) {
+    void ClassifyAsset(const TreeFile& file, const std::string& assetPath, const std::string& fontSuffix,
+                       bool fontSet) {
         auto type = TypeOfExtension(assetPath);
         if (!type) {
-            Fail("'" + file.path + "': no asset type for this extension (png jpg jpeg txt bytes json lua mat wav ogg mp3 "
+            Fail("'" + file.path +
+                 "': no asset type for this extension (png jpg jpeg txt bytes json lua mat wav ogg mp3 "
                  "mp4 mov ttf otf prefab)");
             return;
         }
         auto bundle = Resolve(assetPath, file.path);
         if (!bundle) return;
         if (fontSet && *bundle != names::FONTS_BUNDLE) {
-            Fail("'" + file.path + "': only the bundle '" + std::string(names::FONTS_BUNDLE) + "' has font sets, but '" +
-                 assetPath + "' belongs to '" + *bundle + "'");
+            Fail("'" + file.path + "': only the bundle '" + std::string(names::FONTS_BUNDLE) +
+                 "' has font sets, but '" + assetPath + "' belongs to '" + *bundle + "'");
             return;
         }
         std::string outputFile = host::BundleFileName(*bundle, fontSuffix);
@@ -201,8 +217,8 @@ private:
     std::optional<std::string> Resolve(const std::string& assetPath, const std::string& sourcePath = {}) {
         auto bundle = host::ResolveBundleName(mPlan.config, assetPath, mExtension);
         if (!bundle) {
-            Fail("'" + (sourcePath.empty() ? assetPath : sourcePath) + "': no key of " + std::string(CONFIG_FILE) + " covers '" +
-                 assetPath + "'");
+            Fail("'" + (sourcePath.empty() ? assetPath : sourcePath) + "': no key of " + std::string(CONFIG_FILE) +
+                 " covers '" + assetPath + "'");
         }
         return bundle;
     }
@@ -284,7 +300,8 @@ void CheckAssets(PackPlan& plan, std::ostream& out) {
             plan.errors.push_back("'" + asset.sourcePath + "': " + error);
             continue;
         }
-        if (auto problem = Inspect(asset, std::move(bytes))) plan.errors.push_back("'" + asset.sourcePath + "': " + *problem);
+        if (auto problem = Inspect(asset, std::move(bytes)))
+            plan.errors.push_back("'" + asset.sourcePath + "': " + *problem);
     }
     for (const PlannedLooseFile& loose : plan.looseFiles) {
         progress.Report(done++);
@@ -333,7 +350,8 @@ std::map<std::string, std::vector<std::string>> BundleDependencies(PackPlan& pla
             }
             // A font set must hold every asset the others hold, whichever language runs.
             for (const auto& [file, known] : files->second) {
-                if (!known.contains(wanted)) plan.errors.push_back(where + ": no asset '" + wanted + "' in '" + file + "'");
+                if (!known.contains(wanted))
+                    plan.errors.push_back(where + ": no asset '" + wanted + "' in '" + file + "'");
             }
             if (target != asset.bundle) direct[asset.bundle].insert(target);
         }
@@ -347,7 +365,8 @@ std::map<std::string, std::vector<std::string>> BundleDependencies(PackPlan& pla
             std::string next = std::move(pending.front());
             pending.pop_front();
             if (next == bundle || !closure.insert(next).second) continue;
-            if (auto further = direct.find(next); further != direct.end()) pending.insert(pending.end(), further->second.begin(), further->second.end());
+            if (auto further = direct.find(next); further != direct.end())
+                pending.insert(pending.end(), further->second.begin(), further->second.end());
         }
         all[bundle] = std::vector<std::string>(closure.begin(), closure.end());
     }

@@ -35,11 +35,11 @@ inline constexpr std::string_view FONT_SETS_FOLDER = "FontSets";
 struct PlannedAsset {
     std::string sourcePath; // in the content tree
     std::filesystem::path fullPath;
-    std::string assetPath;  // the path the game asks for (a font set's folder prefix dropped)
-    std::string name;       // the asset's name in its bundle (lower case)
+    std::string assetPath; // the path the game asks for (a font set's folder prefix dropped)
+    std::string name;      // the asset's name in its bundle (lower case)
     std::string type;
-    std::string bundle;     // the bundle name the runtime knows
-    std::string file;       // the bundle file it is written to (differs for font sets)
+    std::string bundle; // the bundle name the runtime knows
+    std::string file;   // the bundle file it is written to (differs for font sets)
     bool script = false;
     // Learnt by CheckAssets:
     int width = 0; // textures
@@ -55,10 +55,10 @@ struct PlannedLooseFile {
 
 struct PackPlan {
     host::AssetConfig config;
-    std::string configText;              // as stored in "assetconfig.u3dres"
-    std::vector<PlannedAsset> assets;    // in tree order
+    std::string configText;           // as stored in "assetconfig.u3dres"
+    std::vector<PlannedAsset> assets; // in tree order
     std::vector<PlannedLooseFile> looseFiles;
-    std::vector<std::string> errors;     // every problem found; the plan is good only when empty
+    std::vector<std::string> errors; // every problem found; the plan is good only when empty
 };
 
 // Reads the configuration and classifies every file of the tree. Problems go to plan.errors.

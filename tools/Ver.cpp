@@ -32,7 +32,8 @@ int Ver(const std::string& dir, const std::string& outFile, std::ostream& out, s
         progress.Report(i);
         if (isOutput(file)) continue;
         if (file.path.find_first_of("|\r\n") != std::string::npos) {
-            errors.push_back("'" + file.path + "': a name with '|' or a line break cannot be written in a version list");
+            errors.push_back("'" + file.path +
+                             "': a name with '|' or a line break cannot be written in a version list");
             continue;
         }
         auto digest = engine::Md5HexOfFile(file.fullPath);
@@ -63,7 +64,8 @@ int Ver(const std::string& dir, const std::string& outFile, std::ostream& out, s
         err << "ver: " << writeError << "\n";
         return 1;
     }
-    out << "ver: " << listed << (listed == 1 ? " file, " : " files, ") << totalBytes << " bytes listed in " << outFile << "\n";
+    out << "ver: " << listed << (listed == 1 ? " file, " : " files, ") << totalBytes << " bytes listed in " << outFile
+        << "\n";
     return 0;
 }
 

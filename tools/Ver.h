@@ -13,6 +13,7 @@ namespace skiff::tools {
 // 0 on success; 1, with every problem written to `err`, when the folder cannot be read, a file cannot be
 // read, a name cannot be written in a version list (it holds "|" or a line break) or the list cannot be
 // written. Nothing is written on failure. Progress on long runs and a summary go to `out`.
-int Ver(const std::string& dir, const std::string& outFile, std::ostream& out = std::cout, std::ostream& err = std::cerr);
+int Ver(const std::string& dir, const std::string& outFile, std::ostream& out = std::cout,
+        std::ostream& err = std::cerr);
 
 } // namespace skiff::tools

@@ -26,7 +26,8 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<DepthGameMgr>({});
     registry.Register<LuaGameMgr>({});
     registry.Register<ScriptFrameDriver>({});
-    registry.Register<LuaListener>({Field("clickSound", &LuaListener::clickSound), Field("openClickSound", &LuaListener::openClickSound)});
+    registry.Register<LuaListener>(
+        {Field("clickSound", &LuaListener::clickSound), Field("openClickSound", &LuaListener::openClickSound)});
     registry.Register<AssetGameMgr>({});
     registry.Register<UIDepth>({Field("m_order", &UIDepth::m_order), Field("isUI", &UIDepth::isUI)});
     registry.Register<UISortingOrder>({Field("orderInParent", &UISortingOrder::orderInParent)});

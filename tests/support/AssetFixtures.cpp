@@ -47,7 +47,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes TrackHeader(uint32_t width, uint32_t height) {
-    Bytes payload(84, 0); // version 0: 4 + 20 + 8 + 8 + 36 + 8
+    Bytes payload(84, 0);   // version 0: 4 + 20 + 8 + 8 + 36 + 8
     PutU32(payload, 12, 1); // track id
     PutU32(payload, 76, width << 16);
     PutU32(payload, 80, height << 16);
@@ -174,7 +174,8 @@ Bytes MakeZip(const std::vector<ZipEntry>& entries) {
         zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
         zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) throw std::runtime_error("libzip refused entry " + entry.name);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) throw std::runtime_error("libzip could not close the test archive");
     zip_source_open(memory);
@@ -203,14 +204,16 @@ void ForEachHeader(const Bytes& zip, const std::string& entryName, Found found) 
         if (zip[at] != 'P' || zip[at + 1] != 'K') continue;
         if (zip[at + 2] == 3 && zip[at + 3] == 4) {
             uint16_t nameLength = Le16(zip, at + 26);
-            if (at + 30 + nameLength <= zip.size() && std::string(zip.begin() + static_cast<long>(at) + 30,
-                                                                  zip.begin() + static_cast<long>(at) + 30 + nameLength) == entryName) {
+            if (at + 30 + nameLength <= zip.size() &&
+                std::string(zip.begin() + static_cast<long>(at) + 30,
+                            zip.begin() + static_cast<long>(at) + 30 + nameLength) == entryName) {
                 found(at, true);
             }
         } else if (zip[at + 2] == 1 && zip[at + 3] == 2) {
             uint16_t nameLength = Le16(zip, at + 28);
-            if (at + 46 + nameLength <= zip.size() && std::string(zip.begin() + static_cast<long>(at) + 46,
-                                                                  zip.begin() + static_cast<long>(at) + 46 + nameLength) == entryName) {
+            if (at + 46 + nameLength <= zip.size() &&
+                std::string(zip.begin() + static_cast<long>(at) + 46,
+                            zip.begin() + static_cast<long>(at) + 46 + nameLength) == entryName) {
                 found(at, false);
             }
         }

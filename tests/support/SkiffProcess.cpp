@@ -8,7 +8,8 @@
 namespace skiff::test {
 
 SkiffOutcome RunSkiff(const std::string& arguments, bool withErrors) {
-    std::string command = std::string(SKIFF_BINARY_DIR) + "/app/skiff " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
+    std::string command =
+        std::string(SKIFF_BINARY_DIR) + "/app/skiff " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     SkiffOutcome outcome{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return outcome;

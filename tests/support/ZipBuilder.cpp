@@ -37,7 +37,8 @@ std::vector<uint8_t> BuildZip(const std::vector<ZipBuilderEntry>& entries) {
             zip_source_free(source);
             fail("cannot add " + entry.name + ": " + zip_strerror(archive));
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) fail(std::string("cannot close: ") + zip_strerror(archive));
 

@@ -9,7 +9,7 @@
 namespace skiff::test {
 
 struct ZipBuilderEntry {
-    std::string name;    // a name ending in '/' is stored as a folder
+    std::string name; // a name ending in '/' is stored as a folder
     std::string content;
     bool compress = true; // deflate, or store as is
 };

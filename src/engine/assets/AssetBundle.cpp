@@ -55,7 +55,8 @@ Result<std::unique_ptr<AssetBundle>> AssetBundle::OpenMemory(std::vector<uint8_t
     return Open(std::move(archive).Value(), name);
 }
 
-Result<std::unique_ptr<AssetBundle>> AssetBundle::Open(std::unique_ptr<BundleArchive> archive, const std::string& name) {
+Result<std::unique_ptr<AssetBundle>> AssetBundle::Open(std::unique_ptr<BundleArchive> archive,
+                                                       const std::string& name) {
     std::string what = Describe(name);
     auto json = archive->ReadEntryUpTo(BUNDLE_DESCRIPTION_ENTRY, MAX_ASSET_JSON_BYTES);
     if (!json) return MakeError(what + ": " + json.ErrorText());
@@ -121,7 +122,8 @@ std::optional<AssetBundle::Match> AssetBundle::Find(std::string_view name, std::
     if (found == mNameIndex.end()) return std::nullopt;
     for (const Match& match : found->second) {
         const AssetDescription& asset = mDescription.assets[match.asset];
-        bool fits = match.sub ? typeName.empty() || typeName == asset.subAssets[*match.sub].type : TypeFits(asset, typeName);
+        bool fits =
+            match.sub ? typeName.empty() || typeName == asset.subAssets[*match.sub].type : TypeFits(asset, typeName);
         if (fits) return match;
     }
     return std::nullopt;
@@ -211,7 +213,8 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view name, std::strin
     return match->sub ? loaded->subs[*match->sub] : loaded->main;
 }
 
-std::vector<std::shared_ptr<Object>> AssetBundle::LoadAssetWithSubAssets(std::string_view name, std::string_view typeName) {
+std::vector<std::shared_ptr<Object>> AssetBundle::LoadAssetWithSubAssets(std::string_view name,
+                                                                         std::string_view typeName) {
     if (IsUnloaded()) {
         Log::Warning(Describe(Name()) + ": unloaded, cannot load '" + std::string(name) + "'");
         return {};

@@ -31,7 +31,8 @@ public:
     static std::unique_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes, const std::string& name = "memory");
     // The same without logging, the reason in the error.
     [[nodiscard]] static Result<std::unique_ptr<AssetBundle>> OpenFile(const std::string& path);
-    [[nodiscard]] static Result<std::unique_ptr<AssetBundle>> OpenMemory(std::vector<uint8_t> bytes, const std::string& name);
+    [[nodiscard]] static Result<std::unique_ptr<AssetBundle>> OpenMemory(std::vector<uint8_t> bytes,
+                                                                         const std::string& name);
 
     // Destroying a bundle that was not unloaded lets go of its loaded objects: those shared elsewhere live
     // on, the rest are freed (neither destroyed while shared, as Unload(true) does, nor kept, as
@@ -83,7 +84,8 @@ private:
         std::optional<size_t> sub;
     };
 
-    [[nodiscard]] static Result<std::unique_ptr<AssetBundle>> Open(std::unique_ptr<BundleArchive> archive, const std::string& name);
+    [[nodiscard]] static Result<std::unique_ptr<AssetBundle>> Open(std::unique_ptr<BundleArchive> archive,
+                                                                   const std::string& name);
     std::optional<Match> Find(std::string_view name, std::string_view typeName) const;
     bool TypeFits(const AssetDescription& asset, std::string_view typeName) const;
     // Loads (or returns from the cache) the asset with its sub-assets; null with a logged error on failure.

@@ -7,7 +7,8 @@
 
 namespace skiff::engine {
 
-Result<std::shared_ptr<AssetBundleManifest>> AssetBundleManifest::Parse(std::span<const uint8_t> bytes, std::string name) {
+Result<std::shared_ptr<AssetBundleManifest>> AssetBundleManifest::Parse(std::span<const uint8_t> bytes,
+                                                                        std::string name) {
     auto parsed = ParseBoundedJson(bytes, "manifest '" + name + "'", 64u * 1024 * 1024);
     if (!parsed) return MakeError(parsed.ErrorText());
     auto fail = [&](const std::string& what) { return MakeError("manifest '" + name + "': " + what); };
@@ -19,7 +20,8 @@ Result<std::shared_ptr<AssetBundleManifest>> AssetBundleManifest::Parse(std::spa
     for (const auto& bundle : *bundles) {
         if (!bundle.is_object()) return fail("a bundle entry is not an object");
         auto bundleName = bundle.find("name");
-        if (bundleName == bundle.end() || !bundleName->is_string() || bundleName->get_ref<const std::string&>().empty()) {
+        if (bundleName == bundle.end() || !bundleName->is_string() ||
+            bundleName->get_ref<const std::string&>().empty()) {
             return fail("a bundle entry has no 'name'");
         }
         const std::string& key = bundleName->get_ref<const std::string&>();

@@ -39,7 +39,8 @@ void AssetPool::UnloadAsset(Object* object) {
     {
         auto& pool = ThePool();
         std::lock_guard lock(pool.mutex);
-        auto found = std::find_if(pool.kept.begin(), pool.kept.end(), [&](const auto& kept) { return kept.get() == object; });
+        auto found =
+            std::find_if(pool.kept.begin(), pool.kept.end(), [&](const auto& kept) { return kept.get() == object; });
         if (found != pool.kept.end()) {
             released = std::move(*found);
             pool.kept.erase(found);

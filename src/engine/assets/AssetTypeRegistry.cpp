@@ -29,10 +29,12 @@ std::optional<AssetLoader> BuiltInLoader(std::string_view type) {
         });
     }
     if (type == Texture::TYPE_NAME) {
-        return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) { return Upcast(Texture::Decode(bytes, name)); });
+        return AssetLoader(
+            [](std::vector<uint8_t> bytes, const std::string& name) { return Upcast(Texture::Decode(bytes, name)); });
     }
     if (type == Material::TYPE_NAME) {
-        return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) { return Upcast(Material::Parse(bytes, name)); });
+        return AssetLoader(
+            [](std::vector<uint8_t> bytes, const std::string& name) { return Upcast(Material::Parse(bytes, name)); });
     }
     if (type == AudioClip::TYPE_NAME) {
         return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) {
@@ -45,7 +47,9 @@ std::optional<AssetLoader> BuiltInLoader(std::string_view type) {
         });
     }
     if (type == Font::TYPE_NAME) {
-        return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) { return Upcast(Font::Load(std::move(bytes), name)); });
+        return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) {
+            return Upcast(Font::Load(std::move(bytes), name));
+        });
     }
     if (type == AssetBundleManifest::TYPE_NAME) {
         return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) {

@@ -79,8 +79,10 @@ Result<std::shared_ptr<AudioClip>> AudioClip::Load(std::vector<uint8_t> bytes, s
     if (!reader.Open()) return fail("not a sound libsndfile can read (" + reader.ErrorText() + ")");
     const SF_INFO& info = reader.Info();
     if (info.channels <= 0 || info.channels > MAX_CHANNELS) return fail(std::to_string(info.channels) + " channels");
-    if (info.samplerate <= 0 || info.samplerate > MAX_FREQUENCY) return fail("sample rate " + std::to_string(info.samplerate));
-    if (info.frames < 0 || static_cast<uint64_t>(info.frames) > MAX_DECODED_SAMPLES / static_cast<uint64_t>(info.channels)) {
+    if (info.samplerate <= 0 || info.samplerate > MAX_FREQUENCY)
+        return fail("sample rate " + std::to_string(info.samplerate));
+    if (info.frames < 0 ||
+        static_cast<uint64_t>(info.frames) > MAX_DECODED_SAMPLES / static_cast<uint64_t>(info.channels)) {
         return fail(std::to_string(info.frames) + " frames declared, more than the limit");
     }
     int channels = info.channels;

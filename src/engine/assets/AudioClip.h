@@ -26,7 +26,9 @@ public:
 
     std::string_view TypeName() const override { return TYPE_NAME; }
     // Seconds of sound.
-    float Length() const { return mFrequency > 0 ? static_cast<float>(static_cast<double>(mSamples) / mFrequency) : 0.0f; }
+    float Length() const {
+        return mFrequency > 0 ? static_cast<float>(static_cast<double>(mSamples) / mFrequency) : 0.0f;
+    }
     int Channels() const { return mChannels; }
     int Frequency() const { return mFrequency; }
     // Samples per channel (frames), as the header declares them.

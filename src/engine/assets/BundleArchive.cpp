@@ -30,7 +30,8 @@ struct EntryCloser {
 
 } // namespace
 
-BundleArchive::BundleArchive(Key, zip* archive, std::vector<uint8_t> bytes) : mArchive(archive), mBytes(std::move(bytes)) {}
+BundleArchive::BundleArchive(Key, zip* archive, std::vector<uint8_t> bytes)
+    : mArchive(archive), mBytes(std::move(bytes)) {}
 
 BundleArchive::~BundleArchive() { zip_discard(mArchive); }
 
@@ -96,14 +97,17 @@ Result<BundleArchive::Checked> BundleArchive::Check(const std::string& name, uin
     if (zip_stat_index(mArchive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
         return fail(std::string("unreadable directory record: ") + zip_strerror(mArchive));
     }
-    constexpr zip_uint64_t NEEDED = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    constexpr zip_uint64_t NEEDED =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     if ((stat.valid & NEEDED) != NEEDED) return fail("incomplete directory record");
     if (stat.encryption_method != ZIP_EM_NONE) return fail("encrypted entries are not supported");
     if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
-        return fail("compression method " + std::to_string(stat.comp_method) + " is not supported (stored or deflate only)");
+        return fail("compression method " + std::to_string(stat.comp_method) +
+                    " is not supported (stored or deflate only)");
     }
     if (exact && stat.size != limit) {
-        return fail("holds " + std::to_string(stat.size) + " bytes, the bundle description says " + std::to_string(limit));
+        return fail("holds " + std::to_string(stat.size) + " bytes, the bundle description says " +
+                    std::to_string(limit));
     }
     if (!exact && stat.size > limit) {
         return fail(std::to_string(stat.size) + " bytes, more than the limit of " + std::to_string(limit));

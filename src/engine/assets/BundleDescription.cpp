@@ -46,7 +46,8 @@ Result<SubAssetDescription> ReadSubAsset(const json& item, const std::string& wh
     }
     auto type = ReadString(item, "type", subWhere);
     if (!type) return MakeError(type.ErrorText());
-    if (*type != Sprite::TYPE_NAME) return MakeError(subWhere + ": sub-assets must be of type 'sprite', not '" + *type + "'");
+    if (*type != Sprite::TYPE_NAME)
+        return MakeError(subWhere + ": sub-assets must be of type 'sprite', not '" + *type + "'");
     sub.type = *type;
 
     auto rect = ReadNumbers(item, "rect", 4, subWhere);
@@ -89,7 +90,8 @@ Result<AssetDescription> ReadAsset(const json& item, const std::string& what) {
     auto entry = ReadString(item, "entry", where);
     if (!entry) return MakeError(entry.ErrorText());
     if (!IsSafeRelativePath(*entry) || *entry == BUNDLE_DESCRIPTION_ENTRY) {
-        return MakeError(where + ": entry name '" + *entry + "' is refused (it must be a relative path inside the bundle)");
+        return MakeError(where + ": entry name '" + *entry +
+                         "' is refused (it must be a relative path inside the bundle)");
     }
     asset.entry = *entry;
 
@@ -108,7 +110,8 @@ Result<AssetDescription> ReadAsset(const json& item, const std::string& what) {
         for (const json& sub : *subs) {
             auto parsed = ReadSubAsset(sub, where);
             if (!parsed) return MakeError(parsed.ErrorText());
-            if (!names.insert(parsed->name).second) return MakeError(where + ": sub-asset '" + parsed->name + "' appears twice");
+            if (!names.insert(parsed->name).second)
+                return MakeError(where + ": sub-asset '" + parsed->name + "' appears twice");
             asset.subAssets.push_back(std::move(parsed).Value());
         }
     }

@@ -67,7 +67,8 @@ Result<void> BundleWriter::Add(BundleAssetInput asset) {
         sub.name = LowerAssetName(sub.name);
         if (sub.type.empty()) sub.type = "sprite";
     }
-    bool taken = std::any_of(mAssets.begin(), mAssets.end(), [&](const auto& other) { return other.name == asset.name; });
+    bool taken =
+        std::any_of(mAssets.begin(), mAssets.end(), [&](const auto& other) { return other.name == asset.name; });
     if (taken) return fail("added twice");
     mAssets.push_back(std::move(asset));
     return {};
@@ -80,7 +81,8 @@ Result<std::vector<uint8_t>> BundleWriter::Build() const {
 
     BundleDescription description;
     for (const auto* asset : sorted) {
-        description.assets.push_back({asset->name, asset->type, EntryName(asset->name), asset->bytes.size(), asset->subAssets});
+        description.assets.push_back(
+            {asset->name, asset->type, EntryName(asset->name), asset->bytes.size(), asset->subAssets});
     }
     std::string json = SerializeBundleDescription(description);
     // The reader's rules are the format; checking against them here keeps the two from drifting apart.
@@ -106,7 +108,8 @@ Result<std::vector<uint8_t>> BundleWriter::Build() const {
     // Keep the memory source past zip_close, which would otherwise free it with the archive.
     zip_source_keep(memory.source);
 
-    auto added = AddEntry(archive, BUNDLE_DESCRIPTION_ENTRY, reinterpret_cast<const uint8_t*>(json.data()), json.size(), true);
+    auto added =
+        AddEntry(archive, BUNDLE_DESCRIPTION_ENTRY, reinterpret_cast<const uint8_t*>(json.data()), json.size(), true);
     for (size_t i = 0; added && i < sorted.size(); ++i) {
         const auto* asset = sorted[i];
         added = AddEntry(archive, EntryName(asset->name), asset->bytes.data(), asset->bytes.size(),
@@ -132,7 +135,8 @@ Result<std::vector<uint8_t>> BundleWriter::Build() const {
     std::vector<uint8_t> bytes(static_cast<size_t>(stat.size));
     zip_int64_t got = zip_source_read(memory.source, bytes.data(), bytes.size());
     zip_source_close(memory.source);
-    if (got < 0 || static_cast<uint64_t>(got) != bytes.size()) return MakeError("new bundle: cannot read back the archive");
+    if (got < 0 || static_cast<uint64_t>(got) != bytes.size())
+        return MakeError("new bundle: cannot read back the archive");
     return bytes;
 }
 

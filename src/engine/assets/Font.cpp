@@ -31,7 +31,8 @@ Result<std::shared_ptr<Font>> Font::Load(std::vector<uint8_t> bytes, std::string
     FT_Error error = FT_New_Memory_Face(library.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &rawFace);
     if (error != 0) {
         const char* text = FT_Error_String(error);
-        return fail(std::string("not a font FreeType can read (") + (text != nullptr ? text : "error " + std::to_string(error)) + ")");
+        return fail(std::string("not a font FreeType can read (") +
+                    (text != nullptr ? text : "error " + std::to_string(error)) + ")");
     }
     FaceHandle face(rawFace);
     if (face->num_glyphs <= 0) return fail("the font has no glyphs");

@@ -14,7 +14,7 @@
 namespace skiff::engine {
 
 struct ImageLimits {
-    int maxDimension = 16384;                   // per side, in pixels
+    int maxDimension = 16384;                    // per side, in pixels
     size_t maxDecodedBytes = 256u * 1024 * 1024; // width * height * 4
 };
 

@@ -38,7 +38,8 @@ Result<std::shared_ptr<Material>> Material::Parse(std::span<const uint8_t> bytes
     if (auto floats = json.find("floats"); floats != json.end()) {
         if (!floats->is_object()) return fail("'floats' must be an object");
         for (const auto& [key, value] : floats->items()) {
-            if (!value.is_number() || !std::isfinite(value.get<double>())) return fail("float '" + key + "' is not a number");
+            if (!value.is_number() || !std::isfinite(value.get<double>()))
+                return fail("float '" + key + "' is not a number");
             material->mFloats[key] = value.get<float>();
         }
     }

@@ -32,8 +32,8 @@ struct Cursor {
 
     bool Has(size_t offset, size_t count) const { return offset <= bytes.size() && count <= bytes.size() - offset; }
     uint32_t U32(size_t offset) const {
-        return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) | (uint32_t(bytes[offset + 2]) << 8) |
-               uint32_t(bytes[offset + 3]);
+        return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) |
+               (uint32_t(bytes[offset + 2]) << 8) | uint32_t(bytes[offset + 3]);
     }
     uint64_t U64(size_t offset) const { return (uint64_t(U32(offset)) << 32) | U32(offset + 4); }
 };
@@ -55,7 +55,8 @@ Result<std::vector<Box>> SplitBoxes(std::span<const uint8_t> bytes, int& budget)
         uint32_t type = cursor.U32(offset + 4);
         size_t header = 8;
         if (size == 1) {
-            if (!cursor.Has(offset, 16)) return MakeError("truncated large box header at byte " + std::to_string(offset));
+            if (!cursor.Has(offset, 16))
+                return MakeError("truncated large box header at byte " + std::to_string(offset));
             size = cursor.U64(offset + 8);
             header = 16;
         } else if (size == 0) {
@@ -113,7 +114,9 @@ Result<MovieHeader> ReadMovieHeader(std::span<const uint8_t> bytes) {
     uint32_t firstType = cursor.U32(4);
     bool known = false;
     for (uint32_t type : KNOWN_TOP_LEVEL) known = known || type == firstType;
-    if (!known) return MakeError("not an MP4/MOV file (first box '" + FourCCText(firstType) + "'); only MP4 and MOV are supported");
+    if (!known)
+        return MakeError("not an MP4/MOV file (first box '" + FourCCText(firstType) +
+                         "'); only MP4 and MOV are supported");
 
     int budget = MAX_BOXES;
     auto top = SplitBoxes(bytes, budget);
@@ -152,10 +155,11 @@ Result<MovieHeader> ReadMovieHeader(std::span<const uint8_t> bytes) {
     if (!length) return MakeError("MP4/MOV: no movie header (mvhd)");
     // A file without handler boxes still has sized tracks; audio tracks have a size of 0.
     std::optional<Track> picture = video ? video : sized;
-    if (!picture || picture->width < 1 || picture->height < 1) return MakeError("MP4/MOV: no video track with a picture size");
+    if (!picture || picture->width < 1 || picture->height < 1)
+        return MakeError("MP4/MOV: no video track with a picture size");
     if (picture->width > MAX_PICTURE_SIDE || picture->height > MAX_PICTURE_SIDE) {
-        return MakeError("MP4/MOV: picture size " + std::to_string(picture->width) + "x" + std::to_string(picture->height) +
-                         " is past the limit");
+        return MakeError("MP4/MOV: picture size " + std::to_string(picture->width) + "x" +
+                         std::to_string(picture->height) + " is past the limit");
     }
     return MovieHeader{*length, static_cast<int>(picture->width), static_cast<int>(picture->height)};
 }

@@ -18,14 +18,15 @@ Result<std::shared_ptr<Sprite>> Sprite::Create(std::shared_ptr<Texture> texture,
                                                std::string name) {
     if (texture == nullptr || !texture->IsAlive()) return MakeError("sprite '" + name + "': no texture");
     const Rect& r = shape.rect;
-    if (!Finite(r.x) || !Finite(r.y) || !Finite(r.width) || !Finite(r.height) || r.x < 0 || r.y < 0 ||
-        r.width <= 0 || r.height <= 0 || r.xMax() > static_cast<float>(texture->Width()) ||
+    if (!Finite(r.x) || !Finite(r.y) || !Finite(r.width) || !Finite(r.height) || r.x < 0 || r.y < 0 || r.width <= 0 ||
+        r.height <= 0 || r.xMax() > static_cast<float>(texture->Width()) ||
         r.yMax() > static_cast<float>(texture->Height())) {
         return MakeError("sprite '" + name + "': rectangle (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
                          ", " + std::to_string(r.width) + ", " + std::to_string(r.height) + ") is not inside the " +
                          std::to_string(texture->Width()) + "x" + std::to_string(texture->Height()) + " texture");
     }
-    if (!Finite(shape.pivot.x) || !Finite(shape.pivot.y)) return MakeError("sprite '" + name + "': pivot is not finite");
+    if (!Finite(shape.pivot.x) || !Finite(shape.pivot.y))
+        return MakeError("sprite '" + name + "': pivot is not finite");
     if (!Finite(shape.pixelsPerUnit) || shape.pixelsPerUnit <= 0) {
         return MakeError("sprite '" + name + "': pixels per unit must be positive");
     }

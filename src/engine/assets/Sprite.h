@@ -13,10 +13,10 @@
 namespace skiff::engine {
 
 struct SpriteShape {
-    Rect rect;                  // in texture pixels, from the bottom-left corner
-    Vector2 pivot{0.5f, 0.5f};  // as a fraction of the rectangle (0, 0 is its bottom-left corner)
+    Rect rect;                 // in texture pixels, from the bottom-left corner
+    Vector2 pivot{0.5f, 0.5f}; // as a fraction of the rectangle (0, 0 is its bottom-left corner)
     float pixelsPerUnit = 100;
-    Vector4 border;             // left, bottom, right, top insets in pixels, for sliced drawing
+    Vector4 border; // left, bottom, right, top insets in pixels, for sliced drawing
 };
 
 class Sprite : public Asset {
@@ -25,8 +25,8 @@ public:
 
     // Refuses a rectangle that leaves the texture, a non-finite pivot, a scale that is not positive, and
     // borders wider than the rectangle; the error text names the problem.
-    [[nodiscard]] static Result<std::shared_ptr<Sprite>> Create(std::shared_ptr<Texture> texture, const SpriteShape& shape,
-                                                                std::string name = {});
+    [[nodiscard]] static Result<std::shared_ptr<Sprite>> Create(std::shared_ptr<Texture> texture,
+                                                                const SpriteShape& shape, std::string name = {});
     // The whole texture, pivot in the centre.
     static std::shared_ptr<Sprite> CreateWhole(std::shared_ptr<Texture> texture, std::string name = {});
 

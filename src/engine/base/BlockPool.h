@@ -25,9 +25,7 @@ public:
 
     // What the pooled types' operator new and delete call: the pool, or the general allocator in
     // sanitizer builds.
-    static void* New(std::size_t size) {
-        return SKIFF_USE_BLOCK_POOL ? Allocate(size) : ::operator new(size);
-    }
+    static void* New(std::size_t size) { return SKIFF_USE_BLOCK_POOL ? Allocate(size) : ::operator new(size); }
     static void Delete(void* block, std::size_t size) noexcept {
         if (SKIFF_USE_BLOCK_POOL) {
             Free(block, size);

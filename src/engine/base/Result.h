@@ -53,9 +53,8 @@ inline Error MakeError(std::string message) { return Error{std::move(message)}; 
 } // namespace skiff::engine
 
 // Propagates the error of a Result-returning expression out of the enclosing function.
-#define SKIFF_TRY(expression)                                                   \
-    do {                                                                        \
-        auto skiffTryResult = (expression);                                     \
-        if (!skiffTryResult.Ok())                                               \
-            return ::skiff::engine::Error{skiffTryResult.ErrorText()};          \
+#define SKIFF_TRY(expression)                                                                                          \
+    do {                                                                                                               \
+        auto skiffTryResult = (expression);                                                                            \
+        if (!skiffTryResult.Ok()) return ::skiff::engine::Error{skiffTryResult.ErrorText()};                           \
     } while (false)

@@ -42,8 +42,7 @@ AesCipher& AesCipher::operator=(AesCipher&&) noexcept = default;
 Result<AesCipher> AesCipher::Create(AesMode mode, AesDirection direction, AesPadding padding, ByteView key,
                                     ByteView iv) {
     const EVP_CIPHER* algorithm = Algorithm(mode, key.size());
-    if (algorithm == nullptr)
-        return MakeError("AES key must be 16, 24 or 32 bytes, not " + std::to_string(key.size()));
+    if (algorithm == nullptr) return MakeError("AES key must be 16, 24 or 32 bytes, not " + std::to_string(key.size()));
     if (mode == AesMode::Cbc && iv.size() != AES_BLOCK)
         return MakeError("AES-CBC IV must be 16 bytes, not " + std::to_string(iv.size()));
     if (mode == AesMode::Ecb && !iv.empty()) return MakeError("AES-ECB takes no IV");
@@ -51,8 +50,8 @@ Result<AesCipher> AesCipher::Create(AesMode mode, AesDirection direction, AesPad
     std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context(EVP_CIPHER_CTX_new());
     if (!context) throw std::bad_alloc();
     int encrypt = direction == AesDirection::Encrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(context.get(), algorithm, nullptr, key.data(), iv.empty() ? nullptr : iv.data(),
-                          encrypt) != 1)
+    if (EVP_CipherInit_ex(context.get(), algorithm, nullptr, key.data(), iv.empty() ? nullptr : iv.data(), encrypt) !=
+        1)
         return MakeError(OpenSslErrorText("AES initialisation failed"));
     EVP_CIPHER_CTX_set_padding(context.get(), padding == AesPadding::Pkcs7 ? 1 : 0);
     return AesCipher(std::move(context), direction, padding);
@@ -65,8 +64,8 @@ Result<void> AesCipher::Update(ByteView input, Bytes& output) {
         size_t start = output.size();
         output.resize(start + piece + AES_BLOCK);
         int written = 0;
-        if (EVP_CipherUpdate(mContext.get(), output.data() + start, &written, input.data(),
-                             static_cast<int>(piece)) != 1) {
+        if (EVP_CipherUpdate(mContext.get(), output.data() + start, &written, input.data(), static_cast<int>(piece)) !=
+            1) {
             output.resize(start);
             mClosed = true;
             return MakeError(OpenSslErrorText("AES update failed"));

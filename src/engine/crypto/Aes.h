@@ -45,8 +45,7 @@ private:
     struct ContextDeleter {
         void operator()(evp_cipher_ctx_st* context) const;
     };
-    AesCipher(std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context, AesDirection direction,
-              AesPadding padding);
+    AesCipher(std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context, AesDirection direction, AesPadding padding);
 
     std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> mContext;
     AesDirection mDirection;
@@ -56,9 +55,7 @@ private:
 };
 
 // One-shot forms of the streaming cipher.
-[[nodiscard]] Result<Bytes> AesEncrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv,
-                                       ByteView data);
-[[nodiscard]] Result<Bytes> AesDecrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv,
-                                       ByteView data);
+[[nodiscard]] Result<Bytes> AesEncrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv, ByteView data);
+[[nodiscard]] Result<Bytes> AesDecrypt(AesMode mode, AesPadding padding, ByteView key, ByteView iv, ByteView data);
 
 } // namespace skiff::engine

@@ -4,8 +4,8 @@
 
 #include <openssl/evp.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 namespace skiff::engine {
 

@@ -25,15 +25,13 @@ std::string ToHex(ByteView bytes) {
 }
 
 Result<Bytes> FromHex(std::string_view text) {
-    if (text.size() % 2 != 0)
-        return MakeError("hex text has an odd length (" + std::to_string(text.size()) + ")");
+    if (text.size() % 2 != 0) return MakeError("hex text has an odd length (" + std::to_string(text.size()) + ")");
     Bytes bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
         int high = DigitValue(text[2 * i]);
         int low = DigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
-            return MakeError("hex text has a non-digit at offset " +
-                             std::to_string(high < 0 ? 2 * i : 2 * i + 1));
+            return MakeError("hex text has a non-digit at offset " + std::to_string(high < 0 ? 2 * i : 2 * i + 1));
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
     return bytes;

@@ -42,8 +42,8 @@ Bytes Pbkdf2HmacSha1(ByteView password, ByteView salt, int iterations, size_t le
         OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD,
                                           const_cast<uint8_t*>(password.empty() ? &EMPTY : password.data()),
                                           password.size()),
-        OSSL_PARAM_construct_octet_string(
-            OSSL_KDF_PARAM_SALT, const_cast<uint8_t*>(salt.empty() ? &EMPTY : salt.data()), salt.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT,
+                                          const_cast<uint8_t*>(salt.empty() ? &EMPTY : salt.data()), salt.size()),
         OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &iterationCount),
         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
         OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &noLowerBounds),

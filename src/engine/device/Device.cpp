@@ -20,8 +20,8 @@ void Device::SetScreenSize(int width, int height) {
     auto valid = [](int side) { return side >= 1 && side <= MAX_SCREEN_SIDE; };
     if (!valid(width) || !valid(height)) {
         throw std::invalid_argument("screen size " + std::to_string(width) + "x" + std::to_string(height) +
-                                    " is out of range: each side must be 1 to " +
-                                    std::to_string(MAX_SCREEN_SIDE) + " pixels");
+                                    " is out of range: each side must be 1 to " + std::to_string(MAX_SCREEN_SIDE) +
+                                    " pixels");
     }
     mScreenWidth = width;
     mScreenHeight = height;

@@ -26,8 +26,7 @@ std::string AddressText(const sockaddr* address) {
     const void* raw = address->sa_family == AF_INET
                           ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr)
                           : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
-    if (inet_ntop(address->sa_family, raw, text, sizeof text) == nullptr)
-        return {};
+    if (inet_ntop(address->sa_family, raw, text, sizeof text) == nullptr) return {};
     return text;
 }
 
@@ -35,8 +34,7 @@ std::vector<uint8_t> HardwareAddress(const sockaddr* address) {
     const auto* link = reinterpret_cast<const sockaddr_ll*>(address);
     size_t length = std::min<size_t>(link->sll_halen, sizeof link->sll_addr);
     std::vector<uint8_t> bytes(link->sll_addr, link->sll_addr + length);
-    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }))
-        bytes.clear();
+    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; })) bytes.clear();
     return bytes;
 }
 
@@ -50,8 +48,7 @@ Result<std::vector<NetworkInterface>> ListNetworkInterfaces() {
 
     std::vector<NetworkInterface> interfaces;
     for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_name == nullptr)
-            continue;
+        if (entry->ifa_name == nullptr) continue;
         auto found = std::find_if(interfaces.begin(), interfaces.end(),
                                   [&](const NetworkInterface& known) { return known.name == entry->ifa_name; });
         if (found == interfaces.end()) {
@@ -65,12 +62,10 @@ Result<std::vector<NetworkInterface>> ListNetworkInterfaces() {
         found->running = (entry->ifa_flags & IFF_RUNNING) != 0;
         found->loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
         const sockaddr* address = entry->ifa_addr;
-        if (address == nullptr)
-            continue;
+        if (address == nullptr) continue;
         if (address->sa_family == AF_INET || address->sa_family == AF_INET6) {
             std::string text = AddressText(address);
-            if (!text.empty())
-                found->addresses.push_back(std::move(text));
+            if (!text.empty()) found->addresses.push_back(std::move(text));
         } else if (address->sa_family == AF_PACKET) {
             found->hardwareAddress = HardwareAddress(address);
         }

@@ -26,8 +26,7 @@ bool IsRoutable(const std::string& text) {
     }
     in6_addr v6{};
     if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_LINKLOCAL(&v6))
-            return false;
+        if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_LINKLOCAL(&v6)) return false;
         if (IN6_IS_ADDR_V4MAPPED(&v6)) {
             char mapped[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &v6.s6_addr[12], mapped, sizeof mapped);
@@ -41,8 +40,7 @@ bool IsRoutable(const std::string& text) {
 bool IsCellularName(std::string_view name) {
     constexpr std::array<std::string_view, 4> prefixes = {"rmnet", "ccmni", "wwan", "pdp_ip"};
     for (std::string_view prefix : prefixes) {
-        if (name.starts_with(prefix))
-            return true;
+        if (name.starts_with(prefix)) return true;
     }
     return false;
 }
@@ -52,15 +50,11 @@ bool IsCellularName(std::string_view name) {
 NetworkReachability DecideReachability(const std::vector<NetworkInterface>& interfaces) {
     bool carrier = false;
     for (const NetworkInterface& candidate : interfaces) {
-        if (!candidate.up || !candidate.running || candidate.loopback)
-            continue;
+        if (!candidate.up || !candidate.running || candidate.loopback) continue;
         bool routable = false;
-        for (const std::string& address : candidate.addresses)
-            routable = routable || IsRoutable(address);
-        if (!routable)
-            continue;
-        if (!IsCellularName(candidate.name))
-            return NetworkReachability::ReachableViaLocalAreaNetwork;
+        for (const std::string& address : candidate.addresses) routable = routable || IsRoutable(address);
+        if (!routable) continue;
+        if (!IsCellularName(candidate.name)) return NetworkReachability::ReachableViaLocalAreaNetwork;
         carrier = true;
     }
     return carrier ? NetworkReachability::ReachableViaCarrierDataNetwork : NetworkReachability::NotReachable;

@@ -27,7 +27,8 @@ bool IsSafeRelativePath(std::string_view name) {
     size_t start = 0;
     while (true) {
         size_t end = name.find('/', start);
-        std::string_view segment = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view segment =
+            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (segment.empty() || segment == "." || segment == "..") return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;

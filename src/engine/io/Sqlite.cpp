@@ -28,8 +28,8 @@ int SqliteDatabase::Open(const std::string& path) {
     mOpenError.clear();
     // The connection is used by one thread at a time (callers hold their own lock), so SQLite's own
     // connection mutex is not needed.
-    int rc = sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         mOpenError = mDb != nullptr ? sqlite3_errmsg(mDb) : sqlite3_errstr(rc);
         Close();

@@ -173,8 +173,8 @@ bool StoredSettings::SetAside(const std::string& problem) {
             return false;
         }
     }
-    Log::Error("stored settings: '" + mPath + "' is not a usable settings database (" + problem +
-               "); moved it to '" + aside + "' and started a new store");
+    Log::Error("stored settings: '" + mPath + "' is not a usable settings database (" + problem + "); moved it to '" +
+               aside + "' and started a new store");
     return true;
 }
 

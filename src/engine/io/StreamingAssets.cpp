@@ -38,13 +38,15 @@ Result<std::vector<StreamingAssetEntry>> StreamingAssets::List(std::string_view 
     }
     std::error_code error;
     fs::directory_iterator it(folder, error);
-    if (error) return MakeError("streaming assets: cannot list '" + std::string(relativeFolder) + "': " + error.message());
+    if (error)
+        return MakeError("streaming assets: cannot list '" + std::string(relativeFolder) + "': " + error.message());
     std::vector<StreamingAssetEntry> entries;
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error) break;
         entries.push_back({it->path().filename().string(), it->is_directory(error)});
     }
-    if (error) return MakeError("streaming assets: cannot list '" + std::string(relativeFolder) + "': " + error.message());
+    if (error)
+        return MakeError("streaming assets: cannot list '" + std::string(relativeFolder) + "': " + error.message());
     std::sort(entries.begin(), entries.end(),
               [](const StreamingAssetEntry& a, const StreamingAssetEntry& b) { return a.name < b.name; });
     return entries;

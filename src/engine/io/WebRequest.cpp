@@ -156,8 +156,12 @@ void WebRequest::SetDefaultTimeouts(std::chrono::milliseconds connect, std::chro
     gDefaultStallMs.store(std::max<int64_t>(1, stall.count()));
 }
 
-std::chrono::milliseconds WebRequest::DefaultConnectTimeout() { return std::chrono::milliseconds(gDefaultConnectMs.load()); }
-std::chrono::milliseconds WebRequest::DefaultStallTimeout() { return std::chrono::milliseconds(gDefaultStallMs.load()); }
+std::chrono::milliseconds WebRequest::DefaultConnectTimeout() {
+    return std::chrono::milliseconds(gDefaultConnectMs.load());
+}
+std::chrono::milliseconds WebRequest::DefaultStallTimeout() {
+    return std::chrono::milliseconds(gDefaultStallMs.load());
+}
 
 std::string WebRequest::EncodeForm(const FormFields& fields) {
     std::string out;

@@ -39,7 +39,8 @@ public:
     // `targetPath` only after a complete 2xx response (all of Content-Length, when it was given).
     // Any failure removes the .part file and leaves an existing target untouched. Two downloads into
     // one target at the same time would share the .part file; callers fetch one file at a time.
-    static WebRequest Download(std::string url, std::filesystem::path targetPath, const WebRequestOptions& options = {});
+    static WebRequest Download(std::string url, std::filesystem::path targetPath,
+                               const WebRequestOptions& options = {});
 
     WebRequest(WebRequest&&) noexcept;
     // Cancels the request this one held, if unfinished, before taking the other's.

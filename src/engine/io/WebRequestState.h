@@ -27,10 +27,10 @@ struct WebRequestState {
     uint64_t maxBodyBytes = 0;
 
     // ---- Readable by any thread at any time ----
-    std::atomic<bool> done{false};            // set last, with release order, by the web thread
-    std::atomic<bool> abortRequested{false};  // set by the main thread
+    std::atomic<bool> done{false};           // set last, with release order, by the web thread
+    std::atomic<bool> abortRequested{false}; // set by the main thread
     std::atomic<uint64_t> downloadedBytes{0};
-    std::atomic<int64_t> contentLength{-1};   // -1 while unknown
+    std::atomic<int64_t> contentLength{-1}; // -1 while unknown
     std::atomic<long> responseCode{0};
 
     // ---- Written by the web thread only before `done`; read by others only after seeing `done` ----

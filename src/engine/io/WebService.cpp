@@ -52,13 +52,13 @@ struct Transfer {
     std::unique_ptr<curl_slist, ListCleanup> headers;
     std::unique_ptr<std::FILE, FileCloser> file; // downloads: the open .part file
     fs::path partPath;
-    uint64_t bodyLimit = 0;                      // 0: none
+    uint64_t bodyLimit = 0; // 0: none
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::string statusLine;                      // of the latest response, for HTTP error texts
-    std::string localError;                      // set by a callback that stopped the transfer
-    bool connected = false;                      // the stall clock runs only once connected
-    bool statusKnown = false;                    // the current response's status has been looked at
-    bool keepBody = false;                       // the current response's body is wanted
+    std::string statusLine;   // of the latest response, for HTTP error texts
+    std::string localError;   // set by a callback that stopped the transfer
+    bool connected = false;   // the stall clock runs only once connected
+    bool statusKnown = false; // the current response's status has been looked at
+    bool keepBody = false;    // the current response's body is wanted
     curl_off_t uploaded = 0;
     SteadyClock::time_point lastActivity = SteadyClock::now();
 
@@ -252,8 +252,10 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     // A transfer that failed part-way may read 0 here; the status seen with its first bytes stands.
-    if (status != 0) state.responseCode.store(status, std::memory_order_relaxed);
-    else status = state.responseCode.load(std::memory_order_relaxed);
+    if (status != 0)
+        state.responseCode.store(status, std::memory_order_relaxed);
+    else
+        status = state.responseCode.load(std::memory_order_relaxed);
     if (state.contentLength.load(std::memory_order_relaxed) < 0) {
         curl_off_t length = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -271,9 +273,12 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
         error = std::move(forcedError);
     } else if (code != CURLE_OK) {
         outcome = WebOutcome::NetworkError;
-        if (!transfer.localError.empty()) error = transfer.localError;
-        else if (transfer.errorBuffer[0] != '\0') error = transfer.errorBuffer;
-        else error = curl_easy_strerror(code);
+        if (!transfer.localError.empty())
+            error = transfer.localError;
+        else if (transfer.errorBuffer[0] != '\0')
+            error = transfer.errorBuffer;
+        else
+            error = curl_easy_strerror(code);
     } else if (!IsSuccessStatus(status)) {
         outcome = WebOutcome::HttpError;
         error = transfer.statusLine.empty() ? "HTTP status " + std::to_string(status) : transfer.statusLine;

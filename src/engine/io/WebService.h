@@ -33,8 +33,8 @@ private:
 
     std::mutex mMutex;
     std::vector<std::shared_ptr<WebRequestState>> mIncoming; // guarded by mMutex
-    bool mStopping = false;                                    // guarded by mMutex
-    std::unique_ptr<Loop> mLoop;                               // touched by the web thread only, after start
+    bool mStopping = false;                                  // guarded by mMutex
+    std::unique_ptr<Loop> mLoop;                             // touched by the web thread only, after start
     std::thread mThread;
 };
 

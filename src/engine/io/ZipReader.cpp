@@ -135,14 +135,16 @@ Result<std::vector<uint8_t>> ZipReader::Read(const ZipEntry& entry, uint64_t max
     uint64_t filled = 0;
     while (filled < entry.size) {
         zip_int64_t got = zip_fread(file.get(), bytes.data() + filled, entry.size - filled);
-        if (got < 0) return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
+        if (got < 0)
+            return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
         if (got == 0) return MakeError("zip: entry '" + entry.name + "' is shorter than its declared size");
         filled += static_cast<uint64_t>(got);
     }
     // One more byte tells an archive that declares less than it holds: refuse rather than trust the rest.
     uint8_t extra;
     zip_int64_t more = zip_fread(file.get(), &extra, 1);
-    if (more < 0) return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
+    if (more < 0)
+        return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
     if (more > 0) return MakeError("zip: entry '" + entry.name + "' holds more than its declared size");
     return bytes;
 }
@@ -159,7 +161,8 @@ Result<void> ZipReader::ReadInPieces(const ZipEntry& entry, size_t pieceSize, co
     uint64_t total = 0;
     while (true) {
         zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
-        if (got < 0) return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
+        if (got < 0)
+            return MakeError("zip: cannot read '" + entry.name + "': " + ErrorText(zip_file_get_error(file.get())));
         if (got == 0) break;
         total += static_cast<uint64_t>(got);
         // Past the declared size the archive is lying; refuse rather than write on for as long as it goes.

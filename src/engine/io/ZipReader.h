@@ -18,11 +18,11 @@ struct zip;
 namespace skiff::engine {
 
 struct ZipEntry {
-    std::string name;           // relative path inside the archive, '/'-separated, no trailing '/'
+    std::string name; // relative path inside the archive, '/'-separated, no trailing '/'
     uint64_t compressedSize = 0;
-    uint64_t size = 0;          // uncompressed size as the archive declares it
-    uint64_t index = 0;         // position in the archive
-    bool isFolder = false;      // the archive stored it as a folder ("name/")
+    uint64_t size = 0;     // uncompressed size as the archive declares it
+    uint64_t index = 0;    // position in the archive
+    bool isFolder = false; // the archive stored it as a folder ("name/")
 };
 
 // How entry names are read: as stored, or with every backslash taken as a folder separator (archives

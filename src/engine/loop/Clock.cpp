@@ -24,7 +24,8 @@ void Clock::Tick() {
         mFixedRealTime += mFixedStep;
     } else {
         if (mTargetFrameRate > 0) {
-            auto frame = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / mTargetFrameRate));
+            auto frame = std::chrono::duration_cast<SteadyClock::duration>(
+                std::chrono::duration<double>(1.0 / mTargetFrameRate));
             auto due = mLastTick + frame;
             if (SteadyClock::now() < due) std::this_thread::sleep_until(due);
         }

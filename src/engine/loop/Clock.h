@@ -17,8 +17,8 @@ public:
     // the target frame rate (when one is set), then measures the real time that passed.
     void Tick();
 
-    void SetFixedStep(float seconds);  // switches to fixed-step mode
-    void SetRealTime();                // switches to real-time mode
+    void SetFixedStep(float seconds); // switches to fixed-step mode
+    void SetRealTime();               // switches to real-time mode
     Mode GetMode() const { return mMode; }
     float FixedStep() const { return mFixedStep; }
 

@@ -67,7 +67,8 @@ void InvokeScheduler::Compact() {
 }
 
 size_t InvokeScheduler::Count() const {
-    return static_cast<size_t>(std::count_if(mSchedules.begin(), mSchedules.end(), [](const Schedule& s) { return !s.cancelled; }));
+    return static_cast<size_t>(
+        std::count_if(mSchedules.begin(), mSchedules.end(), [](const Schedule& s) { return !s.cancelled; }));
 }
 
 } // namespace skiff::engine

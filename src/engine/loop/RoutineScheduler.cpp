@@ -85,7 +85,8 @@ RoutineScheduler::~RoutineScheduler() = default;
     MarkStopped(task);
     {
         if (auto exception = task.top.GetHandle().promise().exception) {
-            std::string where = task.owner->IsDestroyed() ? std::string("a destroyed object") : task.owner->GetScreenObject().Name();
+            std::string where =
+                task.owner->IsDestroyed() ? std::string("a destroyed object") : task.owner->GetScreenObject().Name();
             try {
                 std::rethrow_exception(exception);
             } catch (const std::exception& error) {
@@ -139,7 +140,6 @@ void RoutineScheduler::Finish(RoutineTask& task) {
     if (!task.running) task.top.Reset();
 }
 
-
 void RoutineScheduler::MarkStopped(RoutineTask& task) {
     if (task.stopped) return;
     task.stopped = true;
@@ -192,7 +192,8 @@ void RoutineScheduler::Compact() {
 }
 
 size_t RoutineScheduler::RunningCount() const {
-    return static_cast<size_t>(std::count_if(mTasks.begin(), mTasks.end(), [](const auto& task) { return !task->stopped; }));
+    return static_cast<size_t>(
+        std::count_if(mTasks.begin(), mTasks.end(), [](const auto& task) { return !task->stopped; }));
 }
 
 } // namespace skiff::engine

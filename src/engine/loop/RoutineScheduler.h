@@ -30,7 +30,7 @@ struct RoutineTask {
     WaitKind wait = WaitKind::None;
     uint64_t waitFrame = 0; // the frame in which the wait began (or, for end of frame, is due)
     std::coroutine_handle<> current;
-    double waitUntil = 0;   // for time waits
+    double waitUntil = 0; // for time waits
 
     // The owner stops its routines when it is destroyed (and when its memory goes), so a task never
     // outlives it; the hot loop need not check.

@@ -219,8 +219,8 @@ ClassInfo& DefineClass(StateCore& core, std::string_view name, int typeId, const
     cls->metatableRef = NewTableRef(L);
 
     PushRef(L, core.metaFactoryRef);
-    for (int ref : {cls->methodsRef, cls->gettersRef, cls->settersRef, cls->staticGettersRef,
-                    cls->staticSettersRef, cls->linksRef})
+    for (int ref : {cls->methodsRef, cls->gettersRef, cls->settersRef, cls->staticGettersRef, cls->staticSettersRef,
+                    cls->linksRef})
         PushRef(L, ref);
     lua_pushlstring(L, name.data(), name.size());
     if (lua_pcall(L, 7, 4, 0) != 0)

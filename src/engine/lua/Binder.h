@@ -85,11 +85,9 @@ public:
     ClassBuilder& Base() {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "Base<B>: T must derive from B");
         const ClassInfo* base = mCore.FindClass(TypeIdOf<B>());
-        if (base == nullptr)
-            throw std::logic_error("class " + mClass.name + ": register its base class before it");
-        SetBaseClass(mCore, mClass, *base, [](void* pointer) -> void* {
-            return static_cast<B*>(static_cast<T*>(pointer));
-        });
+        if (base == nullptr) throw std::logic_error("class " + mClass.name + ": register its base class before it");
+        SetBaseClass(mCore, mClass, *base,
+                     [](void* pointer) -> void* { return static_cast<B*>(static_cast<T*>(pointer)); });
         return *this;
     }
 
@@ -97,9 +95,8 @@ public:
     template <typename... Args>
     ClassBuilder& Constructor() {
         static_assert(!std::is_base_of_v<Component, T>, "components are added to screen objects, not made with New");
-        return Add(MemberKind::Constructor, "New", [](Args... args) {
-            return std::make_shared<T>(std::forward<Args>(args)...);
-        });
+        return Add(MemberKind::Constructor, "New",
+                   [](Args... args) { return std::make_shared<T>(std::forward<Args>(args)...); });
     }
     // `New(...)` through a factory returning a T by value, a std::shared_ptr<T> or a pointer to an object.
     template <typename F>
@@ -123,7 +120,7 @@ public:
         return Add(MemberKind::Setter, name, FieldSetter(std::move(setter)));
     }
     template <typename V, typename C>
-    ClassBuilder& Property(std::string_view name, V C::* field) {
+    ClassBuilder& Property(std::string_view name, V C::*field) {
         return Property(name, field, field);
     }
     // A property without setter: assigning it raises "property Class.name is read-only".
@@ -182,8 +179,9 @@ private:
 
     template <typename G>
     static auto FieldGetter(G getter) {
-        if constexpr (std::is_member_object_pointer_v<G>)
-            return [getter](const T& self) -> const auto& { return self.*getter; };
+        if constexpr (std::is_member_object_pointer_v<G>) return [getter](const T& self) -> const auto& {
+                return self.*getter;
+            };
         else
             return SelfBinder<T, G>::Bind(std::move(getter));
     }

@@ -105,8 +105,7 @@ T SaturatingCast(double value) {
 }
 
 template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct ValueConvert<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueConvert<T> {
     static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
     static T Get(const Frame& f, int i) { return SaturatingCast<T>(lua_tonumber(f.L, i)); }
     static void Push(const Frame& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
@@ -120,12 +119,14 @@ struct ValueConvert<T> {
 };
 
 template <typename T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct ValueConvert<T> {
     using Underlying = std::underlying_type_t<T>;
     static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
     static T Get(const Frame& f, int i) { return static_cast<T>(SaturatingCast<Underlying>(lua_tonumber(f.L, i))); }
-    static void Push(const Frame& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(static_cast<Underlying>(value))); }
+    static void Push(const Frame& f, T value) {
+        lua_pushnumber(f.L, static_cast<lua_Number>(static_cast<Underlying>(value)));
+    }
 };
 
 // ---- Texts and bytes ----
@@ -310,7 +311,8 @@ struct Param {
             return ValueConvert<Bare>::Get(f, i);
         } else if constexpr (std::is_pointer_v<Bare>) {
             using Target = std::remove_pointer_t<Bare>;
-            return lua_isnil(f.L, i) ? static_cast<Bare>(nullptr) : static_cast<Bare>(ToInstance<std::remove_cv_t<Target>>(f, i));
+            return lua_isnil(f.L, i) ? static_cast<Bare>(nullptr)
+                                     : static_cast<Bare>(ToInstance<std::remove_cv_t<Target>>(f, i));
         } else if constexpr (IsRef<Bare>::value) {
             using Target = std::remove_cvref_t<decltype(*std::declval<Bare>())>;
             return lua_isnil(f.L, i) ? Bare{} : Bare{ToInstance<Target>(f, i)};
@@ -366,8 +368,7 @@ int PushValue(const Frame& f, R&& value) {
     } else if constexpr (IsWeak<Bare>::value) {
         PushWeak(f, value);
         return 1;
-    } else if constexpr (std::is_lvalue_reference_v<R> &&
-                         (std::is_base_of_v<Object, Bare> || kLivesForProcess<Bare>)) {
+    } else if constexpr (std::is_lvalue_reference_v<R> && (std::is_base_of_v<Object, Bare> || kLivesForProcess<Bare>)) {
         PushObjectPointer(f, &value);
         return 1;
     } else {

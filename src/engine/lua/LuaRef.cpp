@@ -61,8 +61,7 @@ void LuaRef::Push(lua_State* L, const StateCore& core) const {
 bool LuaRef::SameValue(const LuaRef& other) const {
     StateCore* core = OpenCore();
     StateCore* otherCore = other.OpenCore();
-    if (core == nullptr || otherCore == nullptr || mRef < 0 || other.mRef < 0)
-        return !IsSet() && !other.IsSet();
+    if (core == nullptr || otherCore == nullptr || mRef < 0 || other.mRef < 0) return !IsSet() && !other.IsSet();
     if (core != otherCore) return false;
     lua_rawgeti(core->L, LUA_REGISTRYINDEX, mRef);
     lua_rawgeti(core->L, LUA_REGISTRYINDEX, other.mRef);

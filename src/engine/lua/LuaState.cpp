@@ -28,6 +28,9 @@ std::string NormalizedChunkName(std::string_view name) {
 // Turns any error value into text, and leaves the traceback in the registry slot (upvalue 1) rather than
 // in the message, so that messages passed up through nested calls stay short.
 int MessageHandler(lua_State* L) {
+    // Marks the slot first, so that a failed call can tell a handler that failed from one never entered.
+    lua_pushboolean(L, 1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, static_cast<int>(lua_tointeger(L, lua_upvalueindex(1))));
     if (!lua_isstring(L, 1)) {
         if (luaL_callmeta(L, 1, "__tostring") == 0 || !lua_isstring(L, -1))
             lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));

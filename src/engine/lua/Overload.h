@@ -125,7 +125,8 @@ private:
 template <typename F>
 std::unique_ptr<Overload> MakeOverload(F function) {
     using S = Signature<std::decay_t<F>>;
-    return std::make_unique<BoundOverload<std::decay_t<F>, typename S::Result, typename S::Params>>(std::move(function));
+    return std::make_unique<BoundOverload<std::decay_t<F>, typename S::Result, typename S::Params>>(
+        std::move(function));
 }
 
 // ---- The C side (Dispatch.cpp) ----

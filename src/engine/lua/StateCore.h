@@ -59,8 +59,8 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     // ---- Registry references of shared pieces ----
     int tracebackRef = LUA_NOREF;     // the message handler, which records a traceback beside the message
     int tracebackSlotRef = LUA_NOREF; // registry slot where the handler leaves that traceback
-    int cacheRef = LUA_NOREF;     // weak table: object identity -> its userdata
-    int vector2Ref = LUA_NOREF;   // metatables of the value types
+    int cacheRef = LUA_NOREF;         // weak table: object identity -> its userdata
+    int vector2Ref = LUA_NOREF;       // metatables of the value types
     int vector3Ref = LUA_NOREF;
     int colorRef = LUA_NOREF;
     int instanceEqRef = LUA_NOREF; // one __eq for every class, so mixed classes compare

@@ -50,7 +50,8 @@ bool Facade::RegisterMediator(std::shared_ptr<Mediator> mediator) {
     if (mediator == nullptr) throw std::invalid_argument("RegisterMediator: the mediator is null");
     const std::string& name = mediator->MediatorName();
     if (mMediators.find(name) != mMediators.end()) {
-        Log::Warning("RegisterMediator: a mediator named '" + name + "' is already registered; the new one is "
+        Log::Warning("RegisterMediator: a mediator named '" + name +
+                     "' is already registered; the new one is "
                      "ignored");
         return false;
     }
@@ -58,8 +59,7 @@ bool Facade::RegisterMediator(std::shared_ptr<Mediator> mediator) {
     entry->mediator = mediator;
     for (auto& interest : mediator->ListNotificationInterests()) {
         // A name listed twice still means one delivery.
-        if (std::find(entry->interests.begin(), entry->interests.end(), interest) != entry->interests.end())
-            continue;
+        if (std::find(entry->interests.begin(), entry->interests.end(), interest) != entry->interests.end()) continue;
         entry->interests.push_back(std::move(interest));
     }
     mMediators.emplace(name, entry);

@@ -1,8 +1,8 @@
 // Component state and the routine and invoke helpers that forward to the app's schedulers.
 #include "engine/object/Component.h"
 
-#include "engine/loop/App.h"
 #include "engine/base/BlockPool.h"
+#include "engine/loop/App.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
 

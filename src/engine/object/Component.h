@@ -5,9 +5,9 @@
 #include "engine/object/Object.h"
 
 #include <functional>
-#include <typeinfo>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace skiff::engine {
 
@@ -21,25 +21,25 @@ class World;
 // uses it once. It also gives the frame passes direct entries to the type's own Update and LateUpdate,
 // so a pass calls them without going through the object's dispatch table (for a subclass that does not
 // declare itself, the entries fall back to ordinary virtual calls).
-#define SKIFF_COMPONENT(TypeNameLiteral)                                                                  \
-public:                                                                                                   \
-    static constexpr std::string_view TYPE_NAME = #TypeNameLiteral;                                       \
-    std::string_view TypeName() const override { return TYPE_NAME; }                                      \
-    ::skiff::engine::Component::PassEntry UpdateEntry() const override {                                  \
-        return typeid(*this) == typeid(TypeNameLiteral) ? &TypeNameLiteral::SkiffDirectUpdate              \
-                                                         : ::skiff::engine::Component::UpdateEntry();      \
-    }                                                                                                     \
-    ::skiff::engine::Component::PassEntry LateUpdateEntry() const override {                              \
-        return typeid(*this) == typeid(TypeNameLiteral) ? &TypeNameLiteral::SkiffDirectLateUpdate          \
-                                                         : ::skiff::engine::Component::LateUpdateEntry();  \
-    }                                                                                                     \
-                                                                                                          \
-private:                                                                                                  \
-    static void SkiffDirectUpdate(::skiff::engine::Component& component) {                                \
-        static_cast<TypeNameLiteral&>(component).TypeNameLiteral::Update();                                \
-    }                                                                                                     \
-    static void SkiffDirectLateUpdate(::skiff::engine::Component& component) {                            \
-        static_cast<TypeNameLiteral&>(component).TypeNameLiteral::LateUpdate();                            \
+#define SKIFF_COMPONENT(TypeNameLiteral)                                                                               \
+public:                                                                                                                \
+    static constexpr std::string_view TYPE_NAME = #TypeNameLiteral;                                                    \
+    std::string_view TypeName() const override { return TYPE_NAME; }                                                   \
+    ::skiff::engine::Component::PassEntry UpdateEntry() const override {                                               \
+        return typeid(*this) == typeid(TypeNameLiteral) ? &TypeNameLiteral::SkiffDirectUpdate                          \
+                                                        : ::skiff::engine::Component::UpdateEntry();                   \
+    }                                                                                                                  \
+    ::skiff::engine::Component::PassEntry LateUpdateEntry() const override {                                           \
+        return typeid(*this) == typeid(TypeNameLiteral) ? &TypeNameLiteral::SkiffDirectLateUpdate                      \
+                                                        : ::skiff::engine::Component::LateUpdateEntry();               \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
+    static void SkiffDirectUpdate(::skiff::engine::Component& component) {                                             \
+        static_cast<TypeNameLiteral&>(component).TypeNameLiteral::Update();                                            \
+    }                                                                                                                  \
+    static void SkiffDirectLateUpdate(::skiff::engine::Component& component) {                                         \
+        static_cast<TypeNameLiteral&>(component).TypeNameLiteral::LateUpdate();                                        \
     }
 
 class Component : public Object {

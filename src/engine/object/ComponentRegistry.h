@@ -19,7 +19,20 @@ namespace skiff::engine {
 
 class ScreenObject;
 
-enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Vector4, Color, Rect, ObjectRef, ComponentRef, AssetRef };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector2,
+    Vector3,
+    Vector4,
+    Color,
+    Rect,
+    ObjectRef,
+    ComponentRef,
+    AssetRef
+};
 
 const char* FieldKindName(FieldKind kind);
 

@@ -37,9 +37,10 @@ Result<void> CheckObjectShape(const std::string& templateName, const json& objec
         const json& children = object["children"];
         if (!children.is_array()) return fail("'children' is not an array");
         for (const json& child : children) {
-            std::string childPath = path + "/" + (child.is_object() && child.contains("name") && child["name"].is_string()
-                                                      ? child["name"].get<std::string>()
-                                                      : std::string("?"));
+            std::string childPath = path + "/" +
+                                    (child.is_object() && child.contains("name") && child["name"].is_string()
+                                         ? child["name"].get<std::string>()
+                                         : std::string("?"));
             SKIFF_TRY(CheckObjectShape(templateName, child, childPath, depth + 1));
         }
     }
@@ -76,8 +77,7 @@ public:
                 const json& description = (*components)[i];
                 std::string type = description["type"].get<std::string>();
                 const ComponentType* registered = mWorld.Registry().Find(type);
-                if (registered == nullptr)
-                    return Fail(path, "unknown component type '" + type + "'");
+                if (registered == nullptr) return Fail(path, "unknown component type '" + type + "'");
                 if (type == "Transform" || type == "RectTransform")
                     return Fail(path, "'" + type + "' must be the first component");
                 Component& added = built->AddComponent(registered->create());
@@ -113,8 +113,8 @@ public:
                 auto value = Convert(*field, it.value(), roots, pending.objectPath, typeName);
                 if (!value.Ok()) return Error{value.ErrorText()};
                 if (!field->set(*pending.component, value.Value()))
-                    return Fail(pending.objectPath, "field '" + field->name + "' of '" + typeName +
-                                                        "' does not accept that value");
+                    return Fail(pending.objectPath,
+                                "field '" + field->name + "' of '" + typeName + "' does not accept that value");
             }
         }
         return {};
@@ -128,7 +128,8 @@ private:
     Result<FieldValue> Convert(const FieldInfo& field, const json& value, const std::vector<ScreenObject*>& roots,
                                const std::string& path, const std::string& typeName) {
         auto wrong = [&]() {
-            return Fail(path, "field '" + field.name + "' of '" + typeName + "' expects a " + FieldKindName(field.kind));
+            return Fail(path,
+                        "field '" + field.name + "' of '" + typeName + "' expects a " + FieldKindName(field.kind));
         };
         auto numbers = [&](size_t count, float* out) {
             if (!value.is_array() || value.size() != count) return false;
@@ -196,7 +197,8 @@ private:
                                  "' on '" + path + "' refers to a missing child '" + target + "'");
             if (field.kind == FieldKind::ObjectRef) return FieldValue(static_cast<Object*>(object));
             for (const auto& component : object->Components())
-                if (field.accepts && field.accepts(component.get())) return FieldValue(static_cast<Object*>(component.get()));
+                if (field.accepts && field.accepts(component.get()))
+                    return FieldValue(static_cast<Object*>(component.get()));
             return MakeError("template '" + mTemplateName + "': field '" + field.name + "' of '" + typeName + "' on '" +
                              path + "' refers to '" + target + "', which has no " + field.refType);
         }
@@ -220,7 +222,10 @@ private:
             int value = 0;
             for (size_t k = 1; k <= 2; ++k) {
                 char c = text[i + k];
-                int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+                int digit = c >= '0' && c <= '9'   ? c - '0'
+                            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                   : -1;
                 if (digit < 0) return std::nullopt;
                 value = value * 16 + digit;
             }
@@ -272,8 +277,8 @@ Result<std::unique_ptr<ScreenObject>> CopyTree(World& world, const ScreenObject&
         if (component.get() == &original.GetTransform() || component->IsDestroyed()) continue;
         const ComponentType* type = world.Registry().Find(component->TypeName());
         if (type == nullptr)
-            return MakeError("cannot clone '" + original.Path() + "': component type '" + std::string(component->TypeName()) +
-                             "' is not registered");
+            return MakeError("cannot clone '" + original.Path() + "': component type '" +
+                             std::string(component->TypeName()) + "' is not registered");
         Component& added = copy->AddComponent(type->create());
         added.SetEnabled(component->Enabled());
         remap[component.get()] = &added;
@@ -327,7 +332,8 @@ Result<std::unique_ptr<ScreenObject>> BuildTemplate(World& world, const Template
     return tree;
 }
 
-Result<std::vector<std::unique_ptr<ScreenObject>>> BuildScene(World& world, const Template& scene, const AssetResolver& assets) {
+Result<std::vector<std::unique_ptr<ScreenObject>>> BuildScene(World& world, const Template& scene,
+                                                              const AssetResolver& assets) {
     if (!scene.IsScene()) return MakeError("template '" + scene.Name() + "' is not a scene");
     TreeBuilder builder(world, scene.Name(), assets);
     std::vector<std::unique_ptr<ScreenObject>> roots;

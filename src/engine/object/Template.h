@@ -62,8 +62,7 @@ Result<std::vector<std::unique_ptr<ScreenObject>>> BuildScene(World& world, cons
 
 // Builds and attaches a template under `parent` (nullptr: the scene root); the instance is named
 // "NAME(Clone)". On error it logs, leaves nothing in the scene and returns nullptr.
-ScreenObject* Instantiate(World& world, const Template& source, ScreenObject* parent,
-                          const AssetResolver& assets = {});
+ScreenObject* Instantiate(World& world, const Template& source, ScreenObject* parent, const AssetResolver& assets = {});
 
 // Clones a live (or detached) tree under `parent`; the clone is named "NAME(Clone)". Components whose
 // type is not registered cannot be copied: the clone fails, logs and returns nullptr.

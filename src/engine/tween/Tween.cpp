@@ -5,8 +5,7 @@ namespace skiff::engine {
 
 std::shared_ptr<detail::TweenState> Tween::Live() const {
     std::shared_ptr<detail::TweenState> state = mState.lock();
-    if (state == nullptr || state->dead)
-        return nullptr;
+    if (state == nullptr || state->dead) return nullptr;
     return state;
 }
 
@@ -18,15 +17,13 @@ bool Tween::IsPlaying() const {
 }
 
 Tween& Tween::SetEase(Ease ease) {
-    if (auto state = Live())
-        state->ease = ease;
+    if (auto state = Live()) state->ease = ease;
     return *this;
 }
 
 Tween& Tween::SetDelay(float seconds) {
     auto state = Live();
-    if (state != nullptr && !state->started)
-        state->delayLeft = seconds > 0.0f ? seconds : 0.0f;
+    if (state != nullptr && !state->started) state->delayLeft = seconds > 0.0f ? seconds : 0.0f;
     return *this;
 }
 
@@ -47,45 +44,38 @@ Tween& Tween::SetTarget(Ref<Object> target) {
 }
 
 Tween& Tween::SetUpdate(UpdateTime time) {
-    if (auto state = Live())
-        state->updateTime = time;
+    if (auto state = Live()) state->updateTime = time;
     return *this;
 }
 
 Tween& Tween::SetRelative() {
     auto state = Live();
-    if (state != nullptr && !state->started)
-        state->relative = true;
+    if (state != nullptr && !state->started) state->relative = true;
     return *this;
 }
 
 Tween& Tween::From() {
     auto state = Live();
-    if (state != nullptr && !state->started)
-        state->from = true;
+    if (state != nullptr && !state->started) state->from = true;
     return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
-    if (auto state = Live())
-        state->onComplete = std::move(callback);
+    if (auto state = Live()) state->onComplete = std::move(callback);
     return *this;
 }
 
 void Tween::Pause() {
-    if (auto state = Live())
-        state->paused = true;
+    if (auto state = Live()) state->paused = true;
 }
 
 void Tween::Play() {
-    if (auto state = Live())
-        state->paused = false;
+    if (auto state = Live()) state->paused = false;
 }
 
 void Tween::Kill(Complete complete) {
     auto state = Live();
-    if (state == nullptr)
-        return;
+    if (state == nullptr) return;
     if (complete == Complete::Yes)
         state->Finish();
     else

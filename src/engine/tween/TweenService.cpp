@@ -32,8 +32,7 @@ Tween TweenService::Add(StatePointer state, float duration) {
 }
 
 void TweenService::Advance(float deltaTime, float unscaledDeltaTime) {
-    if (mAdvancing)
-        return;
+    if (mAdvancing) return;
     mAdvancing = true;
     Sweep();
     // Only adds can happen during the walk, and they go to mStarting, so mTweens keeps its size; each
@@ -48,8 +47,7 @@ void TweenService::Advance(float deltaTime, float unscaledDeltaTime) {
         }
     }
     mAdvancing = false;
-    for (StatePointer& state : mStarting)
-        mTweens.push_back(std::move(state));
+    for (StatePointer& state : mStarting) mTweens.push_back(std::move(state));
     mStarting.clear();
     Sweep();
 }
@@ -72,36 +70,30 @@ size_t TweenService::KillTweensOf(const Object& target, Complete complete) {
     std::vector<StatePointer> matching;
     for (const auto* list : {&mTweens, &mStarting}) {
         for (const StatePointer& state : *list) {
-            if (!state->dead && state->hasTarget && state->target.Get() == &target)
-                matching.push_back(state);
+            if (!state->dead && state->hasTarget && state->target.Get() == &target) matching.push_back(state);
         }
     }
     size_t killed = 0;
     for (const StatePointer& state : matching) {
-        if (state->dead)
-            continue;
+        if (state->dead) continue;
         KillGuarded(*state, complete);
         ++killed;
     }
-    if (!mAdvancing)
-        Sweep();
+    if (!mAdvancing) Sweep();
     return killed;
 }
 
 void TweenService::KillAll(Complete complete) {
     std::vector<StatePointer> all(mTweens);
     all.insert(all.end(), mStarting.begin(), mStarting.end());
-    for (const StatePointer& state : all)
-        KillGuarded(*state, complete);
-    if (!mAdvancing)
-        Sweep();
+    for (const StatePointer& state : all) KillGuarded(*state, complete);
+    if (!mAdvancing) Sweep();
 }
 
 bool TweenService::IsTweening(const Object& target) const {
     for (const auto* list : {&mTweens, &mStarting}) {
         for (const StatePointer& state : *list) {
-            if (!state->dead && state->hasTarget && state->target.Get() == &target)
-                return true;
+            if (!state->dead && state->hasTarget && state->target.Get() == &target) return true;
         }
     }
     return false;

@@ -30,20 +30,17 @@ public:
     template <TweenValue T>
     Tween To(std::type_identity_t<std::function<T()>> getter, std::type_identity_t<std::function<void(T)>> setter,
              T end, float duration) {
-        if (!getter)
-            ThrowMissing("getter");
-        if (!setter)
-            ThrowMissing("setter");
-        return Add(std::make_shared<detail::ValueTweenState<T>>(std::move(getter), std::move(setter), std::nullopt,
-                                                                end),
-                   duration);
+        if (!getter) ThrowMissing("getter");
+        if (!setter) ThrowMissing("setter");
+        return Add(
+            std::make_shared<detail::ValueTweenState<T>>(std::move(getter), std::move(setter), std::nullopt, end),
+            duration);
     }
 
     // A tween between two given values; nothing is read. Throws std::invalid_argument for a missing setter.
     template <TweenValue T>
     Tween FromTo(std::type_identity_t<std::function<void(T)>> setter, T start, T end, float duration) {
-        if (!setter)
-            ThrowMissing("setter");
+        if (!setter) ThrowMissing("setter");
         return Add(std::make_shared<detail::ValueTweenState<T>>(nullptr, std::move(setter), start, end), duration);
     }
 

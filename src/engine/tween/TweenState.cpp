@@ -7,13 +7,11 @@ namespace skiff::engine::detail {
 
 bool TweenState::StartIfNeeded() {
     // The getter is a call out too: never on a destroyed target.
-    if (TargetLost())
-        dead = true;
+    if (TargetLost()) dead = true;
     if (!dead && !started) {
         started = true;
         CaptureStart();
-        if (TargetLost())
-            dead = true;
+        if (TargetLost()) dead = true;
     }
     return !dead;
 }
@@ -29,26 +27,22 @@ bool TweenState::SetFraction(float fraction) {
 }
 
 void TweenState::Advance(float deltaTime) {
-    if (dead)
-        return;
+    if (dead) return;
     if (TargetLost()) {
         dead = true;
         return;
     }
-    if (paused)
-        return;
+    if (paused) return;
     // A negative or NaN frame time would run the tween backwards or poison its clock.
     double step = deltaTime > 0.0f ? deltaTime : 0.0;
     if (delayLeft > 0.0f) {
         delayLeft -= static_cast<float>(step);
-        if (delayLeft > 0.0f)
-            return;
+        if (delayLeft > 0.0f) return;
         // What is left of this frame after the delay counts towards the tween.
         step = -delayLeft;
         delayLeft = 0.0f;
     }
-    if (!StartIfNeeded())
-        return;
+    if (!StartIfNeeded()) return;
     // A tween of no duration has nothing to play, whatever its loops: it ends at once rather than spin.
     if (!(duration > 0.0f)) {
         Finish();
@@ -72,17 +66,14 @@ void TweenState::Advance(float deltaTime) {
 }
 
 void TweenState::Finish() {
-    if (dead)
-        return;
+    if (dead) return;
     if (TargetLost()) {
         dead = true;
         return;
     }
-    if (!StartIfNeeded())
-        return;
+    if (!StartIfNeeded()) return;
     bool endsBackward = loopType == LoopType::Yoyo && loops > 0 && loops % 2 == 0;
-    if (!SetFraction(endsBackward ? 0.0f : 1.0f))
-        return;
+    if (!SetFraction(endsBackward ? 0.0f : 1.0f)) return;
     // Dead before the callback: its handle reads dead inside it, and a kill from inside cannot complete
     // the tween a second time. The callback is moved out so that its captures are released after it.
     dead = true;

@@ -26,8 +26,8 @@ enum class Complete { No, Yes };
 // The value types a tween can drive. Vectors interpolate each component on its own, so Euler angles
 // from 350 to 10 degrees turn back through 340 rather than wrapping forwards.
 template <typename T>
-concept TweenValue = std::same_as<T, float> || std::same_as<T, Vector2> || std::same_as<T, Vector3> ||
-                     std::same_as<T, Color>;
+concept TweenValue =
+    std::same_as<T, float> || std::same_as<T, Vector2> || std::same_as<T, Vector3> || std::same_as<T, Color>;
 
 namespace detail {
 
@@ -66,7 +66,7 @@ public:
     float delayLeft = 0;
     bool started = false;
     bool paused = false;
-    bool dead = false; // completed or killed: never advanced again, removed by the service
+    bool dead = false;  // completed or killed: never advanced again, removed by the service
     double elapsed = 0; // time since the start, in the tween's clock
 
 protected:

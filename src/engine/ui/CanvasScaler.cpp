@@ -30,9 +30,7 @@ float UnitsPerInch(CanvasScaler::Unit unit) {
 float CanvasScaler::ComputeScaleFactor(Vector2 screenSize, float screenDpi) const {
     float scale = 1;
     switch (mUiScaleMode) {
-    case UiScaleMode::ConstantPixelSize:
-        scale = mScaleFactor;
-        break;
+    case UiScaleMode::ConstantPixelSize: scale = mScaleFactor; break;
     case UiScaleMode::ScaleWithScreenSize: {
         if (!Positive(mReferenceResolution.x) || !Positive(mReferenceResolution.y) || !Positive(screenSize.x) ||
             !Positive(screenSize.y))

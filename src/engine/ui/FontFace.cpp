@@ -54,12 +54,9 @@ std::optional<CoverageRows> ReadCoverage(const FT_Bitmap& bitmap, std::vector<ui
     const int rows = static_cast<int>(bitmap.rows);
     // A negative pitch means the rows are stored bottom-up: the top row is then the last in memory.
     const uint8_t* top = bitmap.buffer;
-    if (bitmap.pitch < 0)
-        top += static_cast<ptrdiff_t>(rows - 1) * -bitmap.pitch;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256)
-        return CoverageRows{top, bitmap.pitch};
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-        return std::nullopt;
+    if (bitmap.pitch < 0) top += static_cast<ptrdiff_t>(rows - 1) * -bitmap.pitch;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256) return CoverageRows{top, bitmap.pitch};
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return std::nullopt;
     scratch.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
     for (int y = 0; y < rows; ++y) {
         const uint8_t* row = top + static_cast<ptrdiff_t>(y) * bitmap.pitch;
@@ -76,10 +73,9 @@ std::optional<CoverageRows> ReadCoverage(const FT_Bitmap& bitmap, std::vector<ui
 // ---- Construction ----
 
 Result<std::unique_ptr<FontFace>> FontFace::FromBytes(std::span<const uint8_t> bytes, int atlasSize) {
-    if (bytes.empty())
-        return MakeError("font bytes are empty");
-    auto font = std::make_unique<FontFace>(ConstructionKey{}, std::vector<uint8_t>(bytes.begin(), bytes.end()),
-                                           atlasSize);
+    if (bytes.empty()) return MakeError("font bytes are empty");
+    auto font =
+        std::make_unique<FontFace>(ConstructionKey{}, std::vector<uint8_t>(bytes.begin(), bytes.end()), atlasSize);
 
     FT_Library library = nullptr;
     if (FT_Error error = FT_Init_FreeType(&library))
@@ -87,13 +83,12 @@ Result<std::unique_ptr<FontFace>> FontFace::FromBytes(std::span<const uint8_t> b
     font->mHandles->library.reset(library);
 
     FT_Face face = nullptr;
-    if (FT_Error error = FT_New_Memory_Face(library, font->mBytes.data(), static_cast<FT_Long>(font->mBytes.size()),
-                                            0, &face))
+    if (FT_Error error =
+            FT_New_Memory_Face(library, font->mBytes.data(), static_cast<FT_Long>(font->mBytes.size()), 0, &face))
         return MakeError("font bytes are not a readable font: " + FreeTypeErrorText(error));
     font->mHandles->face.reset(face);
 
-    if (!FT_IS_SCALABLE(face))
-        return MakeError("font has no scalable outlines");
+    if (!FT_IS_SCALABLE(face)) return MakeError("font has no scalable outlines");
     // Prefer a Unicode character map; FreeType picks one by default when the font has it, but a font
     // that lists another map first would otherwise map code points wrongly.
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
@@ -118,9 +113,7 @@ FontFace::~FontFace() = default;
 
 // ---- Metrics ----
 
-bool FontFace::HasGlyph(char32_t codepoint) const {
-    return FT_Get_Char_Index(mHandles->face.get(), codepoint) != 0;
-}
+bool FontFace::HasGlyph(char32_t codepoint) const { return FT_Get_Char_Index(mHandles->face.get(), codepoint) != 0; }
 
 int FontFace::SelectSize(int pixelSize) {
     pixelSize = std::clamp(pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE);
@@ -135,8 +128,7 @@ int FontFace::SelectSize(int pixelSize) {
 
 LineMetrics FontFace::GetLineMetrics(int pixelSize) {
     pixelSize = std::clamp(pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE);
-    if (auto found = mLineMetrics.find(pixelSize); found != mLineMetrics.end())
-        return found->second;
+    if (auto found = mLineMetrics.find(pixelSize); found != mLineMetrics.end()) return found->second;
     LineMetrics metrics;
     SelectSize(pixelSize);
     if (mSelectedSize == pixelSize) {
@@ -154,8 +146,7 @@ LineMetrics FontFace::GetLineMetrics(int pixelSize) {
 GlyphInfo FontFace::GetGlyph(int pixelSize, char32_t codepoint) {
     pixelSize = std::clamp(pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE);
     const uint64_t key = GlyphKey(pixelSize, codepoint);
-    if (auto found = mGlyphs.find(key); found != mGlyphs.end())
-        return found->second;
+    if (auto found = mGlyphs.find(key); found != mGlyphs.end()) return found->second;
     if (mGlyphs.size() >= MAX_CACHED_GLYPHS) {
         mGlyphs.clear();
         mAtlas.Clear();
@@ -168,26 +159,22 @@ GlyphInfo FontFace::GetGlyph(int pixelSize, char32_t codepoint) {
 GlyphInfo FontFace::LoadGlyph(int pixelSize, char32_t codepoint) {
     GlyphInfo glyph;
     SelectSize(pixelSize);
-    if (mSelectedSize != pixelSize)
-        return glyph;
+    if (mSelectedSize != pixelSize) return glyph;
     FT_Face face = mHandles->face.get();
     // A glyph that fails to load or render (a damaged outline) draws as nothing rather than failing the
     // whole text.
-    if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
-        return glyph;
+    if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return glyph;
     const FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<float>(slot->advance.x) / 64.0f;
     glyph.bearingX = slot->bitmap_left;
     glyph.bearingY = slot->bitmap_top;
     glyph.width = static_cast<int>(slot->bitmap.width);
     glyph.height = static_cast<int>(slot->bitmap.rows);
-    if (glyph.width == 0 || glyph.height == 0)
-        return glyph;
+    if (glyph.width == 0 || glyph.height == 0) return glyph;
 
     std::vector<uint8_t> scratch;
     const auto coverage = ReadCoverage(slot->bitmap, scratch);
-    if (!coverage)
-        return glyph;
+    if (!coverage) return glyph;
     auto place = mAtlas.Add(glyph.width, glyph.height, coverage->top, coverage->pitch);
     if (!place && mAtlas.CouldHold(glyph.width, glyph.height)) {
         // Full: start a new atlas. Every cached placement is void now, so the cache goes too.
@@ -195,8 +182,7 @@ GlyphInfo FontFace::LoadGlyph(int pixelSize, char32_t codepoint) {
         mGlyphs.clear();
         place = mAtlas.Add(glyph.width, glyph.height, coverage->top, coverage->pitch);
     }
-    if (!place)
-        return glyph;
+    if (!place) return glyph;
     const float atlasWidth = static_cast<float>(mAtlas.Width());
     const float atlasHeight = static_cast<float>(mAtlas.Height());
     glyph.uvMin = {static_cast<float>(place->x) / atlasWidth, static_cast<float>(place->y) / atlasHeight};

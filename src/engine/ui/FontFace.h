@@ -82,7 +82,7 @@ private:
     // memory without limit.
     static constexpr size_t MAX_CACHED_GLYPHS = 1 << 16;
 
-    std::vector<uint8_t> mBytes;  // FreeType reads the face from these for the face's whole life
+    std::vector<uint8_t> mBytes; // FreeType reads the face from these for the face's whole life
     std::unique_ptr<FreeTypeHandles> mHandles;
     std::string mFamilyName;
     int mSelectedSize = 0;

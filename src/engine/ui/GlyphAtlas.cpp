@@ -11,10 +11,8 @@ GlyphAtlas::GlyphAtlas(int width, int height)
       mPixels(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight), 0) {}
 
 std::optional<AtlasRect> GlyphAtlas::Add(int width, int height, const uint8_t* rows, int pitch) {
-    if (width <= 0 || height <= 0)
-        return AtlasRect{};
-    if (!CouldHold(width, height))
-        return std::nullopt;
+    if (width <= 0 || height <= 0) return AtlasRect{};
+    if (!CouldHold(width, height)) return std::nullopt;
 
     if (mShelfX + width + PADDING > mWidth) {
         // Next shelf above the current one.
@@ -22,8 +20,7 @@ std::optional<AtlasRect> GlyphAtlas::Add(int width, int height, const uint8_t* r
         mShelfX = PADDING;
         mShelfHeight = 0;
     }
-    if (mShelfY + height + PADDING > mHeight)
-        return std::nullopt;
+    if (mShelfY + height + PADDING > mHeight) return std::nullopt;
 
     const AtlasRect rect{mShelfX, mShelfY, width, height};
     for (int row = 0; row < height; ++row) {

@@ -83,10 +83,12 @@ void Graphic::OnPopulateMesh(VertexHelper& helper) {
 
 void Graphic::AddQuad(VertexHelper& helper, Rect area, Rect uv, Color32 color) {
     std::array<UIVertex, 4> quad;
-    const Vector3 corners[4] = {{area.xMin(), area.yMax(), 0}, {area.xMax(), area.yMax(), 0},
-                                {area.xMax(), area.yMin(), 0}, {area.xMin(), area.yMin(), 0}};
-    const Vector2 uvs[4] = {{uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()},
-                            {uv.xMin(), uv.yMin()}};
+    const Vector3 corners[4] = {{area.xMin(), area.yMax(), 0},
+                                {area.xMax(), area.yMax(), 0},
+                                {area.xMax(), area.yMin(), 0},
+                                {area.xMin(), area.yMin(), 0}};
+    const Vector2 uvs[4] = {
+        {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}, {uv.xMin(), uv.yMin()}};
     for (size_t i = 0; i < 4; ++i) {
         quad[i].position = corners[i];
         quad[i].color = color;

@@ -51,7 +51,8 @@ void GraphicRaycaster::CollectHits(Vector2 screenPoint, std::vector<Hit>& hits) 
     Canvas* canvas = GetCanvas();
     if (!IsActiveAndEnabled() || canvas == nullptr || !canvas->IsActiveAndEnabled()) return;
     Camera* camera = EventCamera();
-    const Vector3 viewForward = camera != nullptr ? camera->GetTransform().Rotation().Rotate({0, 0, 1}) : Vector3{0, 0, 1};
+    const Vector3 viewForward =
+        camera != nullptr ? camera->GetTransform().Rotation().Rotate({0, 0, 1}) : Vector3{0, 0, 1};
     const ScreenObject& top = canvas->GetScreenObject();
 
     auto visit = [&](auto& self, const ScreenObject& object) -> void {
@@ -99,7 +100,8 @@ void GraphicRaycaster::OnDisable() { UiSystem::Of(GetApp()).Remove(*this); }
 
 std::vector<Graphic*> GraphicRaycaster::RaycastAll(World& world, Vector2 screenPoint) {
     std::vector<Hit> hits;
-    for (GraphicRaycaster* raycaster : UiSystem::Of(world.GetApp()).Raycasters()) raycaster->CollectHits(screenPoint, hits);
+    for (GraphicRaycaster* raycaster : UiSystem::Of(world.GetApp()).Raycasters())
+        raycaster->CollectHits(screenPoint, hits);
     return SortHits(hits);
 }
 

@@ -163,7 +163,8 @@ void Image::PopulateSliced(VertexHelper& helper, const Sprite& sprite) const {
     const float width = static_cast<float>(texture.Width());
     const float height = static_cast<float>(texture.Height());
     const float us[4] = {outer.xMin(), outer.xMin() + border.x / width, outer.xMax() - border.z / width, outer.xMax()};
-    const float vs[4] = {outer.yMin(), outer.yMin() + border.y / height, outer.yMax() - border.w / height, outer.yMax()};
+    const float vs[4] = {outer.yMin(), outer.yMin() + border.y / height, outer.yMax() - border.w / height,
+                         outer.yMax()};
     const Color32 color = VertexColor();
     // Row by row from the bottom, left to right.
     for (int y = 0; y < 3; ++y) {

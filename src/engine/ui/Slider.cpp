@@ -103,14 +103,10 @@ void Slider::OnEnable() {
 
 std::vector<FieldInfo> Slider::Fields() {
     return {
-        Field("minValue", &Slider::mMinValue),
-        Field("maxValue", &Slider::mMaxValue),
-        Field("wholeNumbers", &Slider::mWholeNumbers),
-        Field("value", &Slider::mValue),
-        Field("direction", &Slider::mDirection),
-        Field("interactable", &Slider::mInteractable),
-        Field("fillRect", &Slider::fillRect),
-        Field("handleRect", &Slider::handleRect),
+        Field("minValue", &Slider::mMinValue),         Field("maxValue", &Slider::mMaxValue),
+        Field("wholeNumbers", &Slider::mWholeNumbers), Field("value", &Slider::mValue),
+        Field("direction", &Slider::mDirection),       Field("interactable", &Slider::mInteractable),
+        Field("fillRect", &Slider::fillRect),          Field("handleRect", &Slider::handleRect),
     };
 }
 

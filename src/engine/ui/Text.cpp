@@ -72,9 +72,7 @@ TextGenerationSettings Text::GetGenerationSettings(Rect rect) const {
     return settings;
 }
 
-float Text::PreferredWidth() {
-    return mMeasuring.GetPreferredWidth(mText, GetGenerationSettings({}));
-}
+float Text::PreferredWidth() { return mMeasuring.GetPreferredWidth(mText, GetGenerationSettings({})); }
 
 float Text::PreferredHeight() {
     return mMeasuring.GetPreferredHeight(mText, GetGenerationSettings(GetPixelAdjustedRect()));

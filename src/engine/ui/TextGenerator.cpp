@@ -16,14 +16,10 @@ namespace {
 // rounding error.
 constexpr float LAYOUT_TOLERANCE = 0.001f;
 
-bool IsControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 // Spaces that a line may break after; they hang past the line end instead of wrapping.
-bool IsBreakingSpace(char32_t c) {
-    return c == ' ' || c == '\t' || c == 0x3000;
-}
+bool IsBreakingSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 
 // Ideographic scripts break between any two characters.
 bool IsIdeographic(char32_t c) {
@@ -31,13 +27,9 @@ bool IsIdeographic(char32_t c) {
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
 }
 
-int HorizontalIndex(TextAnchor anchor) {
-    return static_cast<int>(anchor) % 3;
-}
+int HorizontalIndex(TextAnchor anchor) { return static_cast<int>(anchor) % 3; }
 
-int VerticalIndex(TextAnchor anchor) {
-    return static_cast<int>(anchor) / 3;
-}
+int VerticalIndex(TextAnchor anchor) { return static_cast<int>(anchor) / 3; }
 
 float LinePitch(const LineMetrics& metrics, float lineSpacing) {
     return metrics.lineHeight * (std::isfinite(lineSpacing) ? lineSpacing : 1.0f);
@@ -71,10 +63,8 @@ void TextGenerator::MeasureGlyphs(FontFace& font, int fontSize) {
         const uint32_t generation = font.Atlas().Generation();
         mGlyphs.clear();
         mGlyphs.reserve(mCodepoints.size());
-        for (char32_t c : mCodepoints)
-            mGlyphs.push_back(IsControl(c) ? GlyphInfo{} : font.GetGlyph(fontSize, c));
-        if (font.Atlas().Generation() == generation)
-            return;
+        for (char32_t c : mCodepoints) mGlyphs.push_back(IsControl(c) ? GlyphInfo{} : font.GetGlyph(fontSize, c));
+        if (font.Atlas().Generation() == generation) return;
     }
     Log::Warning("text needs more glyphs than the font atlas of '" + font.FamilyName() +
                  "' holds; some characters draw wrongly");
@@ -90,7 +80,7 @@ void TextGenerator::BreakLines(HorizontalWrapMode wrap, float maxWidth) {
 
     size_t lineStart = 0;
     float pen = 0;
-    float inkWidth = 0;  // pen after the last character that is not a space
+    float inkWidth = 0; // pen after the last character that is not a space
     size_t breakAt = NO_BREAK;
     float breakWidth = 0;
     const auto startLine = [&](size_t start) {
@@ -113,7 +103,7 @@ void TextGenerator::BreakLines(HorizontalWrapMode wrap, float maxWidth) {
         if (wrapping && !space && i > lineStart && pen + advance > maxWidth + LAYOUT_TOLERANCE) {
             if (breakAt != NO_BREAK && breakAt > lineStart) {
                 mRanges.push_back({lineStart, breakAt, breakWidth});
-                i = breakAt;  // the characters after the break are measured again on the new line
+                i = breakAt; // the characters after the break are measured again on the new line
             } else {
                 // A word longer than the line breaks before the character that does not fit; every
                 // line keeps at least one character, so the walk always moves on.
@@ -127,8 +117,7 @@ void TextGenerator::BreakLines(HorizontalWrapMode wrap, float maxWidth) {
             breakWidth = inkWidth;
         }
         pen += advance;
-        if (!space)
-            inkWidth = pen;
+        if (!space) inkWidth = pen;
         if (space || IsIdeographic(c)) {
             breakAt = i + 1;
             breakWidth = inkWidth;
@@ -149,8 +138,7 @@ void TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     const float pitch = LinePitch(metrics, settings.lineSpacing);
     size_t keptLines = mRanges.size();
     if (settings.verticalOverflow == VerticalWrapMode::Truncate) {
-        while (keptLines > 0 && BlockHeight(metrics, pitch, keptLines) > rect.height + LAYOUT_TOLERANCE)
-            --keptLines;
+        while (keptLines > 0 && BlockHeight(metrics, pitch, keptLines) > rect.height + LAYOUT_TOLERANCE) --keptLines;
     }
     const float blockHeight = BlockHeight(metrics, pitch, keptLines);
     float blockTop = rect.yMax();
@@ -187,8 +175,7 @@ void TextGenerator::Populate(std::string_view text, const TextGenerationSettings
             const GlyphInfo& glyph = mGlyphs[i];
             mCharacters.push_back({{pen, top}, glyph.advance});
             UIVertex* quad = mVerts.data() + 4 * i;
-            for (int k = 0; k < 4; ++k)
-                quad[k].color = settings.color;
+            for (int k = 0; k < 4; ++k) quad[k].color = settings.color;
             if (glyph.width > 0 && glyph.height > 0) {
                 const float left = pen + static_cast<float>(glyph.bearingX);
                 const float right = left + static_cast<float>(glyph.width);
@@ -203,8 +190,7 @@ void TextGenerator::Populate(std::string_view text, const TextGenerationSettings
                 quad[3].position = {left, lower, 0};
                 quad[3].uv0 = {glyph.uvMin.x, glyph.uvMin.y};
             } else {
-                for (int k = 0; k < 4; ++k)
-                    quad[k].position = {pen, baseline, 0};
+                for (int k = 0; k < 4; ++k) quad[k].position = {pen, baseline, 0};
             }
             pen += glyph.advance;
         }
@@ -218,16 +204,13 @@ void TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     mCharacters.push_back({caret, 0});
 }
 
-void TextGenerator::AddQuadsTo(VertexHelper& helper) const {
-    helper.AddUIVertexQuads(mVerts);
-}
+void TextGenerator::AddQuadsTo(VertexHelper& helper) const { helper.AddUIVertexQuads(mVerts); }
 
 float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerationSettings& settings) {
     Prepare(text, settings);
     BreakLines(HorizontalWrapMode::Overflow, 0);
     float width = 0;
-    for (const LineRange& range : mRanges)
-        width = std::max(width, range.width);
+    for (const LineRange& range : mRanges) width = std::max(width, range.width);
     return width;
 }
 

@@ -54,7 +54,8 @@ bool HoldsCanvas(ScreenObject& tree) {
 Rect DesignRect(const RectTransform& rect) {
     auto corners = rect.GetWorldCorners();
     Canvas* canvas = Canvas::FindEnclosing(rect.GetScreenObject());
-    const RectTransform* root = canvas != nullptr ? canvas->RootCanvas()->GetScreenObject().GetRectTransform() : nullptr;
+    const RectTransform* root =
+        canvas != nullptr ? canvas->RootCanvas()->GetScreenObject().GetRectTransform() : nullptr;
     Vector2 origin;
     if (root != nullptr) {
         for (auto& corner : corners) corner = root->InverseTransformPoint(corner);

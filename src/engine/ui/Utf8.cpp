@@ -8,8 +8,7 @@ namespace skiff::engine {
 char32_t NextCodepoint(std::string_view text, size_t& position) {
     const auto byteAt = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     const uint8_t lead = byteAt(position++);
-    if (lead < 0x80)
-        return lead;
+    if (lead < 0x80) return lead;
 
     int continuationCount;
     char32_t codepoint;
@@ -38,11 +37,9 @@ char32_t NextCodepoint(std::string_view text, size_t& position) {
     }
 
     for (int i = 0; i < continuationCount; ++i) {
-        if (position >= text.size())
-            return REPLACEMENT_CHARACTER;
+        if (position >= text.size()) return REPLACEMENT_CHARACTER;
         const uint8_t next = byteAt(position);
-        if (next < low || next > high)
-            return REPLACEMENT_CHARACTER;
+        if (next < low || next > high) return REPLACEMENT_CHARACTER;
         codepoint = (codepoint << 6) | (next & 0x3F);
         ++position;
         low = 0x80;
@@ -55,8 +52,7 @@ std::u32string DecodeUtf8(std::string_view text) {
     std::u32string result;
     result.reserve(text.size());
     size_t position = 0;
-    while (position < text.size())
-        result.push_back(NextCodepoint(text, position));
+    while (position < text.size()) result.push_back(NextCodepoint(text, position));
     return result;
 }
 

@@ -51,21 +51,19 @@ void VertexHelper::Clear() {
 
 void VertexHelper::PopulateUIVertex(UIVertex& vertex, int i) const {
     if (i < 0 || i >= CurrentVertCount())
-        throw std::out_of_range("vertex " + std::to_string(i) + " outside " +
-                                std::to_string(CurrentVertCount()) + " vertices");
+        throw std::out_of_range("vertex " + std::to_string(i) + " outside " + std::to_string(CurrentVertCount()) +
+                                " vertices");
     vertex = mVertices[static_cast<size_t>(i)];
 }
 
 void VertexHelper::SetUIVertex(const UIVertex& vertex, int i) {
     if (i < 0 || i >= CurrentVertCount())
-        throw std::out_of_range("vertex " + std::to_string(i) + " outside " +
-                                std::to_string(CurrentVertCount()) + " vertices");
+        throw std::out_of_range("vertex " + std::to_string(i) + " outside " + std::to_string(CurrentVertCount()) +
+                                " vertices");
     mVertices[static_cast<size_t>(i)] = vertex;
 }
 
-void VertexHelper::AddVert(const UIVertex& vertex) {
-    mVertices.push_back(vertex);
-}
+void VertexHelper::AddVert(const UIVertex& vertex) { mVertices.push_back(vertex); }
 
 void VertexHelper::AddVert(Vector3 position, Color32 color, Vector2 uv0) {
     UIVertex vertex;
@@ -113,8 +111,7 @@ void VertexHelper::AddUIVertexStream(std::span<const UIVertex> vertices, std::sp
     const int32_t start = CurrentVertCount();
     mVertices.insert(mVertices.end(), vertices.begin(), vertices.end());
     mIndices.reserve(mIndices.size() + indices.size());
-    for (int32_t index : indices)
-        mIndices.push_back(start + index);
+    for (int32_t index : indices) mIndices.push_back(start + index);
 }
 
 void VertexHelper::AddUIVertexTriangleStream(std::span<const UIVertex> stream) {
@@ -122,15 +119,13 @@ void VertexHelper::AddUIVertexTriangleStream(std::span<const UIVertex> stream) {
     mVertices.insert(mVertices.end(), stream.begin(), stream.end());
     const int32_t fullTriangles = static_cast<int32_t>(stream.size() / 3);
     mIndices.reserve(mIndices.size() + 3 * static_cast<size_t>(fullTriangles));
-    for (int32_t i = 0; i < 3 * fullTriangles; ++i)
-        mIndices.push_back(start + i);
+    for (int32_t i = 0; i < 3 * fullTriangles; ++i) mIndices.push_back(start + i);
 }
 
 void VertexHelper::GetUIVertexStream(std::vector<UIVertex>& stream) const {
     stream.clear();
     stream.reserve(mIndices.size());
-    for (int32_t index : mIndices)
-        stream.push_back(mVertices[static_cast<size_t>(index)]);
+    for (int32_t index : mIndices) stream.push_back(mVertices[static_cast<size_t>(index)]);
 }
 
 void VertexHelper::FillMesh(Mesh& mesh) const {

@@ -72,10 +72,12 @@ bool FileDownload::Poll() {
     if (mStage == Stage::Verify) {
         if (mDigest.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
         auto digest = mDigest.get();
-        if (!digest) Finish("cannot check the download: " + digest.ErrorText());
+        if (!digest)
+            Finish("cannot check the download: " + digest.ErrorText());
         else if (*digest != mExpectedHash)
             Finish("the body's MD5 " + *digest + " is not the listed " + mExpectedHash);
-        else Commit();
+        else
+            Commit();
     }
     return true;
 }

@@ -34,8 +34,10 @@ engine::Routine MainGameMgr::StartAddAsset() {
         {
             auto request = engine::WebRequest::Get(url);
             co_await request;
-            if (request.Failed()) error = request.Error().empty() ? "request failed" : request.Error();
-            else text = request.Text();
+            if (request.Failed())
+                error = request.Error().empty() ? "request failed" : request.Error();
+            else
+                text = request.Text();
         }
         if (error.empty()) break;
         CallScript("gamemgr.addfilefailed", {});

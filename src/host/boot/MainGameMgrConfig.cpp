@@ -94,8 +94,10 @@ engine::Routine MainGameMgr::LoadConfig() {
         auto request = engine::WebRequest::Get(url);
         co_await request;
         failed = request.Failed();
-        if (failed) BootLog("Failed to Load Config File: " + url + "\n" + request.Error());
-        else text = request.Text();
+        if (failed)
+            BootLog("Failed to Load Config File: " + url + "\n" + request.Error());
+        else
+            text = request.Text();
     } // the request is released here
     if (failed) {
         co_await engine::Seconds{3};
@@ -113,7 +115,8 @@ engine::Routine MainGameMgr::LoadConfig() {
     GameConst::OpenAddAsset = GameConfig::GetInt("AddAsset") == 1;
 
     PreloadView* view = nullptr;
-    if (engine::ScreenObject* screen = GetWorld().Find("PreloadView(Clone)")) view = screen->GetComponent<PreloadView>();
+    if (engine::ScreenObject* screen = GetWorld().Find("PreloadView(Clone)"))
+        view = screen->GetComponent<PreloadView>();
     if (GameConst::GameState) {
         if (view != nullptr) view->Loading(false);
         UpdateVersionFinish();

@@ -101,8 +101,10 @@ engine::Routine MainGameMgr::CheckVersion() {
         {
             auto request = engine::WebRequest::Get(url1);
             co_await request;
-            if (request.Failed()) error = request.Error().empty() ? "request failed" : request.Error();
-            else remoteGameText = request.Text();
+            if (request.Failed())
+                error = request.Error().empty() ? "request failed" : request.Error();
+            else
+                remoteGameText = request.Text();
         }
         if (!error.empty()) {
             UpdateProgress("Failed to check game version:" + error, 0);
@@ -126,8 +128,10 @@ engine::Routine MainGameMgr::CheckVersion() {
         {
             auto request = engine::WebRequest::Get(url2);
             co_await request;
-            if (request.Failed()) error = request.Error().empty() ? "request failed" : request.Error();
-            else remoteDataText = request.Text();
+            if (request.Failed())
+                error = request.Error().empty() ? "request failed" : request.Error();
+            else
+                remoteDataText = request.Text();
         }
         if (!error.empty()) {
             UpdateProgress("Failed to check config version:" + error, 0);

@@ -32,7 +32,8 @@ engine::Result<PartFile> PartFile::Create(fs::path target) {
     std::error_code error;
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), error);
-        if (error) return engine::MakeError("cannot create the folder of '" + target.string() + "': " + error.message());
+        if (error)
+            return engine::MakeError("cannot create the folder of '" + target.string() + "': " + error.message());
     }
     fs::path part(target.string() + ".part");
     int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -111,7 +112,8 @@ engine::Result<void> PartFile::Commit(Durability durability) {
     return {};
 }
 
-engine::Result<void> WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes, Durability durability) {
+engine::Result<void> WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes,
+                                         Durability durability) {
     auto file = PartFile::Create(target);
     if (!file) return engine::MakeError(file.ErrorText());
     SKIFF_TRY(file->Write(bytes));
@@ -119,8 +121,8 @@ engine::Result<void> WriteFileAtomically(const fs::path& target, std::span<const
 }
 
 engine::Result<void> WriteFileAtomically(const fs::path& target, std::string_view text, Durability durability) {
-    return WriteFileAtomically(target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                               durability);
+    return WriteFileAtomically(
+        target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), durability);
 }
 
 } // namespace skiff::host

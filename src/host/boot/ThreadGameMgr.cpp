@@ -93,8 +93,10 @@ void ThreadGameMgr::Loop(std::stop_token stop) {
 
 void ThreadGameMgr::RunJob(const ThreadEvent& job) {
     try {
-        if (job.Key == Notice::EXTRACT_FILE) OnExtractFile(job.evParams);
-        else if (job.Key == Notice::EXTRACT_STREAM) OnExtractStream(job.evParams);
+        if (job.Key == Notice::EXTRACT_FILE)
+            OnExtractFile(job.evParams);
+        else if (job.Key == Notice::EXTRACT_STREAM)
+            OnExtractStream(job.evParams);
     } catch (const std::exception& error) {
         Fail(job.Key, error.what());
     }
@@ -121,8 +123,8 @@ void ThreadGameMgr::OnExtractFile(const std::vector<std::any>& evParams) {
     const auto* archive = evParams.empty() ? nullptr : std::any_cast<std::vector<uint8_t>>(&evParams[0]);
     if (archive == nullptr) throw std::invalid_argument("bad argument #1 to 'ExtractFile' (bytes expected)");
     std::string destination = TextArgument(evParams, 1, Notice::EXTRACT_FILE);
-    auto unpacked = Zip::UnZipDirectory(*archive, destination, [this](float progress) { OnExtractUpdate(progress); },
-                                        UNZIP_BUFFER);
+    auto unpacked = Zip::UnZipDirectory(
+        *archive, destination, [this](float progress) { OnExtractUpdate(progress); }, UNZIP_BUFFER);
     if (!unpacked) return Fail(Notice::EXTRACT_FILE, unpacked.ErrorText());
     m_SyncEvent(NotiData(std::string(Notice::EXTRACT_FINISH), {}));
 }
@@ -138,7 +140,8 @@ void ThreadGameMgr::OnExtractStream(const std::vector<std::any>& evParams) {
 
     std::error_code folderError;
     std::filesystem::create_directories(destination, folderError);
-    if (folderError) return Fail(Notice::EXTRACT_STREAM, "cannot create '" + destination + "': " + folderError.message());
+    if (folderError)
+        return Fail(Notice::EXTRACT_STREAM, "cannot create '" + destination + "': " + folderError.message());
 
     const size_t count = files.size();
     for (size_t i = 0; i < count; ++i) {

@@ -17,9 +17,9 @@ namespace skiff::host {
 struct CompareOptions {
     // The resource directory the names are relative to, ending in "/" (GameConst::CachePath()).
     std::string cachePath;
-    bool openAddAsset = false;      // GameConst::OpenAddAsset
-    int64_t downAddAssetState = 0;  // the stored setting "DownAddAssetState"
-    bool is32Bit = false;           // GameConst::Is32Bit()
+    bool openAddAsset = false;     // GameConst::OpenAddAsset
+    int64_t downAddAssetState = 0; // the stored setting "DownAddAssetState"
+    bool is32Bit = false;          // GameConst::Is32Bit()
     // Called for every name the main comparison looks at (the asset-bundle manager's flagged set).
     std::function<void(std::string_view)> addAssetFlag;
     // Threads that check and hash cached files ahead of the ordered pass; 0: one per core.

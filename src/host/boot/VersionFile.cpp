@@ -28,7 +28,7 @@ uint64_t SlotValue(size_t hash, size_t index) { return SlotTag(hash) | (static_c
 // Lines that may hold an entry: an upper bound, so the list grows once per text.
 size_t CountLines(std::string_view text) {
     size_t lines = 1;
-    for (const char* cursor = text.data(), *end = text.data() + text.size();;) {
+    for (const char *cursor = text.data(), *end = text.data() + text.size();;) {
         auto found = static_cast<const char*>(std::memchr(cursor, '\n', static_cast<size_t>(end - cursor)));
         if (found == nullptr) return lines;
         ++lines;
@@ -131,8 +131,8 @@ engine::Result<void> VersionList::Decode(std::string_view content) {
     size_t position = 0;
     while (position < text.size()) {
         const void* lineFeed = std::memchr(text.data() + position, '\n', text.size() - position);
-        size_t lineEnd = lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text.data())
-                                             : text.size();
+        size_t lineEnd =
+            lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text.data()) : text.size();
         std::string_view line = text.substr(position, lineEnd - position);
         position = lineEnd + 1;
 

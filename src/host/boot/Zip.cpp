@@ -40,9 +40,8 @@ engine::Result<void> Zip::UnZipDirectory(std::vector<uint8_t> fileStream, const 
             if (entry.compressedSize == 0) break;
             auto file = PartFile::Create(folder / entry.name);
             if (!file) return engine::MakeError(file.ErrorText());
-            SKIFF_TRY(reader->ReadInPieces(entry, pieceSize, [&](std::span<const uint8_t> piece) {
-                return file->Write(piece);
-            }));
+            SKIFF_TRY(reader->ReadInPieces(entry, pieceSize,
+                                           [&](std::span<const uint8_t> piece) { return file->Write(piece); }));
             SKIFF_TRY(file->Commit());
         }
         consumed += LOCAL_HEADER_BYTES + entry.name.size() + entry.compressedSize;

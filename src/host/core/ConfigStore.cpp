@@ -45,9 +45,7 @@ void ConfigStore::Add(std::string_view key, std::string_view value) {
     mConfigs.emplace(std::string(key), std::string(value));
 }
 
-void ConfigStore::Add(std::string_view key, double value) {
-    Add(key, std::string_view(FormatConfigNumber(value)));
-}
+void ConfigStore::Add(std::string_view key, double value) { Add(key, std::string_view(FormatConfigNumber(value))); }
 
 const std::string* ConfigStore::Find(std::string_view key) const {
     auto found = mConfigs.find(key);

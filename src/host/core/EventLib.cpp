@@ -5,8 +5,7 @@
 
 namespace skiff::host {
 
-EventLib::EventLib(std::string name)
-    : mName(std::move(name)), mHandler(std::make_shared<const HandlerList>()) {}
+EventLib::EventLib(std::string name) : mName(std::move(name)), mHandler(std::make_shared<const HandlerList>()) {}
 
 void EventLib::Connect(const EventHandler& handler) {
     auto current = mHandler.load();
@@ -14,8 +13,7 @@ void EventLib::Connect(const EventHandler& handler) {
         auto next = std::make_shared<HandlerList>(*current);
         next->push_back(handler);
         // On failure compare_exchange_weak reloads current, so the copy is rebuilt from the newer list.
-        if (mHandler.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next))))
-            return;
+        if (mHandler.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
     }
 }
 
@@ -26,8 +24,7 @@ void EventLib::Disconnect(const EventHandler& handler) {
         if (found == current->rend()) return;
         auto next = std::make_shared<HandlerList>(*current);
         next->erase(next->begin() + (std::distance(found, current->rend()) - 1));
-        if (mHandler.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next))))
-            return;
+        if (mHandler.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
     }
 }
 

@@ -19,8 +19,7 @@ public:
     using Function = std::function<void(const std::any& data)>;
 
     EventHandler() = default;
-    explicit EventHandler(Function function)
-        : mFunction(std::make_shared<const Function>(std::move(function))) {}
+    explicit EventHandler(Function function) : mFunction(std::make_shared<const Function>(std::move(function))) {}
 
     void operator()(const std::any& data) const {
         if (mFunction && *mFunction) (*mFunction)(data);

@@ -15,20 +15,15 @@ std::shared_ptr<engine::StoredSettings>& AttachedSettings() {
     return settings;
 }
 
-std::string Persistent(std::string_view suffix) {
-    return engine::Paths::PersistentDataPath() + std::string(suffix);
-}
+std::string Persistent(std::string_view suffix) { return engine::Paths::PersistentDataPath() + std::string(suffix); }
 
-std::string Streaming(std::string_view suffix) {
-    return engine::Paths::StreamingAssetsPath() + std::string(suffix);
-}
+std::string Streaming(std::string_view suffix) { return engine::Paths::StreamingAssetsPath() + std::string(suffix); }
 
 } // namespace
 
 std::string GameConst::PasswordKey() {
     if (const std::string* configured = GameConfig::Store().Find("PasswordKey")) return *configured;
-    if (const char* environment = std::getenv(PASSWORD_KEY_ENVIRONMENT);
-        environment != nullptr && *environment != '\0')
+    if (const char* environment = std::getenv(PASSWORD_KEY_ENVIRONMENT); environment != nullptr && *environment != '\0')
         return environment;
     return std::string(DEFAULT_PASSWORD_KEY);
 }

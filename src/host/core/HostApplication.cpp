@@ -18,7 +18,8 @@ HostApplication::HostApplication(const LaunchOptions& options) {
     device.SetScreenSize(options.screenWidth, options.screenHeight);
     if (options.fixedStep) mApp.GetClock().SetFixedStep(1.0f / 30.0f);
     RegisterHostComponents(mApp.GetWorld().Registry());
-    GameConst::UseStoredSettings(std::make_shared<engine::StoredSettings>(engine::Paths::PersistentDataPath() + "/settings.db"));
+    GameConst::UseStoredSettings(
+        std::make_shared<engine::StoredSettings>(engine::Paths::PersistentDataPath() + "/settings.db"));
     LuaGameMgr::SetLaunchScriptFolders(options.scriptFolders);
     LinkScriptHostIntoBoot();
 }

@@ -10,8 +10,8 @@
 namespace skiff::host {
 
 struct LaunchOptions {
-    std::string package;  // the streaming-assets folder (Setup/GameSetting.xml, ResFiles/)
-    std::string dataDir;  // the persistent data folder; empty for the default of the identifier
+    std::string package; // the streaming-assets folder (Setup/GameSetting.xml, ResFiles/)
+    std::string dataDir; // the persistent data folder; empty for the default of the identifier
     std::string applicationIdentifier = "skiff.game";
     int screenWidth = 720;
     int screenHeight = 1280;

@@ -5,8 +5,8 @@
 #include "engine/io/Log.h"
 #include "engine/object/ScreenObject.h"
 #include "host/core/GameConst.h"
-#include "host/services/Util.h"
 #include "host/resources/AssetReference.h"
+#include "host/services/Util.h"
 
 #include <algorithm>
 
@@ -60,15 +60,16 @@ void AssetBundleCache::LoadAssetManifest() {
     auto bundle = AssetBundle::OpenFile(path);
     if (!bundle) {
         Util::Log("Load AssetBundle failed: " + path);
-        engine::Log::Error("AssetGameMgr: no bundle manifest, bundles open without their dependencies: " + bundle.ErrorText());
+        engine::Log::Error("AssetGameMgr: no bundle manifest, bundles open without their dependencies: " +
+                           bundle.ErrorText());
         return;
     }
     auto manifest = bundle.Value()->LoadAsset<engine::AssetBundleManifest>(bundle_names::MANIFEST_ASSET);
     // Closed keeping its objects: the manifest object outlives its bundle.
     bundle.Value()->Unload(false);
     if (manifest == nullptr) {
-        engine::Log::Error("AssetGameMgr: '" + path + "' holds no manifest '" + std::string(bundle_names::MANIFEST_ASSET) +
-                           "', bundles open without their dependencies");
+        engine::Log::Error("AssetGameMgr: '" + path + "' holds no manifest '" +
+                           std::string(bundle_names::MANIFEST_ASSET) + "', bundles open without their dependencies");
         return;
     }
     mManifest = std::move(manifest);
@@ -87,8 +88,8 @@ void AssetBundleCache::LoadAssetConfig() {
     std::string configText = text != nullptr ? std::string(text->Text()) : std::string();
     bundle.Value()->Unload(true);
     if (text == nullptr) {
-        engine::Log::Error("AssetGameMgr: '" + path + "' holds no text '" + std::string(bundle_names::ASSET_CONFIG_ASSET) +
-                           "', no asset path has a bundle");
+        engine::Log::Error("AssetGameMgr: '" + path + "' holds no text '" +
+                           std::string(bundle_names::ASSET_CONFIG_ASSET) + "', no asset path has a bundle");
         return;
     }
     std::vector<std::string> problems;
@@ -197,7 +198,8 @@ std::shared_ptr<Object> AssetBundleCache::LoadTyped(std::string_view assetPath, 
     if (!bundleName) return nullptr;
     AssetBundle* bundle = GetAssetBundle(*bundleName);
     if (bundle == nullptr) {
-        Util::Log("Load '" + std::string(assetPath) + "' failed! Please load the AssetBundle '" + *bundleName + "' first.");
+        Util::Log("Load '" + std::string(assetPath) + "' failed! Please load the AssetBundle '" + *bundleName +
+                  "' first.");
         return nullptr;
     }
     auto asset = bundle->LoadAsset(AssetNameOf(assetPath), typeName);
@@ -215,7 +217,8 @@ std::optional<std::vector<std::shared_ptr<Object>>> AssetBundleCache::LoadAll(st
     if (!bundleName) return std::nullopt;
     AssetBundle* bundle = GetAssetBundle(*bundleName);
     if (bundle == nullptr) {
-        Util::Log("Load '" + std::string(assetPath) + "' failed! Please load the AssetBundle '" + *bundleName + "' first.");
+        Util::Log("Load '" + std::string(assetPath) + "' failed! Please load the AssetBundle '" + *bundleName +
+                  "' first.");
         return std::nullopt;
     }
     auto objects = bundle->LoadAssetWithSubAssets(AssetNameOf(assetPath));
@@ -249,7 +252,7 @@ std::shared_ptr<Object> AssetBundleCache::LoadUncachedAsset(std::string_view ass
 }
 
 std::shared_ptr<Object> AssetBundleCache::LoadAsset(const std::string& bundleName, std::string_view assetName,
-                                                     std::string_view typeName) {
+                                                    std::string_view typeName) {
     AssetBundle* bundle = GetAssetBundle(bundleName);
     if (bundle == nullptr) {
         Util::Log("Load '" + std::string(assetName) + "' failed! AssetBundle: " + bundleName);
@@ -271,13 +274,15 @@ engine::AssetResolver AssetBundleCache::MakeResolver() {
         auto reference = ReadAssetReference(value);
         if (!reference) return nullptr;
         // The bundle keeps what it loaded, so the plain pointer stays good while the bundle is open.
-        std::shared_ptr<Object> asset = reference->bundle ? LoadAsset(*reference->bundle, reference->asset, field.refType)
-                                                          : LoadTyped(reference->asset, field.refType);
+        std::shared_ptr<Object> asset = reference->bundle
+                                            ? LoadAsset(*reference->bundle, reference->asset, field.refType)
+                                            : LoadTyped(reference->asset, field.refType);
         return asset.get();
     };
 }
 
-engine::ScreenObject* AssetBundleCache::Instantiate(engine::World& world, const TemplateAsset& source, engine::ScreenObject* parent) {
+engine::ScreenObject* AssetBundleCache::Instantiate(engine::World& world, const TemplateAsset& source,
+                                                    engine::ScreenObject* parent) {
     const auto& tree = source.GetTemplate();
     if (tree == nullptr) {
         engine::Log::Error("AssetGameMgr: the template '" + source.Name() + "' was unloaded");

@@ -72,7 +72,9 @@ public:
     std::string GetAssetPath(std::string_view bundleName) const;
 
     // ---- Names ----
-    std::optional<std::string> GetAssetBundleName(std::string_view assetPath) { return mNaming.GetAssetBundleName(assetPath); }
+    std::optional<std::string> GetAssetBundleName(std::string_view assetPath) {
+        return mNaming.GetAssetBundleName(assetPath);
+    }
 
     // ---- Counted opening and closing ----
     // The bundle (owned here, valid until it closes), counted once more; none when it cannot be opened.
@@ -93,12 +95,24 @@ public:
     std::shared_ptr<T> LoadAsset(std::string_view assetPath) {
         return std::dynamic_pointer_cast<T>(LoadTyped(assetPath, TypeNameOf<T>()));
     }
-    std::shared_ptr<engine::Sprite> LoadSprite(std::string_view assetPath) { return LoadAsset<engine::Sprite>(assetPath); }
-    std::shared_ptr<engine::Texture> LoadTexture(std::string_view assetPath) { return LoadAsset<engine::Texture>(assetPath); }
-    std::shared_ptr<engine::TextAsset> LoadText(std::string_view assetPath) { return LoadAsset<engine::TextAsset>(assetPath); }
-    std::shared_ptr<engine::Material> LoadMaterial(std::string_view assetPath) { return LoadAsset<engine::Material>(assetPath); }
-    std::shared_ptr<engine::AudioClip> LoadAudioClip(std::string_view assetPath) { return LoadAsset<engine::AudioClip>(assetPath); }
-    std::shared_ptr<engine::VideoClip> LoadVideoClip(std::string_view assetPath) { return LoadAsset<engine::VideoClip>(assetPath); }
+    std::shared_ptr<engine::Sprite> LoadSprite(std::string_view assetPath) {
+        return LoadAsset<engine::Sprite>(assetPath);
+    }
+    std::shared_ptr<engine::Texture> LoadTexture(std::string_view assetPath) {
+        return LoadAsset<engine::Texture>(assetPath);
+    }
+    std::shared_ptr<engine::TextAsset> LoadText(std::string_view assetPath) {
+        return LoadAsset<engine::TextAsset>(assetPath);
+    }
+    std::shared_ptr<engine::Material> LoadMaterial(std::string_view assetPath) {
+        return LoadAsset<engine::Material>(assetPath);
+    }
+    std::shared_ptr<engine::AudioClip> LoadAudioClip(std::string_view assetPath) {
+        return LoadAsset<engine::AudioClip>(assetPath);
+    }
+    std::shared_ptr<engine::VideoClip> LoadVideoClip(std::string_view assetPath) {
+        return LoadAsset<engine::VideoClip>(assetPath);
+    }
     // The asset with its sub-assets (a texture, then its sprites); none when there is no bundle, empty
     // when the bundle has no such asset.
     std::optional<std::vector<std::shared_ptr<engine::Object>>> LoadAll(std::string_view assetPath);
@@ -110,7 +124,8 @@ public:
 
     // ---- Loading by bundle name and asset name ----
     // typeName: a bundle type name ("sprite", ...) or empty for any type.
-    std::shared_ptr<engine::Object> LoadAsset(const std::string& bundleName, std::string_view assetName, std::string_view typeName);
+    std::shared_ptr<engine::Object> LoadAsset(const std::string& bundleName, std::string_view assetName,
+                                              std::string_view typeName);
     template <typename T>
     std::shared_ptr<T> LoadAsset(const std::string& bundleName, std::string_view assetName) {
         return std::dynamic_pointer_cast<T>(LoadAsset(bundleName, assetName, TypeNameOf<T>()));

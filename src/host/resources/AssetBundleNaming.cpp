@@ -39,10 +39,12 @@ bool IsPlainBundleName(std::string_view bundleName) {
     return engine::IsSafeRelativePath(bundleName) && bundleName.find('/') == std::string_view::npos;
 }
 
-std::optional<std::string> ResolveBundleName(const AssetConfig& config, std::string_view assetPath, std::string_view extension) {
+std::optional<std::string> ResolveBundleName(const AssetConfig& config, std::string_view assetPath,
+                                             std::string_view extension) {
     // The keys are prefixes of the path, so they are cut out of it rather than joined from segments.
     size_t firstSlash = assetPath.find('/');
-    size_t secondSlash = firstSlash == std::string_view::npos ? std::string_view::npos : assetPath.find('/', firstSlash + 1);
+    size_t secondSlash =
+        firstSlash == std::string_view::npos ? std::string_view::npos : assetPath.find('/', firstSlash + 1);
     bool threeOrMore = secondSlash != std::string_view::npos;
 
     if (threeOrMore) {
@@ -50,17 +52,14 @@ std::optional<std::string> ResolveBundleName(const AssetConfig& config, std::str
         if (auto mode = config.Find(key)) {
             switch (*mode) {
             case 1:
-            case 4:
-                return MakeName(key, extension);
-            case 2:
-                return MakeName(UpToFirstDot(assetPath), extension);
+            case 4: return MakeName(key, extension);
+            case 2: return MakeName(UpToFirstDot(assetPath), extension);
             case 3: {
                 size_t thirdSlash = assetPath.find('/', secondSlash + 1);
                 if (thirdSlash == std::string_view::npos) return MakeName(key, extension);
                 return MakeName(assetPath.substr(0, thirdSlash), extension);
             }
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
             }
         }
     }
@@ -70,16 +69,13 @@ std::optional<std::string> ResolveBundleName(const AssetConfig& config, std::str
     if (!mode) return std::nullopt;
     switch (*mode) {
     case 1:
-    case 4:
-        return MakeName(top, extension);
-    case 2:
-        return MakeName(UpToFirstDot(assetPath), extension);
+    case 4: return MakeName(top, extension);
+    case 2: return MakeName(UpToFirstDot(assetPath), extension);
     case 3:
         // Segment 0 and segment 1 joined; a path of one segment has no second one to join.
         if (firstSlash == std::string_view::npos) return std::nullopt;
         return MakeName(assetPath.substr(0, secondSlash), extension);
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

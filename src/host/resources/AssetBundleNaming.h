@@ -46,7 +46,8 @@ bool IsPlainBundleName(std::string_view bundleName);
 //   - otherwise the key "seg0": mode 1 or 4 -> seg0; mode 2 -> as above; mode 3 -> seg0 and seg1
 //     (none for a one-segment path).
 // Every "/" of the stem becomes "_".
-std::optional<std::string> ResolveBundleName(const AssetConfig& config, std::string_view assetPath, std::string_view extension);
+std::optional<std::string> ResolveBundleName(const AssetConfig& config, std::string_view assetPath,
+                                             std::string_view extension);
 
 // Bundle names by asset path with the runtime's cache: the first resolution of a lower-cased path is
 // kept for the life of the object, so paths that differ only in letter case share the name the first

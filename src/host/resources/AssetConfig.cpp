@@ -24,7 +24,8 @@ std::optional<std::string> KeyProblem(std::string_view key) {
     if (key.empty()) return "the key is empty";
     size_t slash = key.find('/');
     if (slash != std::string_view::npos) {
-        if (key.find('/', slash + 1) != std::string_view::npos) return "the key " + Quoted(key) + " has more than two segments";
+        if (key.find('/', slash + 1) != std::string_view::npos)
+            return "the key " + Quoted(key) + " has more than two segments";
         if (slash == 0 || slash + 1 == key.size()) return "the key " + Quoted(key) + " has an empty segment";
     }
     return std::nullopt;
@@ -71,7 +72,8 @@ void ForEachLine(std::string_view text, Visit visit) {
     size_t number = 1;
     while (true) {
         size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         visit(number, line);
         if (end == std::string_view::npos) return;
         start = end + 1;

@@ -22,11 +22,15 @@ public:
     void Initialize() override;
 
     // Where the fonts bundle's font-set suffix comes from (the language manager's Font).
-    void SetFontSuffixSource(AssetBundleCache::FontSuffixSource source) { mCache.SetFontSuffixSource(std::move(source)); }
+    void SetFontSuffixSource(AssetBundleCache::FontSuffixSource source) {
+        mCache.SetFontSuffixSource(std::move(source));
+    }
     std::string GetAssetPath(std::string_view bundleName) const { return mCache.GetAssetPath(bundleName); }
 
     // ---- Names and counted bundles ----
-    std::optional<std::string> GetAssetBundleName(std::string_view assetPath) { return mCache.GetAssetBundleName(assetPath); }
+    std::optional<std::string> GetAssetBundleName(std::string_view assetPath) {
+        return mCache.GetAssetBundleName(assetPath);
+    }
     engine::AssetBundle* LoadAssetBundle(const std::string& bundleName) { return mCache.LoadAssetBundle(bundleName); }
     void UnloadAssetBundle(const std::string& bundleName) { mCache.UnloadAssetBundle(bundleName); }
     engine::AssetBundle* GetAssetBundle(const std::string& bundleName) { return mCache.GetAssetBundle(bundleName); }
@@ -41,17 +45,28 @@ public:
     std::shared_ptr<engine::Sprite> LoadSprite(std::string_view assetPath) { return mCache.LoadSprite(assetPath); }
     std::shared_ptr<engine::Texture> LoadTexture(std::string_view assetPath) { return mCache.LoadTexture(assetPath); }
     std::shared_ptr<engine::TextAsset> LoadText(std::string_view assetPath) { return mCache.LoadText(assetPath); }
-    std::shared_ptr<engine::Material> LoadMaterial(std::string_view assetPath) { return mCache.LoadMaterial(assetPath); }
-    std::shared_ptr<engine::AudioClip> LoadAudioClip(std::string_view assetPath) { return mCache.LoadAudioClip(assetPath); }
-    std::shared_ptr<engine::VideoClip> LoadVideoClip(std::string_view assetPath) { return mCache.LoadVideoClip(assetPath); }
-    std::optional<std::vector<std::shared_ptr<engine::Object>>> LoadAll(std::string_view assetPath) { return mCache.LoadAll(assetPath); }
+    std::shared_ptr<engine::Material> LoadMaterial(std::string_view assetPath) {
+        return mCache.LoadMaterial(assetPath);
+    }
+    std::shared_ptr<engine::AudioClip> LoadAudioClip(std::string_view assetPath) {
+        return mCache.LoadAudioClip(assetPath);
+    }
+    std::shared_ptr<engine::VideoClip> LoadVideoClip(std::string_view assetPath) {
+        return mCache.LoadVideoClip(assetPath);
+    }
+    std::optional<std::vector<std::shared_ptr<engine::Object>>> LoadAll(std::string_view assetPath) {
+        return mCache.LoadAll(assetPath);
+    }
     std::optional<std::vector<std::shared_ptr<engine::Sprite>>> LoadSprites(std::string_view assetPath) {
         return mCache.LoadSprites(assetPath);
     }
-    std::shared_ptr<engine::Object> LoadUncachedAsset(std::string_view assetPath) { return mCache.LoadUncachedAsset(assetPath); }
+    std::shared_ptr<engine::Object> LoadUncachedAsset(std::string_view assetPath) {
+        return mCache.LoadUncachedAsset(assetPath);
+    }
 
     // ---- Assets by bundle name and asset name ----
-    std::shared_ptr<engine::Object> LoadAsset(const std::string& bundleName, std::string_view assetName, std::string_view typeName) {
+    std::shared_ptr<engine::Object> LoadAsset(const std::string& bundleName, std::string_view assetName,
+                                              std::string_view typeName) {
         return mCache.LoadAsset(bundleName, assetName, typeName);
     }
     template <typename T>

@@ -17,7 +17,7 @@ constexpr int MAX_TEMPLATE_JSON_DEPTH = 2 * 128 + 8;
 } // namespace
 
 engine::Result<std::shared_ptr<const engine::Template>> TemplateAsset::ParseBytes(std::span<const uint8_t> bytes,
-                                                                                 const std::string& name) {
+                                                                                  const std::string& name) {
     auto json = engine::ParseBoundedJson(bytes, "template '" + name + "'", MAX_TEMPLATE_BYTES, MAX_TEMPLATE_JSON_DEPTH);
     if (!json) return engine::MakeError(json.ErrorText());
     return engine::Template::FromJson(name, std::move(json).Value());

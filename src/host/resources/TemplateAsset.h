@@ -27,8 +27,8 @@ public:
 
     // Reads template bytes as a bundle holds them (JSON, bounded in size and nesting) and checks the
     // template's shape; the error names the template.
-    [[nodiscard]] static engine::Result<std::shared_ptr<const engine::Template>> ParseBytes(std::span<const uint8_t> bytes,
-                                                                                         const std::string& name);
+    [[nodiscard]] static engine::Result<std::shared_ptr<const engine::Template>>
+    ParseBytes(std::span<const uint8_t> bytes, const std::string& name);
 
     // Registers the bundle loader of the type "template" (class-wide; registering again changes nothing).
     static void RegisterType();

@@ -37,7 +37,8 @@ void LuaClient::SetUpClient() {
     engine::Ref<LuaClient> self(this);
     mSceneLoadedToken = GetWorld().AddSceneLoadedListener([self](size_t sceneIndex) {
         // A copy of the listener list may still call a client torn down during the same load.
-        if (self && self->mState) CallGlobalIfDefined(self->mState->SharedCore(), "OnSceneLoaded", static_cast<double>(sceneIndex));
+        if (self && self->mState)
+            CallGlobalIfDefined(self->mState->SharedCore(), "OnSceneLoaded", static_cast<double>(sceneIndex));
     });
     LoadLuaFiles();
 }

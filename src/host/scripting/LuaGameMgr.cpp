@@ -91,7 +91,8 @@ void LuaGameMgr::OnApplicationPause(bool paused) {
     const engine::lua::ScriptFunction& handler = paused ? appPaused : appResume;
     if (!handler) return;
     engine::lua::CallStatus status = handler.Call();
-    if (status.Failed()) engine::Log::Error(std::string("Lua ") + (paused ? "pause" : "resume") + " failed: " + status.ErrorText());
+    if (status.Failed())
+        engine::Log::Error(std::string("Lua ") + (paused ? "pause" : "resume") + " failed: " + status.ErrorText());
 }
 
 } // namespace skiff::host

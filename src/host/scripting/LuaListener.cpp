@@ -45,7 +45,8 @@ void LuaListener::OnPointerClick(const engine::lua::ScriptValue& eventData) {
 void LuaListener::Start() {
     if (!onStart) return;
     engine::lua::CallStatus status = onStart.Call(data);
-    if (status.Failed()) engine::Log::Error("LuaListener '" + GetScreenObject().Name() + "' onStart: " + status.ErrorText());
+    if (status.Failed())
+        engine::Log::Error("LuaListener '" + GetScreenObject().Name() + "' onStart: " + status.ErrorText());
 }
 
 void LuaListener::OnDestroy() {
@@ -54,7 +55,8 @@ void LuaListener::OnDestroy() {
         onDestroy = {};
         engine::lua::CallStatus status = call.Call(data);
         call.Release();
-        if (status.Failed()) engine::Log::Error("LuaListener '" + GetScreenObject().Name() + "' onDestroy: " + status.ErrorText());
+        if (status.Failed())
+            engine::Log::Error("LuaListener '" + GetScreenObject().Name() + "' onDestroy: " + status.ErrorText());
     }
     onStart.Release();
     onClick.Release();

@@ -16,7 +16,8 @@ namespace skiff::host {
 namespace {
 
 std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -49,7 +50,8 @@ void LuaLoader::InitBundles() {
     if (auto text = config->LoadAsset<engine::TextAsset>(bundle_names::LUA_CONFIG_ASSET))
         list = std::string(text->Text());
     else
-        engine::Log::Error("LuaLoader: '" + configBundle + "' has no text '" + std::string(bundle_names::LUA_CONFIG_ASSET) + "'");
+        engine::Log::Error("LuaLoader: '" + configBundle + "' has no text '" +
+                           std::string(bundle_names::LUA_CONFIG_ASSET) + "'");
     // Closed again at once: its count goes back to where it was before the read.
     assets->UnloadAssetBundle(configBundle);
 

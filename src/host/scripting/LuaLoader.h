@@ -41,7 +41,9 @@ public:
     // else the cache folder.
     static std::string GetAssetPath(std::string_view name);
 
-    static std::string PrefixFor(PointerSize pointerSize) { return pointerSize == PointerSize::Bits32 ? "Lua32" : "Lua64"; }
+    static std::string PrefixFor(PointerSize pointerSize) {
+        return pointerSize == PointerSize::Bits32 ? "Lua32" : "Lua64";
+    }
 
 private:
     std::optional<std::vector<uint8_t>> ReadFromBundles(std::string_view fileName);

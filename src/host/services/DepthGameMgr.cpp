@@ -91,8 +91,8 @@ void DepthGameMgr::AdjustOffset(engine::Vector2 max, engine::Vector2 min) {
 }
 
 engine::Transform* DepthGameMgr::CreateLayer(engine::Transform* parent, const std::string& name, int order) {
-    engine::ScreenObject& layer = GetWorld().CreateObject(name, parent != nullptr ? &parent->GetScreenObject() : nullptr,
-                                                          engine::TransformKind::Rect);
+    engine::ScreenObject& layer = GetWorld().CreateObject(
+        name, parent != nullptr ? &parent->GetScreenObject() : nullptr, engine::TransformKind::Rect);
     engine::RectTransform& rect = *layer.GetRectTransform();
     rect.SetLocalPosition({0, 0, 0});
     rect.SetLocalScale(engine::Vector3::One());

@@ -9,8 +9,8 @@
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/loop/App.h"
-#include "engine/object/Template.h"
 #include "engine/object/RectTransform.h"
+#include "engine/object/Template.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Utf8.h"
@@ -43,7 +43,8 @@ void Util::LogFile(std::string_view line) {
     std::error_code error;
     uintmax_t size = std::filesystem::file_size(path, error);
     if (error) size = 0;
-    std::ofstream out(path, size < LOG_FILE_LIMIT ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
+    std::ofstream out(path,
+                      size < LOG_FILE_LIMIT ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
     if (!out) {
         engine::Log::Warning("cannot write the log file " + path);
         return;
@@ -133,7 +134,8 @@ std::string Util::NewGuid() {
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40); // version 4
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80); // variant 1
     std::string hex = HEX(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" + hex.substr(20);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20);
 }
 
 // ---- Numbers and time ----
@@ -190,12 +192,14 @@ int32_t Util::RandomInt(int32_t min, int32_t max) {
 
 float Util::Random(float min, float max) {
     if (max <= min) return min;
-    float value = std::uniform_real_distribution<float>(min, std::nextafter(max, std::numeric_limits<float>::max()))(Generator());
+    float value =
+        std::uniform_real_distribution<float>(min, std::nextafter(max, std::numeric_limits<float>::max()))(Generator());
     return std::min(value, max);
 }
 
 int64_t Util::GetTime() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 double Util::GetTimestamp() { return static_cast<double>(GetTime()); }
@@ -320,14 +324,16 @@ engine::Camera* MainCamera(engine::World& world) { return engine::Camera::Main(w
 engine::Vector2 Util::ScreenPointToLocalPoint(engine::RectTransform* rect, engine::Vector2 screenPoint) {
     engine::Vector2 local;
     if (rect != nullptr)
-        engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, screenPoint, MainCamera(rect->GetWorld()), local);
+        engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, screenPoint,
+                                                                         MainCamera(rect->GetWorld()), local);
     return local;
 }
 
 engine::Vector2 Util::ScreenPointToWorld(engine::RectTransform* rect, engine::Vector2 screenPoint) {
     engine::Vector3 world;
     if (rect != nullptr)
-        engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(*rect, screenPoint, MainCamera(rect->GetWorld()), world);
+        engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(*rect, screenPoint,
+                                                                         MainCamera(rect->GetWorld()), world);
     return world.XY();
 }
 

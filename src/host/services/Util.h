@@ -10,8 +10,8 @@
 #include "engine/object/World.h"
 
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

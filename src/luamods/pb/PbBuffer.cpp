@@ -14,8 +14,7 @@ namespace {
 
 template <typename T>
 T* TestUserdata(lua_State* L, int index, const char* meta) {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return nullptr;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
     luaL_getmetatable(L, meta);
     bool same = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
@@ -46,13 +45,23 @@ int PackFormat(lua_State* L, std::string& out, const char* format, int argument)
     for (; *format != '\0'; ++format) {
         char option = *format;
         switch (option) {
-        case ' ': case '\t': case '\n': break;
+        case ' ':
+        case '\t':
+        case '\n': break;
         case 'v': AppendVarint(out, CheckInteger(L, argument++)); break;
-        case 'd': case 'x': case 'y': AppendFixed32(out, static_cast<uint32_t>(CheckInteger(L, argument++))); break;
-        case 'q': case 'X': case 'Y': AppendFixed64(out, CheckInteger(L, argument++)); break;
-        case 'i': AppendVarint(out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(CheckInteger(L, argument++))))); break;
+        case 'd':
+        case 'x':
+        case 'y': AppendFixed32(out, static_cast<uint32_t>(CheckInteger(L, argument++))); break;
+        case 'q':
+        case 'X':
+        case 'Y': AppendFixed64(out, CheckInteger(L, argument++)); break;
+        case 'i':
+            AppendVarint(
+                out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(CheckInteger(L, argument++)))));
+            break;
         case 'u': AppendVarint(out, static_cast<uint32_t>(CheckInteger(L, argument++))); break;
-        case 'I': case 'U': AppendVarint(out, CheckInteger(L, argument++)); break;
+        case 'I':
+        case 'U': AppendVarint(out, CheckInteger(L, argument++)); break;
         case 'j': AppendVarint(out, EncodeZigzag32(static_cast<int32_t>(CheckInteger(L, argument++)))); break;
         case 'J': AppendVarint(out, EncodeZigzag64(static_cast<int64_t>(CheckInteger(L, argument++)))); break;
         case 'b': AppendVarint(out, lua_toboolean(L, argument++) ? 1 : 0); break;
@@ -74,8 +83,7 @@ int PackFormat(lua_State* L, std::string& out, const char* format, int argument)
         case 'c': out.append(CheckData(L, argument++)); break;
         case '(': open.push_back(out.size()); break;
         case ')': {
-            if (open.empty())
-                luaL_error(L, "unmatching ')' in format");
+            if (open.empty()) luaL_error(L, "unmatching ')' in format");
             size_t start = open.back();
             open.pop_back();
             std::string prefix;
@@ -94,24 +102,20 @@ int PackFormat(lua_State* L, std::string& out, const char* format, int argument)
             out.insert(start, prefix);
             break;
         }
-        default:
-            luaL_error(L, "invalid formater: '%c'", option);
+        default: luaL_error(L, "invalid formater: '%c'", option);
         }
     }
-    if (!open.empty())
-        luaL_error(L, "unmatching '(' in format");
+    if (!open.empty()) luaL_error(L, "unmatching '(' in format");
     return argument;
 }
 
 void AppendArguments(lua_State* L, Buffer& buffer, int from) {
-    for (int i = from, top = lua_gettop(L); i <= top; ++i)
-        buffer.bytes.append(CheckData(L, i));
+    for (int i = from, top = lua_gettop(L); i <= top; ++i) buffer.bytes.append(CheckData(L, i));
 }
 
 Buffer& CheckBuffer(lua_State* L, int index) {
     Buffer* buffer = TestBuffer(L, index);
-    if (!buffer)
-        luaL_typerror(L, index, BUFFER_META);
+    if (!buffer) luaL_typerror(L, index, BUFFER_META);
     return *buffer;
 }
 
@@ -120,8 +124,7 @@ int BufferNew(lua_State* L) {
     int from = lua_istable(L, 1) ? 2 : 1;
     Buffer& buffer = PushBuffer(L);
     int self = lua_gettop(L);
-    for (int i = from; i < self; ++i)
-        buffer.bytes.append(CheckData(L, i));
+    for (int i = from; i < self; ++i) buffer.bytes.append(CheckData(L, i));
     return 1;
 }
 
@@ -163,8 +166,7 @@ int BufferToHex(lua_State* L) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
     std::string text;
     for (size_t i = begin; i < end; ++i) {
-        if (i > begin)
-            text.push_back(' ');
+        if (i > begin) text.push_back(' ');
         auto byte = static_cast<unsigned char>(buffer.bytes[i]);
         text.push_back(DIGITS[byte >> 4]);
         text.push_back(DIGITS[byte & 15]);
@@ -184,16 +186,15 @@ int BufferToString(lua_State* L) {
 }
 
 constexpr luaL_Reg BUFFER_METHODS[] = {
-    {"new", BufferNew},       {"reset", BufferReset},    {"pack", BufferPack},
-    {"result", BufferResult}, {"tohex", BufferToHex},    {nullptr, nullptr},
+    {"new", BufferNew},       {"reset", BufferReset}, {"pack", BufferPack},
+    {"result", BufferResult}, {"tohex", BufferToHex}, {nullptr, nullptr},
 };
 
 // ---- Reading ----
 
 Slice& CheckSlice(lua_State* L, int index) {
     Slice* slice = TestSlice(L, index);
-    if (!slice)
-        luaL_typerror(L, index, SLICE_META);
+    if (!slice) luaL_typerror(L, index, SLICE_META);
     return *slice;
 }
 
@@ -228,8 +229,7 @@ int UnpackFormat(lua_State* L, Slice& slice, const char* format, int argument) {
         uint64_t bits = 0;
         uint32_t bits32 = 0;
         auto varint = [&] {
-            if (!reader.ReadVarint(bits))
-                luaL_error(L, "invalid varint value at offset %d", static_cast<int>(offset));
+            if (!reader.ReadVarint(bits)) luaL_error(L, "invalid varint value at offset %d", static_cast<int>(offset));
         };
         auto fixed32 = [&] {
             if (!reader.ReadFixed32(bits32))
@@ -241,18 +241,56 @@ int UnpackFormat(lua_State* L, Slice& slice, const char* format, int argument) {
         };
         const Options& options = CurrentState(L).options;
         switch (option) {
-        case ' ': case '\t': case '\n': continue;
-        case 'v': case 'I': varint(); PushInteger(L, options, bits, false); break;
-        case 'U': varint(); PushInteger(L, options, bits, true); break;
-        case 'i': varint(); lua_pushnumber(L, static_cast<int32_t>(bits)); break;
-        case 'u': varint(); lua_pushnumber(L, static_cast<uint32_t>(bits)); break;
-        case 'j': varint(); lua_pushnumber(L, DecodeZigzag32(static_cast<uint32_t>(bits))); break;
-        case 'J': varint(); PushInteger(L, options, static_cast<uint64_t>(DecodeZigzag64(bits)), false); break;
-        case 'b': varint(); lua_pushboolean(L, bits != 0); break;
-        case 'd': case 'x': fixed32(); lua_pushnumber(L, bits32); break;
-        case 'y': fixed32(); lua_pushnumber(L, static_cast<int32_t>(bits32)); break;
-        case 'q': case 'Y': fixed64(); PushInteger(L, options, bits, false); break;
-        case 'X': fixed64(); PushInteger(L, options, bits, true); break;
+        case ' ':
+        case '\t':
+        case '\n': continue;
+        case 'v':
+        case 'I':
+            varint();
+            PushInteger(L, options, bits, false);
+            break;
+        case 'U':
+            varint();
+            PushInteger(L, options, bits, true);
+            break;
+        case 'i':
+            varint();
+            lua_pushnumber(L, static_cast<int32_t>(bits));
+            break;
+        case 'u':
+            varint();
+            lua_pushnumber(L, static_cast<uint32_t>(bits));
+            break;
+        case 'j':
+            varint();
+            lua_pushnumber(L, DecodeZigzag32(static_cast<uint32_t>(bits)));
+            break;
+        case 'J':
+            varint();
+            PushInteger(L, options, static_cast<uint64_t>(DecodeZigzag64(bits)), false);
+            break;
+        case 'b':
+            varint();
+            lua_pushboolean(L, bits != 0);
+            break;
+        case 'd':
+        case 'x':
+            fixed32();
+            lua_pushnumber(L, bits32);
+            break;
+        case 'y':
+            fixed32();
+            lua_pushnumber(L, static_cast<int32_t>(bits32));
+            break;
+        case 'q':
+        case 'Y':
+            fixed64();
+            PushInteger(L, options, bits, false);
+            break;
+        case 'X':
+            fixed64();
+            PushInteger(L, options, bits, true);
+            break;
         case 'f': {
             fixed32();
             float value;
@@ -280,28 +318,24 @@ int UnpackFormat(lua_State* L, Slice& slice, const char* format, int argument) {
             lua_Integer count = luaL_checkinteger(L, argument++);
             std::string_view bytes;
             if (count < 0 || !reader.ReadRaw(static_cast<size_t>(count), bytes))
-                luaL_error(L, "unfinished bytes (len %d at offset %d)", static_cast<int>(count), static_cast<int>(offset));
+                luaL_error(L, "unfinished bytes (len %d at offset %d)", static_cast<int>(count),
+                           static_cast<int>(offset));
             lua_pushlstring(L, bytes.data(), bytes.size());
             break;
         }
-        case '@':
-            lua_pushinteger(L, static_cast<lua_Integer>(view.at - view.begin + 1));
-            break;
+        case '@': lua_pushinteger(L, static_cast<lua_Integer>(view.at - view.begin + 1)); break;
         case '*':
         case '+': {
             lua_Integer value = luaL_checkinteger(L, argument++);
-            lua_Integer base = option == '*' ? static_cast<lua_Integer>(view.begin) - 1
-                                             : static_cast<lua_Integer>(view.at);
+            lua_Integer base =
+                option == '*' ? static_cast<lua_Integer>(view.begin) - 1 : static_cast<lua_Integer>(view.at);
             lua_Integer target = base + value;
-            if (target < static_cast<lua_Integer>(view.begin))
-                target = static_cast<lua_Integer>(view.begin);
-            if (target > static_cast<lua_Integer>(view.end))
-                target = static_cast<lua_Integer>(view.end);
+            if (target < static_cast<lua_Integer>(view.begin)) target = static_cast<lua_Integer>(view.begin);
+            if (target > static_cast<lua_Integer>(view.end)) target = static_cast<lua_Integer>(view.end);
             view.at = static_cast<size_t>(target);
             continue;
         }
-        default:
-            luaL_error(L, "invalid formater: '%c'", option);
+        default: luaL_error(L, "invalid formater: '%c'", option);
         }
         view.at = static_cast<size_t>(reader.Position() - slice.bytes.data());
         ++results;
@@ -311,8 +345,7 @@ int UnpackFormat(lua_State* L, Slice& slice, const char* format, int argument) {
 
 // s:unpack(fmt, ...), or slice.unpack(data, fmt, ...) on bytes directly.
 int SliceUnpack(lua_State* L) {
-    if (Slice* slice = TestSlice(L, 1))
-        return UnpackFormat(L, *slice, luaL_checkstring(L, 2), 3);
+    if (Slice* slice = TestSlice(L, 1)) return UnpackFormat(L, *slice, luaL_checkstring(L, 2), 3);
     std::string_view data = CheckData(L, 1);
     const char* format = luaL_checkstring(L, 2);
     Slice& slice = PushSlice(L, data);
@@ -351,8 +384,7 @@ int SliceEnter(lua_State* L) {
 int SliceLeave(lua_State* L) {
     Slice& slice = CheckSlice(L, 1);
     lua_Integer count = luaL_optinteger(L, 2, 1);
-    while (count-- > 0 && slice.views.size() > 1)
-        slice.views.pop_back();
+    while (count-- > 0 && slice.views.size() > 1) slice.views.pop_back();
     lua_settop(L, 1);
     lua_pushinteger(L, static_cast<lua_Integer>(slice.views.size()));
     return 2;
@@ -367,10 +399,8 @@ int SliceLevel(lua_State* L) {
         return 1;
     }
     lua_Integer level = luaL_checkinteger(L, 2);
-    if (level < 0)
-        level += levels + 1;
-    if (level < 1 || level > levels)
-        return 0;
+    if (level < 0) level += levels + 1;
+    if (level < 1 || level > levels) return 0;
     const Slice::View& view = slice.views[static_cast<size_t>(level - 1)];
     lua_pushinteger(L, static_cast<lua_Integer>(view.at + 1));
     lua_pushinteger(L, static_cast<lua_Integer>(view.begin + 1));
@@ -405,8 +435,7 @@ constexpr luaL_Reg SLICE_METHODS[] = {
 };
 
 void RegisterMeta(lua_State* L, const char* meta) {
-    if (!luaL_newmetatable(L, meta))
-        return;
+    if (!luaL_newmetatable(L, meta)) return;
     bool isBuffer = std::strcmp(meta, BUFFER_META) == 0;
     lua_newtable(L);
     luaL_register(L, nullptr, isBuffer ? BUFFER_METHODS : SLICE_METHODS);

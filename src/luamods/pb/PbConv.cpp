@@ -81,10 +81,18 @@ int DecodeDouble(lua_State* L) {
 }
 
 constexpr luaL_Reg FUNCTIONS[] = {
-    {"encode_int32", EncodeInt32},   {"decode_int32", DecodeInt32},   {"encode_uint32", EncodeUint32},
-    {"decode_uint32", DecodeUint32}, {"encode_sint32", EncodeSint32}, {"decode_sint32", DecodeSint32},
-    {"encode_sint64", EncodeSint64}, {"decode_sint64", DecodeSint64}, {"encode_float", EncodeFloat},
-    {"decode_float", DecodeFloat},   {"encode_double", EncodeDouble}, {"decode_double", DecodeDouble},
+    {"encode_int32", EncodeInt32},
+    {"decode_int32", DecodeInt32},
+    {"encode_uint32", EncodeUint32},
+    {"decode_uint32", DecodeUint32},
+    {"encode_sint32", EncodeSint32},
+    {"decode_sint32", DecodeSint32},
+    {"encode_sint64", EncodeSint64},
+    {"decode_sint64", DecodeSint64},
+    {"encode_float", EncodeFloat},
+    {"decode_float", DecodeFloat},
+    {"encode_double", EncodeDouble},
+    {"decode_double", DecodeDouble},
     {nullptr, nullptr},
 };
 

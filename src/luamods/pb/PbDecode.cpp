@@ -42,8 +42,7 @@ public:
         lua_newtable(L);
         int table = lua_gettop(L);
         DefaultMode mode = mOptions.defaults;
-        if (mode == DefaultMode::Auto)
-            mode = type.isProto3 ? DefaultMode::Use : DefaultMode::None;
+        if (mode == DefaultMode::Auto) mode = type.isProto3 ? DefaultMode::Use : DefaultMode::None;
         if (mode == DefaultMode::Use) {
             PushDefaults(L, type);
             lua_pushnil(L);
@@ -148,8 +147,7 @@ private:
 
     // Runs the type's decode hook on the value on top of the stack; a non-nil result replaces it.
     void RunHook(const Type* type) {
-        if (!mHooks || !type)
-            return;
+        if (!mHooks || !type) return;
         lua_getfield(L, mHooks, type->name.c_str());
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
@@ -171,8 +169,7 @@ private:
         uint32_t bits32 = 0;
         switch (WireTypeOf(field.type)) {
         case WIRE_VARINT:
-            if (!reader.ReadVarint(bits))
-                luaL_error(L, "invalid varint value at offset %d", static_cast<int>(offset));
+            if (!reader.ReadVarint(bits)) luaL_error(L, "invalid varint value at offset %d", static_cast<int>(offset));
             break;
         case WIRE_32BIT:
             if (!reader.ReadFixed32(bits32))
@@ -186,8 +183,7 @@ private:
             if (!reader.Skip(WIRE_GSTART, static_cast<uint32_t>(field.number)))
                 luaL_error(L, "invalid group value at offset %d", static_cast<int>(offset));
             return false;
-        default:
-            break;
+        default: break;
         }
         switch (field.type) {
         case FieldType::Double: {
@@ -202,35 +198,19 @@ private:
             lua_pushnumber(L, value);
             return true;
         }
-        case FieldType::Int32:
-            lua_pushnumber(L, static_cast<int32_t>(bits));
-            return true;
-        case FieldType::Uint32:
-            lua_pushnumber(L, static_cast<uint32_t>(bits));
-            return true;
-        case FieldType::Sint32:
-            lua_pushnumber(L, DecodeZigzag32(static_cast<uint32_t>(bits)));
-            return true;
-        case FieldType::Fixed32:
-            lua_pushnumber(L, bits32);
-            return true;
-        case FieldType::Sfixed32:
-            lua_pushnumber(L, static_cast<int32_t>(bits32));
-            return true;
+        case FieldType::Int32: lua_pushnumber(L, static_cast<int32_t>(bits)); return true;
+        case FieldType::Uint32: lua_pushnumber(L, static_cast<uint32_t>(bits)); return true;
+        case FieldType::Sint32: lua_pushnumber(L, DecodeZigzag32(static_cast<uint32_t>(bits))); return true;
+        case FieldType::Fixed32: lua_pushnumber(L, bits32); return true;
+        case FieldType::Sfixed32: lua_pushnumber(L, static_cast<int32_t>(bits32)); return true;
         case FieldType::Int64:
-        case FieldType::Sfixed64:
-            PushInteger(L, mOptions, bits, false);
-            return true;
+        case FieldType::Sfixed64: PushInteger(L, mOptions, bits, false); return true;
         case FieldType::Uint64:
-        case FieldType::Fixed64:
-            PushInteger(L, mOptions, bits, true);
-            return true;
+        case FieldType::Fixed64: PushInteger(L, mOptions, bits, true); return true;
         case FieldType::Sint64:
             PushInteger(L, mOptions, static_cast<uint64_t>(DecodeZigzag64(bits)), false);
             return true;
-        case FieldType::Bool:
-            lua_pushboolean(L, bits != 0);
-            return true;
+        case FieldType::Bool: lua_pushboolean(L, bits != 0); return true;
         case FieldType::Enum:
             PushEnum(L, mOptions, field.typeRef, static_cast<int32_t>(bits));
             RunHook(field.typeRef);
@@ -243,15 +223,13 @@ private:
         }
         case FieldType::Message: {
             WireReader nested = ReadBytes(reader);
-            if (!field.typeRef || !field.typeRef->defined)
-                return false;
+            if (!field.typeRef || !field.typeRef->defined) return false;
             PushNewMessage(*field.typeRef);
             Message(*field.typeRef, nested, -1, depth + 1);
             RunHook(field.typeRef);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -269,16 +247,13 @@ private:
         return lua_gettop(L);
     }
 
-    void Append(int array) {
-        lua_rawseti(L, array, static_cast<int>(lua_objlen(L, array)) + 1);
-    }
+    void Append(int array) { lua_rawseti(L, array, static_cast<int>(lua_objlen(L, array)) + 1); }
 
     void DecodeField(const pb::Field& field, int wireType, WireReader& reader, int table, int depth) {
         size_t offset = reader.Offset();
         int expected = WireTypeOf(field.type);
         if (IsMap(field)) {
-            if (wireType != WIRE_BYTES)
-                Mismatch(field, offset, WIRE_BYTES, wireType, false);
+            if (wireType != WIRE_BYTES) Mismatch(field, offset, WIRE_BYTES, wireType, false);
             int map = Container(field, table);
             MapEntry(field, reader, map, depth);
             lua_pop(L, 1);
@@ -287,14 +262,12 @@ private:
         if (field.repeated) {
             // Numeric fields take both packed and unpacked records, whatever the schema says.
             bool packedRecord = wireType == WIRE_BYTES && IsPackable(field.type);
-            if (!packedRecord && wireType != expected)
-                Mismatch(field, offset, expected, wireType, field.packed);
+            if (!packedRecord && wireType != expected) Mismatch(field, offset, expected, wireType, field.packed);
             int array = Container(field, table);
             if (packedRecord) {
                 WireReader packed = ReadBytes(reader);
                 while (!packed.AtEnd()) {
-                    if (Value(field, packed, depth))
-                        Append(array);
+                    if (Value(field, packed, depth)) Append(array);
                 }
             } else if (Value(field, reader, depth)) {
                 Append(array);
@@ -302,10 +275,8 @@ private:
             lua_pop(L, 1);
             return;
         }
-        if (wireType != expected)
-            Mismatch(field, offset, expected, wireType, false);
-        if (!Value(field, reader, depth))
-            return;
+        if (wireType != expected) Mismatch(field, offset, expected, wireType, false);
+        if (!Value(field, reader, depth)) return;
         lua_pushlstring(L, field.name.data(), field.name.size());
         lua_insert(L, -2);
         lua_rawset(L, table);
@@ -325,7 +296,8 @@ private:
         }
         switch (field->type) {
         case FieldType::Bool: lua_pushboolean(L, false); break;
-        case FieldType::String: case FieldType::Bytes: lua_pushliteral(L, ""); break;
+        case FieldType::String:
+        case FieldType::Bytes: lua_pushliteral(L, ""); break;
         case FieldType::Enum: PushEnum(L, mOptions, field->typeRef, 0); break;
         case FieldType::Message:
             if (field->typeRef && field->typeRef->defined)

@@ -35,14 +35,12 @@ public:
     void Finish() { lua_settop(L, mAnchor - 1); }
 
     void Message(const Type& type, int index, std::string& out, int depth) {
-        if (depth > MAX_DEPTH)
-            luaL_error(L, "message nested too deep (more than %d levels)", MAX_DEPTH);
+        if (depth > MAX_DEPTH) luaL_error(L, "message nested too deep (more than %d levels)", MAX_DEPTH);
         luaL_checkstack(L, 10, "pb encode");
         index = index < 0 ? lua_gettop(L) + index + 1 : index;
         for (const auto& [number, fieldPointer] : type.byNumber) {
             const Field& field = *fieldPointer;
-            if (field.type == FieldType::Group)
-                continue;
+            if (field.type == FieldType::Group) continue;
             lua_pushlstring(L, field.name.data(), field.name.size());
             lua_rawget(L, index);
             if (!lua_isnil(L, -1)) {
@@ -65,8 +63,7 @@ private:
 
     // Replaces the value on top of the stack with what the type's encode hook returns, if anything.
     void RunHook(const Type* type) {
-        if (!mHooks || !type)
-            return;
+        if (!mHooks || !type) return;
         lua_getfield(L, mHooks, type->name.c_str());
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
@@ -83,8 +80,7 @@ private:
     // One field and its value at `index`. `skipZero` drops proto3 zero values (messages are always written).
     void Single(const Field& field, int index, std::string& out, int depth, bool skipZero) {
         lua_pushvalue(L, index);
-        if (field.type == FieldType::Message || field.type == FieldType::Enum)
-            RunHook(field.typeRef);
+        if (field.type == FieldType::Message || field.type == FieldType::Enum) RunHook(field.typeRef);
         if (field.type == FieldType::Message) {
             AppendKey(out, static_cast<uint32_t>(field.number), WIRE_BYTES);
             Nested(field, out, depth);
@@ -92,8 +88,7 @@ private:
             size_t start = out.size();
             AppendKey(out, static_cast<uint32_t>(field.number), WireTypeOf(field.type));
             bool zero = Scalar(field, lua_gettop(L), out);
-            if (zero && skipZero && !mOptions.encodeDefaultValues)
-                out.resize(start);
+            if (zero && skipZero && !mOptions.encodeDefaultValues) out.resize(start);
         }
         lua_pop(L, 1);
     }
@@ -103,15 +98,13 @@ private:
         if (!lua_istable(L, -1))
             Fail(lua_pushfstring(L, "table expected at field '%s', got %s", field.name.c_str(), luaL_typename(L, -1)));
         size_t start = out.size();
-        if (field.typeRef)
-            Message(*field.typeRef, -1, out, depth + 1);
+        if (field.typeRef) Message(*field.typeRef, -1, out, depth + 1);
         CloseLength(out, start);
     }
 
     double CheckNumber(const Field& field, int index) {
         int kind = lua_type(L, index);
-        if (kind == LUA_TNUMBER || (kind == LUA_TSTRING && lua_isnumber(L, index)))
-            return lua_tonumber(L, index);
+        if (kind == LUA_TNUMBER || (kind == LUA_TSTRING && lua_isnumber(L, index))) return lua_tonumber(L, index);
         Fail(lua_pushfstring(L, "number/'#number' expected for field '%s', got %s", field.name.c_str(),
                              luaL_typename(L, index)));
     }
@@ -138,8 +131,7 @@ private:
                 Fail(lua_pushfstring(L, "can not encode unknown enum '%s' at field '%s'", text, field.name.c_str()));
             return *number;
         }
-        if (kind == LUA_TNUMBER)
-            return *ToInteger(L, index);
+        if (kind == LUA_TNUMBER) return *ToInteger(L, index);
         Fail(lua_pushfstring(L, "number/string expected at enum field '%s', got %s", field.name.c_str(),
                              luaL_typename(L, index)));
     }
@@ -169,8 +161,7 @@ private:
         case FieldType::String:
         case FieldType::Bytes: {
             std::optional<std::string_view> data;
-            if (lua_type(L, index) != LUA_TNUMBER)
-                data = ToData(L, index);
+            if (lua_type(L, index) != LUA_TNUMBER) data = ToData(L, index);
             if (!data)
                 Fail(lua_pushfstring(L, "string expected for field '%s', got %s", field.name.c_str(),
                                      luaL_typename(L, index)));
@@ -182,34 +173,25 @@ private:
             AppendVarint(out, static_cast<uint64_t>(static_cast<int64_t>(value)));
             return value == 0;
         }
-        default:
-            break;
+        default: break;
         }
         uint64_t bits = CheckInteger(field, index);
         switch (field.type) {
         case FieldType::Int32:
             AppendVarint(out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(bits))));
             return static_cast<uint32_t>(bits) == 0;
-        case FieldType::Uint32:
-            AppendVarint(out, static_cast<uint32_t>(bits));
-            return static_cast<uint32_t>(bits) == 0;
+        case FieldType::Uint32: AppendVarint(out, static_cast<uint32_t>(bits)); return static_cast<uint32_t>(bits) == 0;
         case FieldType::Sint32:
             AppendVarint(out, EncodeZigzag32(static_cast<int32_t>(bits)));
             return static_cast<uint32_t>(bits) == 0;
-        case FieldType::Sint64:
-            AppendVarint(out, EncodeZigzag64(static_cast<int64_t>(bits)));
-            return bits == 0;
+        case FieldType::Sint64: AppendVarint(out, EncodeZigzag64(static_cast<int64_t>(bits))); return bits == 0;
         case FieldType::Fixed32:
         case FieldType::Sfixed32:
             AppendFixed32(out, static_cast<uint32_t>(bits));
             return static_cast<uint32_t>(bits) == 0;
         case FieldType::Fixed64:
-        case FieldType::Sfixed64:
-            AppendFixed64(out, bits);
-            return bits == 0;
-        default:
-            AppendVarint(out, bits);
-            return bits == 0;
+        case FieldType::Sfixed64: AppendFixed64(out, bits); return bits == 0;
+        default: AppendVarint(out, bits); return bits == 0;
         }
     }
 
@@ -217,7 +199,8 @@ private:
     void Repeated(const Type& type, const Field& field, std::string& out, int depth) {
         int array = lua_gettop(L);
         if (!lua_istable(L, array))
-            Fail(lua_pushfstring(L, "table expected at field '%s', got %s", field.name.c_str(), luaL_typename(L, array)));
+            Fail(lua_pushfstring(L, "table expected at field '%s', got %s", field.name.c_str(),
+                                 luaL_typename(L, array)));
         if (field.packed) {
             size_t keyStart = out.size();
             AppendKey(out, static_cast<uint32_t>(field.number), WIRE_BYTES);
@@ -229,8 +212,7 @@ private:
                     lua_pop(L, 1);
                     break;
                 }
-                if (field.type == FieldType::Enum)
-                    RunHook(field.typeRef);
+                if (field.type == FieldType::Enum) RunHook(field.typeRef);
                 Scalar(field, lua_gettop(L), out);
                 lua_pop(L, 1);
             }
@@ -267,14 +249,12 @@ private:
             lua_pushvalue(L, -2);
             int key = lua_gettop(L) - 1;
             int value = lua_gettop(L);
-            if (keyField)
-                Single(*keyField, key, out, depth, true);
+            if (keyField) Single(*keyField, key, out, depth, true);
             if (valueField) {
                 size_t valueStart = out.size();
                 Single(*valueField, value, out, depth, true);
                 // An empty message value is left out as well.
-                if (valueField->type == FieldType::Message && out.size() == valueStart + 2 &&
-                    out.back() == '\0')
+                if (valueField->type == FieldType::Message && out.size() == valueStart + 2 && out.back() == '\0')
                     out.resize(valueStart);
             }
             lua_pop(L, 3);

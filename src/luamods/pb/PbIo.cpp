@@ -28,8 +28,7 @@ int Failure(lua_State* L, const char* name) {
 bool WriteArguments(lua_State* L, std::FILE* file, int from) {
     for (int i = from, top = lua_gettop(L); i <= top; ++i) {
         std::string_view data = CheckData(L, i);
-        if (std::fwrite(data.data(), 1, data.size(), file) != data.size())
-            return false;
+        if (std::fwrite(data.data(), 1, data.size(), file) != data.size()) return false;
     }
     return std::fflush(file) == 0;
 }
@@ -41,24 +40,20 @@ int Read(lua_State* L) {
     std::FILE* file = stdin;
     if (name) {
         owned.reset(std::fopen(name, "rb"));
-        if (!owned)
-            return Failure(L, name);
+        if (!owned) return Failure(L, name);
         file = owned.get();
     }
     std::string bytes;
     char chunk[8192];
     size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, count);
-    if (std::ferror(file))
-        return Failure(L, name ? name : "stdin");
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
+    if (std::ferror(file)) return Failure(L, name ? name : "stdin");
     lua_pushlstring(L, bytes.data(), bytes.size());
     return 1;
 }
 
 int Write(lua_State* L) {
-    if (!WriteArguments(L, stdout, 1))
-        return Failure(L, "stdout");
+    if (!WriteArguments(L, stdout, 1)) return Failure(L, "stdout");
     lua_pushboolean(L, true);
     return 1;
 }
@@ -67,8 +62,7 @@ int Write(lua_State* L) {
 int Dump(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     File file(std::fopen(name, "wb"));
-    if (!file || !WriteArguments(L, file.get(), 2))
-        return Failure(L, name);
+    if (!file || !WriteArguments(L, file.get(), 2)) return Failure(L, name);
     lua_pushboolean(L, true);
     return 1;
 }

@@ -23,16 +23,14 @@ const Type* FindType(lua_State* L, int index) {
 
 const Type& CheckType(lua_State* L, int index) {
     const Type* type = FindType(L, index);
-    if (!type)
-        luaL_argerror(L, index, lua_pushfstring(L, "type '%s' does not exists", lua_tostring(L, index)));
+    if (!type) luaL_argerror(L, index, lua_pushfstring(L, "type '%s' does not exists", lua_tostring(L, index)));
     return *type;
 }
 
 void PushString(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 const char* KindOf(const Type& type) {
-    if (type.isEnum)
-        return "enum";
+    if (type.isEnum) return "enum";
     return type.isMap ? "map" : "message";
 }
 
@@ -55,8 +53,7 @@ int PushFieldInfo(lua_State* L, const Field& field) {
     else
         lua_pushnil(L);
     lua_pushstring(L, field.repeated ? (field.packed ? "packed" : "repeated") : "optional");
-    if (!field.InOneof())
-        return 5;
+    if (!field.InOneof()) return 5;
     PushString(L, field.oneofName);
     lua_pushinteger(L, field.oneofIndex);
     return 7;
@@ -116,11 +113,9 @@ int Clear(lua_State* L) {
         }
     } else if (const Type* type = database.Find(fullName)) {
         Type& mutableType = database.Obtain(fullName);
-        const Field* field = lua_type(L, 2) == LUA_TNUMBER
-                                 ? type->FindField(static_cast<int32_t>(lua_tointeger(L, 2)))
-                                 : type->FindField(std::string_view(luaL_checkstring(L, 2)));
-        if (field)
-            mutableType.RemoveField(std::string(field->name));
+        const Field* field = lua_type(L, 2) == LUA_TNUMBER ? type->FindField(static_cast<int32_t>(lua_tointeger(L, 2)))
+                                                           : type->FindField(std::string_view(luaL_checkstring(L, 2)));
+        if (field) mutableType.RemoveField(std::string(field->name));
     }
     ClearDefaultsCache(L);
     return 0;
@@ -145,8 +140,7 @@ int Encode(lua_State* L) {
 int Decode(lua_State* L) {
     const Type& type = CheckType(L, 1);
     std::string_view bytes;
-    if (!lua_isnoneornil(L, 2))
-        bytes = CheckData(L, 2);
+    if (!lua_isnoneornil(L, 2)) bytes = CheckData(L, 2);
     int target = 0;
     if (!lua_isnoneornil(L, 3)) {
         luaL_checktype(L, 3, LUA_TTABLE);
@@ -164,8 +158,7 @@ int Pack(lua_State* L) {
     int table = lua_gettop(L);
     int argument = 2;
     for (const auto& [number, field] : type.byNumber) {
-        if (argument > count + 1)
-            break;
+        if (argument > count + 1) break;
         lua_pushvalue(L, argument++);
         lua_setfield(L, table, field->name.c_str());
     }
@@ -181,8 +174,7 @@ int Unpack(lua_State* L) {
     DecodeMessage(L, type, CheckData(L, 2), 0);
     int table = lua_gettop(L);
     luaL_checkstack(L, static_cast<int>(type.byNumber.size()) + 1, "too many fields");
-    for (const auto& [number, field] : type.byNumber)
-        lua_getfield(L, table, field->name.c_str());
+    for (const auto& [number, field] : type.byNumber) lua_getfield(L, table, field->name.c_str());
     return static_cast<int>(type.byNumber.size());
 }
 
@@ -192,8 +184,7 @@ int TypesIterator(lua_State* L) {
     lua_Integer index = lua_tointeger(L, lua_upvalueindex(2)) + 1;
     for (;; ++index) {
         lua_rawgeti(L, lua_upvalueindex(1), static_cast<int>(index));
-        if (lua_isnil(L, -1))
-            return 0;
+        if (lua_isnil(L, -1)) return 0;
         const Type* type = CurrentDatabase(L).Find(lua_tostring(L, -1));
         lua_pop(L, 1);
         if (type) {
@@ -222,8 +213,7 @@ int TypeOf(lua_State* L) {
 }
 
 const Field* FindField(lua_State* L, const Type& type, int index) {
-    if (lua_type(L, index) == LUA_TNUMBER)
-        return type.FindField(static_cast<int32_t>(lua_tointeger(L, index)));
+    if (lua_type(L, index) == LUA_TNUMBER) return type.FindField(static_cast<int32_t>(lua_tointeger(L, index)));
     size_t length = 0;
     const char* name = luaL_checklstring(L, index, &length);
     return type.FindField(std::string_view(name, length));
@@ -237,13 +227,10 @@ int FieldOf(lua_State* L) {
 
 int FieldsIterator(lua_State* L) {
     const Type* type = CurrentDatabase(L).Find(lua_tostring(L, lua_upvalueindex(1)));
-    if (!type)
-        return 0;
+    if (!type) return 0;
     auto it = type->byNumber.upper_bound(static_cast<int32_t>(lua_tointeger(L, lua_upvalueindex(2))));
-    if (lua_isnil(L, lua_upvalueindex(3)))
-        it = type->byNumber.begin();
-    if (it == type->byNumber.end())
-        return 0;
+    if (lua_isnil(L, lua_upvalueindex(3))) it = type->byNumber.begin();
+    if (it == type->byNumber.end()) return 0;
     lua_pushinteger(L, it->first);
     lua_replace(L, lua_upvalueindex(2));
     lua_pushboolean(L, true);
@@ -262,11 +249,9 @@ int Fields(lua_State* L) {
 
 int EnumOf(lua_State* L) {
     const Type* type = FindType(L, 1);
-    if (!type || !type->isEnum)
-        return 0;
+    if (!type || !type->isEnum) return 0;
     const Field* value = FindField(L, *type, 2);
-    if (!value)
-        return 0;
+    if (!value) return 0;
     if (lua_type(L, 2) == LUA_TNUMBER)
         PushString(L, value->name);
     else
@@ -280,10 +265,8 @@ int Defaults(lua_State* L) {
     std::string key(name, length);
     bool special = key == "*array" || key == "*map";
     const Type* type = special ? nullptr : CurrentDatabase(L).Find(key);
-    if (!special && !type)
-        return luaL_argerror(L, 1, "type not found");
-    if (type)
-        key = type->name;
+    if (!special && !type) return luaL_argerror(L, 1, "type not found");
+    if (type) key = type->name;
     int top = lua_gettop(L);
     if (type)
         PushDefaults(L, *type);
@@ -311,8 +294,7 @@ int SetHook(lua_State* L, const char* slot) {
     PushStateTable(L, slot);
     lua_getfield(L, -1, type.name.c_str());
     if (top >= 2) {
-        if (!lua_isnil(L, 2))
-            luaL_checktype(L, 2, LUA_TFUNCTION);
+        if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
         lua_pushvalue(L, 2);
         lua_setfield(L, -3, type.name.c_str());
     }
@@ -387,8 +369,7 @@ int ToHex(lua_State* L) {
     std::string text;
     text.reserve(data.size() * 3);
     for (size_t i = 0; i < data.size(); ++i) {
-        if (i > 0)
-            text.push_back(' ');
+        if (i > 0) text.push_back(' ');
         auto byte = static_cast<unsigned char>(data[i]);
         text.push_back(DIGITS[byte >> 4]);
         text.push_back(DIGITS[byte & 15]);
@@ -429,9 +410,9 @@ int Result(lua_State* L) {
 // pb.typefmt: a type name gives its pack/unpack format character, a character gives its type name.
 int TypeFormat(lua_State* L) {
     static constexpr std::pair<std::string_view, char> FORMATS[] = {
-        {"double", 'F'}, {"float", 'f'}, {"int64", 'I'}, {"uint64", 'U'}, {"int32", 'i'}, {"fixed64", 'X'},
-        {"fixed32", 'x'}, {"bool", 'b'}, {"string", 't'}, {"group", 'g'}, {"message", 'S'}, {"bytes", 's'},
-        {"uint32", 'u'}, {"enum", 'v'}, {"sfixed32", 'y'}, {"sfixed64", 'Y'}, {"sint32", 'j'}, {"sint64", 'J'},
+        {"double", 'F'},  {"float", 'f'}, {"int64", 'I'},    {"uint64", 'U'},   {"int32", 'i'},   {"fixed64", 'X'},
+        {"fixed32", 'x'}, {"bool", 'b'},  {"string", 't'},   {"group", 'g'},    {"message", 'S'}, {"bytes", 's'},
+        {"uint32", 'u'},  {"enum", 'v'},  {"sfixed32", 'y'}, {"sfixed64", 'Y'}, {"sint32", 'j'},  {"sint64", 'J'},
     };
     std::string_view text = luaL_checkstring(L, 1);
     for (const auto& [name, format] : FORMATS) {
@@ -448,27 +429,13 @@ int TypeFormat(lua_State* L) {
 }
 
 constexpr luaL_Reg FUNCTIONS[] = {
-    {"load", Load},
-    {"loadfile", LoadFile},
-    {"clear", Clear},
-    {"encode", Encode},
-    {"decode", Decode},
-    {"pack", Pack},
-    {"unpack", Unpack},
-    {"types", Types},
-    {"type", TypeOf},
-    {"fields", Fields},
-    {"field", FieldOf},
-    {"enum", EnumOf},
-    {"defaults", Defaults},
-    {"hook", Hook},
-    {"encode_hook", EncodeHook},
-    {"option", Option},
-    {"state", StateOf},
-    {"tohex", ToHex},
-    {"fromhex", FromHex},
-    {"result", Result},
-    {"typefmt", TypeFormat},
+    {"load", Load},         {"loadfile", LoadFile}, {"clear", Clear},
+    {"encode", Encode},     {"decode", Decode},     {"pack", Pack},
+    {"unpack", Unpack},     {"types", Types},       {"type", TypeOf},
+    {"fields", Fields},     {"field", FieldOf},     {"enum", EnumOf},
+    {"defaults", Defaults}, {"hook", Hook},         {"encode_hook", EncodeHook},
+    {"option", Option},     {"state", StateOf},     {"tohex", ToHex},
+    {"fromhex", FromHex},   {"result", Result},     {"typefmt", TypeFormat},
     {nullptr, nullptr},
 };
 

@@ -32,9 +32,15 @@ const char* FieldTypeName(FieldType type) {
 
 int WireTypeOf(FieldType type) {
     switch (type) {
-    case FieldType::Double: case FieldType::Fixed64: case FieldType::Sfixed64: return WIRE_64BIT;
-    case FieldType::Float: case FieldType::Fixed32: case FieldType::Sfixed32: return WIRE_32BIT;
-    case FieldType::String: case FieldType::Bytes: case FieldType::Message: return WIRE_BYTES;
+    case FieldType::Double:
+    case FieldType::Fixed64:
+    case FieldType::Sfixed64: return WIRE_64BIT;
+    case FieldType::Float:
+    case FieldType::Fixed32:
+    case FieldType::Sfixed32: return WIRE_32BIT;
+    case FieldType::String:
+    case FieldType::Bytes:
+    case FieldType::Message: return WIRE_BYTES;
     case FieldType::Group: return WIRE_GSTART;
     default: return WIRE_VARINT;
     }
@@ -42,11 +48,12 @@ int WireTypeOf(FieldType type) {
 
 bool IsPackable(FieldType type) {
     switch (type) {
-    case FieldType::String: case FieldType::Bytes: case FieldType::Message: case FieldType::Group:
-    case FieldType::None:
-        return false;
-    default:
-        return true;
+    case FieldType::String:
+    case FieldType::Bytes:
+    case FieldType::Message:
+    case FieldType::Group:
+    case FieldType::None: return false;
+    default: return true;
     }
 }
 
@@ -77,8 +84,7 @@ void Type::AddField(std::unique_ptr<Field> field) {
 
 void Type::AddEnumValue(const std::string& valueName, int32_t value) {
     auto it = byName.find(valueName);
-    if (it != byName.end() && it->second->number == value)
-        return;
+    if (it != byName.end() && it->second->number == value) return;
     auto field = std::make_unique<Field>();
     field->name = valueName;
     field->number = value;
@@ -95,14 +101,12 @@ void Type::AddEnumValue(const std::string& valueName, int32_t value) {
 
 void Type::RemoveField(std::string_view fieldName) {
     auto it = byName.find(std::string(fieldName));
-    if (it == byName.end())
-        return;
+    if (it == byName.end()) return;
     int32_t number = it->second->number;
     Field* field = it->second;
     byName.erase(it);
     auto slot = byNumber.find(number);
-    if (slot != byNumber.end() && slot->second.get() == field)
-        byNumber.erase(slot);
+    if (slot != byNumber.end() && slot->second.get() == field) byNumber.erase(slot);
 }
 
 void Type::Reset() {
@@ -115,8 +119,7 @@ void Type::Reset() {
 // ---- Database ----
 
 std::string Database::FullName(std::string_view name) {
-    if (!name.empty() && name.front() == '.')
-        return std::string(name);
+    if (!name.empty() && name.front() == '.') return std::string(name);
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
     std::string full;
     full.reserve(name.size() + 1);
@@ -144,8 +147,7 @@ Type& Database::Obtain(std::string_view name) {
 
 void Database::Delete(std::string_view name) {
     auto it = mTypes.find(FullName(name));
-    if (it != mTypes.end())
-        it->second->Reset();
+    if (it != mTypes.end()) it->second->Reset();
 }
 
 } // namespace skiff::luamods::pb

@@ -16,9 +16,25 @@ namespace skiff::luamods::pb {
 
 // Numbered as FieldDescriptorProto numbers them; None means "not given", resolved after loading.
 enum class FieldType : int {
-    None = 0, Double = 1, Float = 2, Int64 = 3, Uint64 = 4, Int32 = 5, Fixed64 = 6, Fixed32 = 7, Bool = 8,
-    String = 9, Group = 10, Message = 11, Bytes = 12, Uint32 = 13, Enum = 14, Sfixed32 = 15, Sfixed64 = 16,
-    Sint32 = 17, Sint64 = 18,
+    None = 0,
+    Double = 1,
+    Float = 2,
+    Int64 = 3,
+    Uint64 = 4,
+    Int32 = 5,
+    Fixed64 = 6,
+    Fixed32 = 7,
+    Bool = 8,
+    String = 9,
+    Group = 10,
+    Message = 11,
+    Bytes = 12,
+    Uint32 = 13,
+    Enum = 14,
+    Sfixed32 = 15,
+    Sfixed64 = 16,
+    Sint32 = 17,
+    Sint64 = 18,
 };
 
 const char* FieldTypeName(FieldType type);
@@ -86,8 +102,7 @@ public:
     template <typename Visit>
     void ForEachDefined(Visit&& visit) const {
         for (const auto& [name, type] : mTypes) {
-            if (type->defined)
-                visit(*type);
+            if (type->defined) visit(*type);
         }
     }
 

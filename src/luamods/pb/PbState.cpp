@@ -43,8 +43,7 @@ State& PushNewState(lua_State* L) {
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
+    if (c >= '0' && c <= '9') return c - '0';
     return (c | 0x20) - 'a' + 10;
 }
 
@@ -59,8 +58,7 @@ State& CurrentState(lua_State* L, bool push) {
         lua_setfield(L, LUA_REGISTRYINDEX, STATE_KEY);
     }
     auto state = static_cast<State*>(lua_touserdata(L, -1));
-    if (!push)
-        lua_pop(L, 1);
+    if (!push) lua_pop(L, 1);
     return *state;
 }
 
@@ -104,7 +102,8 @@ namespace {
 void PushZero(lua_State* L, const Options& options, const Field& field) {
     switch (field.type) {
     case FieldType::Bool: lua_pushboolean(L, false); break;
-    case FieldType::String: case FieldType::Bytes: lua_pushliteral(L, ""); break;
+    case FieldType::String:
+    case FieldType::Bytes: lua_pushliteral(L, ""); break;
     case FieldType::Enum: PushEnum(L, options, field.typeRef, 0); break;
     default: lua_pushnumber(L, 0); break;
     }
@@ -113,15 +112,11 @@ void PushZero(lua_State* L, const Options& options, const Field& field) {
 // The value of a `[default = ...]` text, as decoding would give it.
 void PushDefaultText(lua_State* L, const Options& options, const Field& field, const std::string& text) {
     switch (field.type) {
-    case FieldType::Double: case FieldType::Float:
-        lua_pushnumber(L, std::strtod(text.c_str(), nullptr));
-        break;
-    case FieldType::Bool:
-        lua_pushboolean(L, text == "true");
-        break;
-    case FieldType::String: case FieldType::Bytes:
-        lua_pushlstring(L, text.data(), text.size());
-        break;
+    case FieldType::Double:
+    case FieldType::Float: lua_pushnumber(L, std::strtod(text.c_str(), nullptr)); break;
+    case FieldType::Bool: lua_pushboolean(L, text == "true"); break;
+    case FieldType::String:
+    case FieldType::Bytes: lua_pushlstring(L, text.data(), text.size()); break;
     case FieldType::Enum: {
         const Field* value = field.typeRef ? field.typeRef->FindField(text) : nullptr;
         if (value)
@@ -158,8 +153,7 @@ void PushDefaults(lua_State* L, const Type& type) {
     const Options& options = CurrentState(L).options;
     lua_newtable(L);
     for (const auto& [number, field] : type.byNumber) {
-        if (field->repeated || field->InOneof() || field->type == FieldType::Message ||
-            field->type == FieldType::Group)
+        if (field->repeated || field->InOneof() || field->type == FieldType::Message || field->type == FieldType::Group)
             continue;
         if (field->defaultValue)
             PushDefaultText(L, options, *field, *field->defaultValue);
@@ -195,8 +189,7 @@ std::optional<uint64_t> ParseIntegerText(std::string_view text) {
         for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
             value = value * 10 + static_cast<uint64_t>(text[at] - '0');
     }
-    if (digits == 0 || at != text.size())
-        return std::nullopt;
+    if (digits == 0 || at != text.size()) return std::nullopt;
     return negative ? ~value + 1 : value;
 }
 
@@ -207,8 +200,7 @@ std::optional<uint64_t> ToInteger(lua_State* L, int index) {
         const char* text = lua_tolstring(L, index, &length);
         return ParseIntegerText({text, length});
     }
-    if (kind != LUA_TNUMBER && kind != LUA_TSTRING)
-        return std::nullopt;
+    if (kind != LUA_TNUMBER && kind != LUA_TSTRING) return std::nullopt;
     lua_Number number = std::trunc(lua_tonumber(L, index));
     if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
         luaL_error(L, "number has no integer representation");
@@ -251,10 +243,8 @@ std::optional<std::string_view> ToData(lua_State* L, int index) {
         const char* data = lua_tolstring(L, index, &length);
         return std::string_view(data, length);
     }
-    if (Buffer* buffer = TestBuffer(L, index))
-        return std::string_view(buffer->bytes);
-    if (Slice* slice = TestSlice(L, index))
-        return slice->Unread();
+    if (Buffer* buffer = TestBuffer(L, index)) return std::string_view(buffer->bytes);
+    if (Slice* slice = TestSlice(L, index)) return slice->Unread();
     return std::nullopt;
 }
 
@@ -267,16 +257,13 @@ std::string_view CheckData(lua_State* L, int index) {
 
 void RangeArguments(lua_State* L, int index, size_t length, size_t& begin, size_t& end) {
     auto position = [&](lua_Integer value) -> lua_Integer {
-        if (value < 0)
-            value += static_cast<lua_Integer>(length) + 1;
+        if (value < 0) value += static_cast<lua_Integer>(length) + 1;
         return value;
     };
     lua_Integer i = position(luaL_optinteger(L, index, 1));
     lua_Integer j = position(luaL_optinteger(L, index + 1, -1));
-    if (i < 1)
-        i = 1;
-    if (j > static_cast<lua_Integer>(length))
-        j = static_cast<lua_Integer>(length);
+    if (i < 1) i = 1;
+    if (j > static_cast<lua_Integer>(length)) j = static_cast<lua_Integer>(length);
     if (i > j) {
         begin = end = 0;
         return;

@@ -50,9 +50,9 @@ private:
 void CheckNotBusy(lua_State* L);
 
 // Slots of the state's environment table, where its Lua-side tables live.
-inline constexpr const char* ENV_DEFAULTS = "defaults";   // installed with pb.defaults(type, t), "*array", "*map"
-inline constexpr const char* ENV_CACHE = "cache";         // defaults built on demand
-inline constexpr const char* ENV_HOOKS = "hooks";         // decode hooks by full type name
+inline constexpr const char* ENV_DEFAULTS = "defaults"; // installed with pb.defaults(type, t), "*array", "*map"
+inline constexpr const char* ENV_CACHE = "cache";       // defaults built on demand
+inline constexpr const char* ENV_HOOKS = "hooks";       // decode hooks by full type name
 inline constexpr const char* ENV_ENCODE_HOOKS = "enchooks";
 
 // The current state of `L`, created on first use. Its userdata is left on the stack when `push` is set.

@@ -25,15 +25,11 @@ inline const char* WireTypeName(int wireType) {
 inline uint32_t EncodeZigzag32(int32_t value) {
     return (static_cast<uint32_t>(value) << 1) ^ static_cast<uint32_t>(value >> 31);
 }
-inline int32_t DecodeZigzag32(uint32_t value) {
-    return static_cast<int32_t>((value >> 1) ^ (~(value & 1) + 1));
-}
+inline int32_t DecodeZigzag32(uint32_t value) { return static_cast<int32_t>((value >> 1) ^ (~(value & 1) + 1)); }
 inline uint64_t EncodeZigzag64(int64_t value) {
     return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
 }
-inline int64_t DecodeZigzag64(uint64_t value) {
-    return static_cast<int64_t>((value >> 1) ^ (~(value & 1) + 1));
-}
+inline int64_t DecodeZigzag64(uint64_t value) { return static_cast<int64_t>((value >> 1) ^ (~(value & 1) + 1)); }
 
 inline void AppendVarint(std::string& out, uint64_t value) {
     while (value >= 0x80) {
@@ -44,13 +40,11 @@ inline void AppendVarint(std::string& out, uint64_t value) {
 }
 
 inline void AppendFixed32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
 inline void AppendFixed64(std::string& out, uint64_t value) {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
 inline void AppendKey(std::string& out, uint32_t number, int wireType) {
@@ -68,8 +62,7 @@ class WireReader {
 public:
     WireReader() = default;
     WireReader(const char* base, const char* begin, const char* end) : mBase(base), mAt(begin), mEnd(end) {}
-    explicit WireReader(std::string_view bytes)
-        : WireReader(bytes.data(), bytes.data(), bytes.data() + bytes.size()) {}
+    explicit WireReader(std::string_view bytes) : WireReader(bytes.data(), bytes.data(), bytes.data() + bytes.size()) {}
 
     bool AtEnd() const { return mAt >= mEnd; }
     // The 1-based offset of the next byte.
@@ -82,38 +75,31 @@ public:
         value = 0;
         for (int shift = 0; shift < 70 && mAt < mEnd; shift += 7) {
             auto byte = static_cast<unsigned char>(*mAt++);
-            if (shift < 64)
-                value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0)
-                return true;
+            if (shift < 64) value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) return true;
         }
         return false;
     }
 
     bool ReadFixed32(uint32_t& value) {
-        if (Remaining() < 4)
-            return false;
+        if (Remaining() < 4) return false;
         value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= static_cast<uint32_t>(static_cast<unsigned char>(mAt[i])) << (8 * i);
+        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<unsigned char>(mAt[i])) << (8 * i);
         mAt += 4;
         return true;
     }
 
     bool ReadFixed64(uint64_t& value) {
-        if (Remaining() < 8)
-            return false;
+        if (Remaining() < 8) return false;
         value = 0;
-        for (int i = 0; i < 8; ++i)
-            value |= static_cast<uint64_t>(static_cast<unsigned char>(mAt[i])) << (8 * i);
+        for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(mAt[i])) << (8 * i);
         mAt += 8;
         return true;
     }
 
     // Reads `length` raw bytes.
     bool ReadRaw(size_t length, std::string_view& bytes) {
-        if (Remaining() < length)
-            return false;
+        if (Remaining() < length) return false;
         bytes = std::string_view(mAt, length);
         mAt += length;
         return true;
@@ -121,8 +107,7 @@ public:
 
     // A nested reader over the next `length` bytes, which it skips in this reader.
     bool Enter(size_t length, WireReader& nested) {
-        if (Remaining() < length)
-            return false;
+        if (Remaining() < length) return false;
         nested = WireReader(mBase, mAt, mAt + length);
         mAt += length;
         return true;
@@ -140,18 +125,14 @@ public:
         case WIRE_BYTES:
             return ReadVarint(scratch64) && scratch64 <= Remaining() && ReadRaw(static_cast<size_t>(scratch64), bytes);
         case WIRE_GSTART:
-            if (depth >= 100)
-                return false;
+            if (depth >= 100) return false;
             for (;;) {
                 uint64_t key;
-                if (!ReadVarint(key))
-                    return false;
+                if (!ReadVarint(key)) return false;
                 int innerType = static_cast<int>(key & 7);
                 auto innerNumber = static_cast<uint32_t>(key >> 3);
-                if (innerType == WIRE_GEND)
-                    return innerNumber == number;
-                if (!Skip(innerType, innerNumber, depth + 1))
-                    return false;
+                if (innerType == WIRE_GEND) return innerNumber == number;
+                if (!Skip(innerType, innerNumber, depth + 1)) return false;
             }
         default: return false;
         }

@@ -16,22 +16,18 @@ public:
     explicit Decoder(lua_State* L) : L(L) {}
 
     size_t Message(const Type& type, std::string_view bytes, int table, int depth) {
-        if (depth > MAX_DEPTH)
-            luaL_error(L, "The table is too deep");
+        if (depth > MAX_DEPTH) luaL_error(L, "The table is too deep");
         luaL_checkstack(L, 8, "sproto decode");
         table = table < 0 ? lua_gettop(L) + table + 1 : table;
         size_t consumed = ReadMessage(bytes, [&](const Slot& slot) {
             const Field* field = type.FindTag(slot.tag);
             // Unknown tags are skipped, their data item already consumed: old and new schemas mix.
-            if (field == nullptr)
-                return true;
-            if (!PushValue(type, *field, slot, depth))
-                return false;
+            if (field == nullptr) return true;
+            if (!PushValue(type, *field, slot, depth)) return false;
             lua_setfield(L, table, field->name.c_str());
             return true;
         });
-        if (consumed == 0)
-            Fail();
+        if (consumed == 0) Fail();
         return consumed;
     }
 
@@ -69,8 +65,7 @@ private:
 
     bool PushValue(const Type& type, const Field& field, const Slot& slot, int depth) {
         if (slot.isInline) {
-            if (field.array)
-                return false;
+            if (field.array) return false;
             if (field.type == FieldType::Integer) {
                 PushInteger(field, slot.value);
                 return true;
@@ -81,28 +76,20 @@ private:
             }
             return false;
         }
-        if (field.array)
-            return PushArray(type, field, slot.data, depth);
+        if (field.array) return PushArray(type, field, slot.data, depth);
         int64_t value = 0;
         switch (field.type) {
         case FieldType::Integer:
-            if (!ReadWide(slot.data, value))
-                return false;
+            if (!ReadWide(slot.data, value)) return false;
             PushInteger(field, value);
             return true;
         case FieldType::Double:
-            if (!ReadWide(slot.data, value))
-                return false;
+            if (!ReadWide(slot.data, value)) return false;
             PushDouble(value);
             return true;
-        case FieldType::Boolean:
-            return false;
-        case FieldType::String:
-            lua_pushlstring(L, slot.data.data(), slot.data.size());
-            return true;
-        case FieldType::Struct:
-            PushStruct(*field.structType, slot.data, depth);
-            return true;
+        case FieldType::Boolean: return false;
+        case FieldType::String: lua_pushlstring(L, slot.data.data(), slot.data.size()); return true;
+        case FieldType::Struct: PushStruct(*field.structType, slot.data, depth); return true;
         }
         return false;
     }
@@ -110,8 +97,7 @@ private:
     // A nested struct must fill its data item exactly.
     void PushStruct(const Type& type, std::string_view data, int depth) {
         lua_newtable(L);
-        if (Message(type, data, -1, depth + 1) != data.size())
-            Fail();
+        if (Message(type, data, -1, depth + 1) != data.size()) Fail();
     }
 
     bool PushArray(const Type& type, const Field& field, std::string_view data, int depth) {
@@ -121,12 +107,10 @@ private:
         case FieldType::Integer:
         case FieldType::Double: {
             // Only the size byte, or nothing at all, is an empty array.
-            if (data.size() <= 1)
-                return true;
+            if (data.size() <= 1) return true;
             size_t width = static_cast<unsigned char>(data[0]);
             data.remove_prefix(1);
-            if ((width != 4 && width != 8) || data.size() % width != 0)
-                return false;
+            if ((width != 4 && width != 8) || data.size() % width != 0) return false;
             int index = 1;
             for (size_t at = 0; at < data.size(); at += width) {
                 int64_t value = width == 4 ? SignExtend32(ReadU32(data.data() + at))
@@ -146,16 +130,13 @@ private:
             }
             return true;
         case FieldType::String:
-        case FieldType::Struct:
-            break;
+        case FieldType::Struct: break;
         }
         int index = 1;
         while (!data.empty()) {
-            if (data.size() < 4)
-                return false;
+            if (data.size() < 4) return false;
             uint32_t length = ReadU32(data.data());
-            if (data.size() - 4 < length)
-                return false;
+            if (data.size() - 4 < length) return false;
             std::string_view element = data.substr(4, length);
             data.remove_prefix(4 + length);
             if (field.type == FieldType::String) {
@@ -178,8 +159,7 @@ private:
     // result[element[key]] = element, for the element on top of the stack (popped).
     void StoreIndexed(const Field& field, int array) {
         const Field* key = field.structType->FindTag(field.key);
-        if (key != nullptr)
-            lua_getfield(L, -1, key->name.c_str());
+        if (key != nullptr) lua_getfield(L, -1, key->name.c_str());
         if (key == nullptr || lua_isnil(L, -1))
             luaL_error(L, "Can't find main index (tag=%d) in [%s]", field.key, field.name.c_str());
         lua_pushvalue(L, -2);
@@ -191,11 +171,9 @@ private:
     void StoreMapEntry(const Field& field, int array) {
         const Type& element = *field.structType;
         lua_getfield(L, -1, element.fields[0].name.c_str());
-        if (lua_isnil(L, -1))
-            luaL_error(L, "Can't find key field in [%s]", field.name.c_str());
+        if (lua_isnil(L, -1)) luaL_error(L, "Can't find key field in [%s]", field.name.c_str());
         lua_getfield(L, -2, element.fields[1].name.c_str());
-        if (lua_isnil(L, -1))
-            luaL_error(L, "Can't find value field in [%s]", field.name.c_str());
+        if (lua_isnil(L, -1)) luaL_error(L, "Can't find value field in [%s]", field.name.c_str());
         lua_settable(L, array);
         lua_pop(L, 1);
     }

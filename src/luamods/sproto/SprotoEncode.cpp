@@ -18,12 +18,9 @@ constexpr int64_t MAX_INLINE = 0x7ffe;
 
 // Truncates toward zero, saturating where the double is outside the 64-bit range.
 int64_t TruncateToInt64(lua_Number number) {
-    if (std::isnan(number))
-        return 0;
-    if (number >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (number <= -9223372036854775808.0)
-        return INT64_MIN;
+    if (std::isnan(number)) return 0;
+    if (number >= 9223372036854775807.0) return INT64_MAX;
+    if (number <= -9223372036854775808.0) return INT64_MIN;
     return static_cast<int64_t>(number);
 }
 
@@ -35,8 +32,7 @@ public:
 
     // Appends the message for the table at `index`.
     void Message(const Type& type, int index, int depth) {
-        if (depth > MAX_DEPTH)
-            luaL_error(L, "The table is too deep");
+        if (depth > MAX_DEPTH) luaL_error(L, "The table is too deep");
         luaL_checkstack(L, 8, "sproto encode");
         index = index < 0 ? lua_gettop(L) + index + 1 : index;
         const size_t start = mOut.size();
@@ -55,8 +51,7 @@ public:
             std::optional<uint16_t> inlineSlot = Value(type, field, depth);
             lua_pop(L, 1);
             int gap = field.tag - lastTag - 1;
-            if (gap > 0)
-                PutU16(mOut, start + 2 + 2 * slots++, static_cast<uint16_t>(2 * gap - 1));
+            if (gap > 0) PutU16(mOut, start + 2 + 2 * slots++, static_cast<uint16_t>(2 * gap - 1));
             PutU16(mOut, start + 2 + 2 * slots++, inlineSlot.value_or(0));
             lastTag = field.tag;
         }
@@ -90,25 +85,19 @@ private:
         case FieldType::Integer:
             return IntegerValue(field.IsDecimal() ? DecimalOf(lua_tonumber(L, -1), field)
                                                   : CheckInteger(type, field, -1, 0));
-        case FieldType::Boolean:
-            return static_cast<uint16_t>(CheckBoolean(type, field, -1, 0) ? 4 : 2);
+        case FieldType::Boolean: return static_cast<uint16_t>(CheckBoolean(type, field, -1, 0) ? 4 : 2);
         case FieldType::Double:
             AppendU32(mOut, 8);
             AppendDouble(lua_tonumber(L, -1));
             return std::nullopt;
-        case FieldType::String:
-            StringItem(type, field, -1, 0);
-            return std::nullopt;
-        case FieldType::Struct:
-            StructItem(*field.structType, -1, depth);
-            return std::nullopt;
+        case FieldType::String: StringItem(type, field, -1, 0); return std::nullopt;
+        case FieldType::Struct: StructItem(*field.structType, -1, depth); return std::nullopt;
         }
         return std::nullopt;
     }
 
     std::optional<uint16_t> IntegerValue(int64_t value) {
-        if (value >= 0 && value <= MAX_INLINE)
-            return static_cast<uint16_t>((value + 1) * 2);
+        if (value >= 0 && value <= MAX_INLINE) return static_cast<uint16_t>((value + 1) * 2);
         if (FitsInt32(value)) {
             AppendU32(mOut, 4);
             AppendU32(mOut, static_cast<uint32_t>(value));
@@ -130,39 +119,33 @@ private:
     }
 
     int64_t CheckInteger(const Type& type, const Field& field, int index, int element) const {
-        if (!lua_isnumber(L, index))
-            TypeError(type, field, element, "an integer", index);
+        if (!lua_isnumber(L, index)) TypeError(type, field, element, "an integer", index);
         return TruncateToInt64(lua_tonumber(L, index));
     }
 
     bool CheckBoolean(const Type& type, const Field& field, int index, int element) const {
-        if (!lua_isboolean(L, index))
-            TypeError(type, field, element, "a boolean", index);
+        if (!lua_isboolean(L, index)) TypeError(type, field, element, "a boolean", index);
         return lua_toboolean(L, index) != 0;
     }
 
-    [[noreturn]] void TypeError(const Type& type, const Field& field, int element, const char* what,
-                                int index) const {
+    [[noreturn]] void TypeError(const Type& type, const Field& field, int element, const char* what, int index) const {
         luaL_error(L, "%s.%s[%d] is not %s (Is a %s)", type.name.c_str(), field.name.c_str(), element, what,
                    luaL_typename(L, index));
         std::abort();
     }
 
     void StringItem(const Type& type, const Field& field, int index, int element) {
-        if (lua_type(L, index) != LUA_TSTRING)
-            TypeError(type, field, element, "a string", index);
+        if (lua_type(L, index) != LUA_TSTRING) TypeError(type, field, element, "a string", index);
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        if (length > MAX_ENCODED_SIZE)
-            CheckSizeOf(length);
+        if (length > MAX_ENCODED_SIZE) CheckSizeOf(length);
         AppendU32(mOut, static_cast<uint32_t>(length));
         mOut.append(text, length);
         CheckSize();
     }
 
     void CheckSizeOf(size_t length) const {
-        if (length > MAX_ENCODED_SIZE)
-            luaL_error(L, "object is too large (>%d)", static_cast<int>(MAX_ENCODED_SIZE));
+        if (length > MAX_ENCODED_SIZE) luaL_error(L, "object is too large (>%d)", static_cast<int>(MAX_ENCODED_SIZE));
     }
 
     // A struct value as a data item: its length, then the nested message.
@@ -182,12 +165,10 @@ private:
     // Arrays come as tables, or as userdata that can be walked: with `__pairs`, or (for plain arrays,
     // read by index) with `__index`.
     void CheckArrayValue(const Type& type, const Field& field) const {
-        if (lua_istable(L, -1))
-            return;
+        if (lua_istable(L, -1)) return;
         if (lua_type(L, -1) == LUA_TUSERDATA) {
             bool walkable = luaL_getmetafield(L, -1, "__pairs") != 0;
-            if (!walkable && !field.map && !field.IsMainIndexed())
-                walkable = luaL_getmetafield(L, -1, "__index") != 0;
+            if (!walkable && !field.map && !field.IsMainIndexed()) walkable = luaL_getmetafield(L, -1, "__index") != 0;
             if (walkable) {
                 lua_pop(L, 1);
                 return;
@@ -226,14 +207,14 @@ private:
                     double number = lua_tonumber(L, -1);
                     std::memcpy(&value, &number, sizeof value);
                 } else {
-                    value = field.IsDecimal() ? DecimalOf(lua_tonumber(L, -1), field) : CheckInteger(type, field, -1, i);
+                    value =
+                        field.IsDecimal() ? DecimalOf(lua_tonumber(L, -1), field) : CheckInteger(type, field, -1, i);
                     wide = wide || !FitsInt32(value);
                 }
                 values.push_back(value);
                 CheckSizeOf(values.size() * 8);
             });
-            if (values.empty())
-                return;
+            if (values.empty()) return;
             mOut.push_back(static_cast<char>(wide ? 8 : 4));
             for (int64_t value : values) {
                 if (wide)
@@ -249,12 +230,8 @@ private:
                 CheckSize();
             });
             break;
-        case FieldType::String:
-            ForEachElement([&](int i) { StringItem(type, field, -1, i); });
-            break;
-        case FieldType::Struct:
-            ForEachElement([&](int) { StructItem(*field.structType, -1, depth); });
-            break;
+        case FieldType::String: ForEachElement([&](int i) { StringItem(type, field, -1, i); }); break;
+        case FieldType::Struct: ForEachElement([&](int) { StructItem(*field.structType, -1, depth); }); break;
         }
     }
 

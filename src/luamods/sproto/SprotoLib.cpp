@@ -31,8 +31,7 @@ public:
     void Add(const Schema* schema) {
         std::lock_guard lock(mMutex);
         mSchemas[schema] = 0;
-        for (const Type& type : schema->Types())
-            mTypes[&type] = schema;
+        for (const Type& type : schema->Types()) mTypes[&type] = schema;
     }
 
     enum class Removal { Removed, Unknown, InUse };
@@ -41,16 +40,12 @@ public:
     Removal Remove(const Schema* schema) {
         std::lock_guard lock(mMutex);
         auto it = mSchemas.find(schema);
-        if (it == mSchemas.end())
-            return Removal::Unknown;
-        if (it->second > 0)
-            return Removal::InUse;
+        if (it == mSchemas.end()) return Removal::Unknown;
+        if (it->second > 0) return Removal::InUse;
         mSchemas.erase(it);
-        for (const Type& type : schema->Types())
-            mTypes.erase(&type);
+        for (const Type& type : schema->Types()) mTypes.erase(&type);
         for (const Schema*& slot : mSlots) {
-            if (slot == schema)
-                slot = nullptr;
+            if (slot == schema) slot = nullptr;
         }
         return Removal::Removed;
     }
@@ -59,8 +54,7 @@ public:
     void Use(const Type* type, int delta) {
         std::lock_guard lock(mMutex);
         auto it = mTypes.find(type);
-        if (it != mTypes.end())
-            mSchemas[it->second] += delta;
+        if (it != mTypes.end()) mSchemas[it->second] += delta;
     }
 
     bool IsSchema(const void* pointer) const {
@@ -111,8 +105,7 @@ const Schema& CheckSchema(lua_State* L, int index, const char* message) {
 
 // A type handle, or nullptr for the NULL handle of `response nil`.
 const Type* CheckTypeOrNull(lua_State* L, int index) {
-    if (!lua_isuserdata(L, index))
-        luaL_argerror(L, index, "Need a sproto_type object");
+    if (!lua_isuserdata(L, index)) luaL_argerror(L, index, "Need a sproto_type object");
     void* pointer = lua_touserdata(L, index);
     if (pointer != nullptr && !Handles::Instance().IsType(pointer))
         luaL_argerror(L, index, "Need a sproto_type object");
@@ -125,15 +118,13 @@ std::string_view CheckBytes(lua_State* L, int index, int* next = nullptr) {
     if (lua_type(L, index) == LUA_TSTRING) {
         size_t length = 0;
         const char* data = lua_tolstring(L, index, &length);
-        if (next)
-            *next = index + 1;
+        if (next) *next = index + 1;
         return {data, length};
     }
     if (lua_isuserdata(L, index)) {
         lua_Integer size = luaL_checkinteger(L, index + 1);
         luaL_argcheck(L, size >= 0, index + 1, "size must not be negative");
-        if (next)
-            *next = index + 2;
+        if (next) *next = index + 2;
         return {static_cast<const char*>(lua_touserdata(L, index)), static_cast<size_t>(size)};
     }
     luaL_argerror(L, index, "Need a string or userdata");
@@ -142,8 +133,7 @@ std::string_view CheckBytes(lua_State* L, int index, int* next = nullptr) {
 
 int CheckSlot(lua_State* L, int index) {
     lua_Integer slot = luaL_optinteger(L, index, 0);
-    if (slot < 0 || slot >= GLOBAL_SLOTS)
-        luaL_error(L, "Invalid global slot index %d", static_cast<int>(slot));
+    if (slot < 0 || slot >= GLOBAL_SLOTS) luaL_error(L, "Invalid global slot index %d", static_cast<int>(slot));
     return static_cast<int>(slot);
 }
 
@@ -160,8 +150,7 @@ int NewProto(lua_State* L) {
     size_t length = 0;
     const char* bytes = luaL_checklstring(L, 1, &length);
     std::unique_ptr<Schema> schema = Schema::Parse({bytes, length});
-    if (!schema)
-        return 0;
+    if (!schema) return 0;
     Handles::Instance().Add(schema.get());
     // Owned by the script from here on, until deleteproto: light userdata has no finalizer.
     lua_pushlightuserdata(L, schema.release());
@@ -189,8 +178,7 @@ int QueryType(lua_State* L) {
     const Schema& schema = CheckSchema(L, 1, "Need a sproto object");
     const char* name = luaL_checkstring(L, 2);
     const Type* type = schema.FindType(name);
-    if (!type)
-        return 0;
+    if (!type) return 0;
     PushType(L, type);
     return 1;
 }
@@ -211,8 +199,7 @@ int Encode(lua_State* L) {
 
 int Decode(lua_State* L) {
     const Type* type = CheckTypeOrNull(L, 1);
-    if (!type)
-        return 0;
+    if (!type) return 0;
     int next = 0;
     std::string_view bytes = CheckBytes(L, 2, &next);
     // Decoding into a given table lets a dispatcher reuse one header table for every message.
@@ -235,8 +222,7 @@ int PackBytes(lua_State* L) {
 
 int UnpackBytes(lua_State* L) {
     std::optional<std::string> unpacked = Unpack(CheckBytes(L, 1));
-    if (!unpacked)
-        luaL_error(L, "Invalid unpack stream");
+    if (!unpacked) luaL_error(L, "Invalid unpack stream");
     lua_pushlstring(L, unpacked->data(), unpacked->size());
     return 1;
 }
@@ -247,13 +233,11 @@ int ProtocolOf(lua_State* L) {
     int kind = lua_type(L, 2);
     if (kind == LUA_TNUMBER) {
         protocol = schema.FindProtocol(static_cast<int>(lua_tointeger(L, 2)));
-        if (!protocol)
-            return 0;
+        if (!protocol) return 0;
         lua_pushstring(L, protocol->name.c_str());
     } else if (kind == LUA_TSTRING) {
         protocol = schema.FindProtocol(std::string_view(lua_tostring(L, 2)));
-        if (!protocol)
-            return 0;
+        if (!protocol) return 0;
         lua_pushinteger(L, protocol->tag);
     } else {
         return luaL_argerror(L, 2, "Should be number or string");
@@ -277,33 +261,22 @@ int SaveProto(lua_State* L) {
 int LoadProto(lua_State* L) {
     int slot = CheckSlot(L, 1);
     const Schema* schema = Handles::Instance().Load(slot);
-    if (!schema)
-        return luaL_error(L, "nil sproto at index %d", slot);
+    if (!schema) return luaL_error(L, "nil sproto at index %d", slot);
     lua_pushlightuserdata(L, const_cast<Schema*>(schema));
     return 1;
 }
 
 int Default(lua_State* L) {
     const Type* type = CheckTypeOrNull(L, 1);
-    if (!type)
-        return luaL_argerror(L, 1, "Need a sproto_type object");
+    if (!type) return luaL_argerror(L, 1, "Need a sproto_type object");
     PushDefaults(L, *type);
     return 1;
 }
 
 constexpr luaL_Reg FUNCTIONS[] = {
-    {"newproto", NewProto},
-    {"deleteproto", DeleteProto},
-    {"dumpproto", DumpProto},
-    {"querytype", QueryType},
-    {"encode", Encode},
-    {"decode", Decode},
-    {"pack", PackBytes},
-    {"unpack", UnpackBytes},
-    {"protocol", ProtocolOf},
-    {"saveproto", SaveProto},
-    {"loadproto", LoadProto},
-    {"default", Default},
+    {"newproto", NewProto},   {"deleteproto", DeleteProto}, {"dumpproto", DumpProto}, {"querytype", QueryType},
+    {"encode", Encode},       {"decode", Decode},           {"pack", PackBytes},      {"unpack", UnpackBytes},
+    {"protocol", ProtocolOf}, {"saveproto", SaveProto},     {"loadproto", LoadProto}, {"default", Default},
     {nullptr, nullptr},
 };
 

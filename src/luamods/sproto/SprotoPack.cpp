@@ -25,13 +25,11 @@ std::string Pack(std::string_view bytes) {
     };
     for (size_t at = 0; at < padded.size(); at += WORD) {
         int nonZero = 0;
-        for (size_t i = 0; i < WORD; ++i)
-            nonZero += padded[at + i] != '\0';
+        for (size_t i = 0; i < WORD; ++i) nonZero += padded[at + i] != '\0';
         if (runWords > 0) {
             // An open run takes every word that is at least three quarters full.
             if (nonZero >= 6) {
-                if (++runWords == MAX_RUN_WORDS)
-                    closeRun();
+                if (++runWords == MAX_RUN_WORDS) closeRun();
                 continue;
             }
             closeRun();
@@ -52,8 +50,7 @@ std::string Pack(std::string_view bytes) {
         }
         out[maskAt] = static_cast<char>(mask);
     }
-    if (runWords > 0)
-        closeRun();
+    if (runWords > 0) closeRun();
     return out;
 }
 
@@ -64,19 +61,16 @@ std::optional<std::string> Unpack(std::string_view packed) {
     while (at < packed.size()) {
         auto tag = static_cast<unsigned char>(packed[at++]);
         if (tag == RAW_RUN) {
-            if (at >= packed.size())
-                return std::nullopt;
+            if (at >= packed.size()) return std::nullopt;
             size_t length = (static_cast<unsigned char>(packed[at++]) + 1) * WORD;
-            if (packed.size() - at < length)
-                return std::nullopt;
+            if (packed.size() - at < length) return std::nullopt;
             out.append(packed, at, length);
             at += length;
             continue;
         }
         for (size_t i = 0; i < WORD; ++i) {
             if (tag & (1u << i)) {
-                if (at >= packed.size())
-                    return std::nullopt;
+                if (at >= packed.size()) return std::nullopt;
                 out.push_back(packed[at++]);
             } else {
                 out.push_back('\0');

@@ -20,8 +20,7 @@ const Field* Type::FindTag(int tag) const {
 
 const Type* Schema::FindType(std::string_view name) const {
     for (const Type& type : mTypes) {
-        if (type.name == name)
-            return &type;
+        if (type.name == name) return &type;
     }
     return nullptr;
 }
@@ -34,8 +33,7 @@ const Protocol* Schema::FindProtocol(int tag) const {
 
 const Protocol* Schema::FindProtocol(std::string_view name) const {
     for (const Protocol& protocol : mProtocols) {
-        if (protocol.name == name)
-            return &protocol;
+        if (protocol.name == name) return &protocol;
     }
     return nullptr;
 }
@@ -51,13 +49,10 @@ constexpr int MAX_DECIMAL_DIGITS = 18;
 template <typename Visit>
 bool ForEachItem(std::string_view bytes, Visit&& visit) {
     while (!bytes.empty()) {
-        if (bytes.size() < 4)
-            return false;
+        if (bytes.size() < 4) return false;
         uint32_t length = ReadU32(bytes.data());
-        if (bytes.size() - 4 < length)
-            return false;
-        if (!visit(bytes.substr(4, length)))
-            return false;
+        if (bytes.size() - 4 < length) return false;
+        if (!visit(bytes.substr(4, length))) return false;
         bytes.remove_prefix(4 + length);
     }
     return true;
@@ -65,8 +60,7 @@ bool ForEachItem(std::string_view bytes, Visit&& visit) {
 
 // Counts the slots of a record and rejects records whose slot count is outside 1..`maxSlots`.
 bool SlotCountWithin(std::string_view bytes, size_t maxSlots) {
-    if (bytes.size() < 2)
-        return false;
+    if (bytes.size() < 2) return false;
     size_t count = ReadU16(bytes.data());
     return count >= 1 && count <= maxSlots;
 }
@@ -89,13 +83,11 @@ public:
 
     bool Read(std::string_view bytes) {
         // A group always holds at least its slot count and one slot; an empty schema is refused.
-        if (bytes.size() < 4 || !SlotCountWithin(bytes, 2))
-            return false;
+        if (bytes.size() < 4 || !SlotCountWithin(bytes, 2)) return false;
         std::string_view types;
         std::string_view protocols;
         size_t consumed = ReadMessage(bytes, [&](const Slot& slot) {
-            if (slot.isInline)
-                return false;
+            if (slot.isInline) return false;
             if (slot.tag == 0)
                 types = slot.data;
             else if (slot.tag == 1)
@@ -104,8 +96,7 @@ public:
                 return false;
             return true;
         });
-        if (consumed == 0)
-            return false;
+        if (consumed == 0) return false;
         std::vector<std::string_view> typeRecords;
         if (!ForEachItem(types, [&](std::string_view record) {
                 typeRecords.push_back(record);
@@ -115,13 +106,10 @@ public:
         // Sized once, before any field points into it.
         mSchema.mTypes.resize(typeRecords.size());
         for (size_t i = 0; i < typeRecords.size(); ++i) {
-            if (!ReadType(typeRecords[i], mSchema.mTypes[i]))
-                return false;
+            if (!ReadType(typeRecords[i], mSchema.mTypes[i])) return false;
         }
-        if (!CheckIndexedArrays())
-            return false;
-        if (!ForEachItem(protocols, [&](std::string_view record) { return ReadProtocol(record); }))
-            return false;
+        if (!CheckIndexedArrays()) return false;
+        if (!ForEachItem(protocols, [&](std::string_view record) { return ReadProtocol(record); })) return false;
         std::stable_sort(mSchema.mProtocols.begin(), mSchema.mProtocols.end(),
                          [](const Protocol& a, const Protocol& b) { return a.tag < b.tag; });
         return true;
@@ -129,13 +117,11 @@ public:
 
 private:
     bool ReadType(std::string_view bytes, Type& type) {
-        if (!SlotCountWithin(bytes, 2))
-            return false;
+        if (!SlotCountWithin(bytes, 2)) return false;
         bool named = false;
         std::string_view fields;
         size_t consumed = ReadMessage(bytes, [&](const Slot& slot) {
-            if (slot.isInline)
-                return false;
+            if (slot.isInline) return false;
             if (slot.tag == 0) {
                 type.name.assign(slot.data);
                 named = true;
@@ -146,14 +132,11 @@ private:
             }
             return true;
         });
-        if (consumed == 0 || !named)
-            return false;
+        if (consumed == 0 || !named) return false;
         return ForEachItem(fields, [&](std::string_view record) {
             Field field;
-            if (!ReadField(record, field))
-                return false;
-            if (!type.fields.empty() && type.fields.back().tag >= field.tag)
-                return false;
+            if (!ReadField(record, field)) return false;
+            if (!type.fields.empty() && type.fields.back().tag >= field.tag) return false;
             type.fields.push_back(std::move(field));
             return true;
         });
@@ -163,13 +146,11 @@ private:
         FieldRecord record;
         size_t consumed = ReadMessage(bytes, [&](const Slot& slot) {
             if (slot.tag == 0) {
-                if (slot.isInline)
-                    return false;
+                if (slot.isInline) return false;
                 record.name.emplace(slot.data);
                 return true;
             }
-            if (!slot.isInline)
-                return false;
+            if (!slot.isInline) return false;
             switch (slot.tag) {
             case 1: record.buildin = slot.value; return true;
             case 2: record.typeIndex = slot.value; return true;
@@ -180,36 +161,29 @@ private:
             default: return false;
             }
         });
-        if (consumed == 0 || !record.name || !record.tag || (!record.buildin && !record.typeIndex))
-            return false;
+        if (consumed == 0 || !record.name || !record.tag || (!record.buildin && !record.typeIndex)) return false;
         field.name = std::move(*record.name);
         field.tag = static_cast<int>(*record.tag);
         field.array = record.array;
         field.map = record.map;
         field.key = record.key ? static_cast<int>(*record.key) : -1;
         if (record.buildin) {
-            if (*record.buildin >= 4)
-                return false;
+            if (*record.buildin >= 4) return false;
             field.type = static_cast<FieldType>(*record.buildin);
             if (record.typeIndex) {
-                if (field.type != FieldType::Integer && field.type != FieldType::String)
-                    return false;
+                if (field.type != FieldType::Integer && field.type != FieldType::String) return false;
                 field.extra = static_cast<int>(*record.typeIndex);
                 // A scale past 10^18 cannot be held by the 64-bit integers on the wire.
-                if (field.type == FieldType::Integer && field.extra > MAX_DECIMAL_DIGITS)
-                    return false;
-                if (field.type == FieldType::Integer)
-                    field.scale = std::pow(10.0, field.extra);
+                if (field.type == FieldType::Integer && field.extra > MAX_DECIMAL_DIGITS) return false;
+                if (field.type == FieldType::Integer) field.scale = std::pow(10.0, field.extra);
             }
         } else {
-            if (*record.typeIndex >= mSchema.mTypes.size())
-                return false;
+            if (*record.typeIndex >= mSchema.mTypes.size()) return false;
             field.type = FieldType::Struct;
             field.structType = &mSchema.mTypes[*record.typeIndex];
         }
         // An index key or a map only makes sense on an array of structs.
-        if ((field.key >= 0 || field.map) && !(field.array && field.type == FieldType::Struct))
-            return false;
+        if ((field.key >= 0 || field.map) && !(field.array && field.type == FieldType::Struct)) return false;
         return true;
     }
 
@@ -218,8 +192,7 @@ private:
     bool CheckIndexedArrays() const {
         for (const Type& type : mSchema.mTypes) {
             for (const Field& field : type.fields) {
-                if (field.map && field.structType->fields.size() != 2)
-                    return false;
+                if (field.map && field.structType->fields.size() != 2) return false;
             }
         }
         return true;
@@ -232,14 +205,12 @@ private:
         std::optional<uint32_t> response;
         size_t consumed = ReadMessage(bytes, [&](const Slot& slot) {
             if (slot.tag == 0) {
-                if (slot.isInline)
-                    return false;
+                if (slot.isInline) return false;
                 protocol.name.assign(slot.data);
                 named = true;
                 return true;
             }
-            if (!slot.isInline)
-                return false;
+            if (!slot.isInline) return false;
             switch (slot.tag) {
             case 1: protocol.tag = static_cast<int>(slot.value); return true;
             case 2: request = slot.value; return true;
@@ -248,15 +219,11 @@ private:
             default: return false;
             }
         });
-        if (consumed == 0 || !named || protocol.tag < 0)
-            return false;
+        if (consumed == 0 || !named || protocol.tag < 0) return false;
         const size_t typeCount = mSchema.mTypes.size();
-        if ((request && *request >= typeCount) || (response && *response >= typeCount))
-            return false;
-        if (request)
-            protocol.request = &mSchema.mTypes[*request];
-        if (response)
-            protocol.response = &mSchema.mTypes[*response];
+        if ((request && *request >= typeCount) || (response && *response >= typeCount)) return false;
+        if (request) protocol.request = &mSchema.mTypes[*request];
+        if (response) protocol.response = &mSchema.mTypes[*response];
         mSchema.mProtocols.push_back(std::move(protocol));
         return true;
     }
@@ -266,8 +233,7 @@ private:
 
 std::unique_ptr<Schema> Schema::Parse(std::string_view bytes) {
     auto schema = std::make_unique<Schema>();
-    if (!SchemaReader(*schema).Read(bytes))
-        return nullptr;
+    if (!SchemaReader(*schema).Read(bytes)) return nullptr;
     return schema;
 }
 
@@ -293,8 +259,7 @@ void Schema::Dump(std::FILE* out) const {
                          typeName.c_str());
             if (field.array && field.key >= 0) {
                 std::fprintf(out, " key[%d]", field.key);
-                if (field.map)
-                    std::fprintf(out, " value[%d]", field.structType->fields[1].tag);
+                if (field.map) std::fprintf(out, " value[%d]", field.structType->fields[1].tag);
             }
             std::fprintf(out, "\n");
         }

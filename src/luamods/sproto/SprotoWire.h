@@ -19,8 +19,8 @@ inline uint16_t ReadU16(const char* bytes) {
 
 inline uint32_t ReadU32(const char* bytes) {
     auto b = reinterpret_cast<const unsigned char*>(bytes);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
 }
 
 inline uint64_t ReadU64(const char* bytes) {
@@ -33,8 +33,7 @@ inline void PutU16(std::string& out, size_t at, uint16_t value) {
 }
 
 inline void PutU32(std::string& out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
 inline void AppendU32(std::string& out, uint32_t value) {
@@ -62,12 +61,10 @@ struct Slot {
 // slots or a data item). Bytes after the message are left alone.
 template <typename Visit>
 size_t ReadMessage(std::string_view bytes, Visit&& visit) {
-    if (bytes.size() < 2)
-        return 0;
+    if (bytes.size() < 2) return 0;
     size_t count = ReadU16(bytes.data());
     size_t dataAt = 2 + count * 2;
-    if (bytes.size() < dataAt)
-        return 0;
+    if (bytes.size() < dataAt) return 0;
     int tag = -1;
     for (size_t i = 0; i < count; ++i) {
         uint32_t slot = ReadU16(bytes.data() + 2 + i * 2);
@@ -78,18 +75,15 @@ size_t ReadMessage(std::string_view bytes, Visit&& visit) {
         }
         Slot current{tag, slot != 0, slot / 2 - 1, {}};
         if (slot == 0) {
-            if (bytes.size() - dataAt < 4)
-                return 0;
+            if (bytes.size() - dataAt < 4) return 0;
             uint32_t length = ReadU32(bytes.data() + dataAt);
             dataAt += 4;
-            if (bytes.size() - dataAt < length)
-                return 0;
+            if (bytes.size() - dataAt < length) return 0;
             current.value = 0;
             current.data = bytes.substr(dataAt, length);
             dataAt += length;
         }
-        if (!visit(static_cast<const Slot&>(current)))
-            return 0;
+        if (!visit(static_cast<const Slot&>(current))) return 0;
     }
     return dataAt;
 }

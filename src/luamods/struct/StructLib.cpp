@@ -20,9 +20,7 @@ constexpr int NATIVE_MAX_ALIGN = alignof(double) > sizeof(int) ? alignof(double)
 
 enum class Endian { Little, Big };
 
-constexpr Endian NativeEndian() {
-    return std::endian::native == std::endian::little ? Endian::Little : Endian::Big;
-}
+constexpr Endian NativeEndian() { return std::endian::native == std::endian::little ? Endian::Little : Endian::Big; }
 
 // The settings that carry across one format string; every call starts afresh.
 struct Header {
@@ -32,13 +30,11 @@ struct Header {
 
 // Reads the number written straight after an option, or returns `fallback` when there is none.
 int ReadNumber(lua_State* L, const char** format, int fallback) {
-    if (!std::isdigit(static_cast<unsigned char>(**format)))
-        return fallback;
+    if (!std::isdigit(static_cast<unsigned char>(**format))) return fallback;
     int value = 0;
     do {
         int digit = *((*format)++) - '0';
-        if (value > (INT_MAX - digit) / 10)
-            luaL_error(L, "integral size overflow");
+        if (value > (INT_MAX - digit) / 10) luaL_error(L, "integral size overflow");
         value = value * 10 + digit;
     } while (std::isdigit(static_cast<unsigned char>(**format)));
     return value;
@@ -47,18 +43,21 @@ int ReadNumber(lua_State* L, const char** format, int fallback) {
 // The byte size of an option (0 for control options and `s`); consumes the option's number.
 size_t OptionSize(lua_State* L, char option, const char** format) {
     switch (option) {
-    case 'B': case 'b': return sizeof(char);
-    case 'H': case 'h': return sizeof(short);
-    case 'L': case 'l': return sizeof(long);
+    case 'B':
+    case 'b': return sizeof(char);
+    case 'H':
+    case 'h': return sizeof(short);
+    case 'L':
+    case 'l': return sizeof(long);
     case 'T': return sizeof(size_t);
     case 'f': return sizeof(float);
     case 'd': return sizeof(double);
     case 'x': return 1;
     case 'c': return static_cast<size_t>(ReadNumber(L, format, 1));
-    case 'i': case 'I': {
+    case 'i':
+    case 'I': {
         int size = ReadNumber(L, format, sizeof(int));
-        if (size > MAX_INT_SIZE)
-            luaL_error(L, "integral size %d is larger than limit of %d", size, MAX_INT_SIZE);
+        if (size > MAX_INT_SIZE) luaL_error(L, "integral size %d is larger than limit of %d", size, MAX_INT_SIZE);
         return static_cast<size_t>(size);
     }
     default: return 0;
@@ -68,10 +67,8 @@ size_t OptionSize(lua_State* L, char option, const char** format) {
 // Padding before an item at offset `position`. The formula assumes a power-of-two alignment; odd sizes
 // such as `i3` give odd padding, as the format has always done.
 size_t Padding(size_t position, const Header& header, char option, size_t size) {
-    if (size == 0 || option == 'c')
-        return 0;
-    if (size > static_cast<size_t>(header.align))
-        size = static_cast<size_t>(header.align);
+    if (size == 0 || option == 'c') return 0;
+    if (size > static_cast<size_t>(header.align)) size = static_cast<size_t>(header.align);
     return (size - (position & (size - 1))) & (size - 1);
 }
 
@@ -82,35 +79,29 @@ void ControlOption(lua_State* L, char option, const char** format, Header& heade
     case '<': header.endian = Endian::Little; return;
     case '!': {
         int align = ReadNumber(L, format, NATIVE_MAX_ALIGN);
-        if (align <= 0 || (align & (align - 1)) != 0)
-            luaL_error(L, "alignment %d is not a power of 2", align);
+        if (align <= 0 || (align & (align - 1)) != 0) luaL_error(L, "alignment %d is not a power of 2", align);
         header.align = align;
         return;
     }
-    default:
-        luaL_argerror(L, 1, lua_pushfstring(L, "invalid format option '%c'", option));
+    default: luaL_argerror(L, 1, lua_pushfstring(L, "invalid format option '%c'", option));
     }
 }
 
 void ToOrder(char* bytes, size_t size, Endian endian) {
     if (endian != NativeEndian()) {
-        for (size_t i = 0, j = size - 1; i < j; ++i, --j)
-            std::swap(bytes[i], bytes[j]);
+        for (size_t i = 0, j = size - 1; i < j; ++i, --j) std::swap(bytes[i], bytes[j]);
     }
 }
 
 // Negative numbers are truncated to a signed 64-bit value and written in two's complement, others to an
 // unsigned one. Values the target cannot hold saturate instead of invoking undefined conversions.
 uint64_t IntegerBits(lua_Number number) {
-    if (std::isnan(number))
-        return 0;
+    if (std::isnan(number)) return 0;
     if (number < 0) {
-        if (number <= -9223372036854775808.0)
-            return static_cast<uint64_t>(INT64_MIN);
+        if (number <= -9223372036854775808.0) return static_cast<uint64_t>(INT64_MIN);
         return static_cast<uint64_t>(static_cast<int64_t>(number));
     }
-    if (number >= 18446744073709551616.0)
-        return UINT64_MAX;
+    if (number >= 18446744073709551616.0) return UINT64_MAX;
     return static_cast<uint64_t>(number);
 }
 
@@ -133,12 +124,10 @@ lua_Number GetInteger(const char* bytes, Endian endian, bool isSigned, size_t si
         size_t index = endian == Endian::Big ? i : size - 1 - i;
         value = (value << 8) | static_cast<unsigned char>(bytes[index]);
     }
-    if (!isSigned)
-        return static_cast<lua_Number>(value);
+    if (!isSigned) return static_cast<lua_Number>(value);
     if (size > 0 && size < 8) {
         uint64_t mask = ~uint64_t{0} << (size * 8 - 1);
-        if (value & mask)
-            value |= mask;
+        if (value & mask) value |= mask;
     }
     return static_cast<lua_Number>(static_cast<int64_t>(value));
 }
@@ -155,12 +144,16 @@ int Pack(lua_State* L) {
         size_t size = OptionSize(L, option, &format);
         out.append(Padding(out.size(), header, option, size), '\0');
         switch (option) {
-        case 'b': case 'B': case 'h': case 'H': case 'l': case 'L': case 'T': case 'i': case 'I':
-            PutInteger(L, out, argument++, header.endian, size);
-            break;
-        case 'x':
-            out.push_back('\0');
-            break;
+        case 'b':
+        case 'B':
+        case 'h':
+        case 'H':
+        case 'l':
+        case 'L':
+        case 'T':
+        case 'i':
+        case 'I': PutInteger(L, out, argument++, header.endian, size); break;
+        case 'x': out.push_back('\0'); break;
         case 'f': {
             float value = static_cast<float>(luaL_checknumber(L, argument++));
             char bytes[sizeof value];
@@ -177,20 +170,18 @@ int Pack(lua_State* L) {
             out.append(bytes, sizeof bytes);
             break;
         }
-        case 'c': case 's': {
+        case 'c':
+        case 's': {
             size_t length = 0;
             const char* text = luaL_checklstring(L, argument++, &length);
-            if (size == 0)
-                size = length;
+            if (size == 0) size = length;
             // The argument number is one past the string's own, as it has always been reported.
             luaL_argcheck(L, length >= size, argument, "string too short");
             out.append(text, size);
-            if (option == 's')
-                out.push_back('\0');
+            if (option == 's') out.push_back('\0');
             break;
         }
-        default:
-            ControlOption(L, option, &format, header);
+        default: ControlOption(L, option, &format, header);
         }
     }
     lua_pushlstring(L, out.data(), out.size());
@@ -213,14 +204,21 @@ int Unpack(lua_State* L) {
         luaL_argcheck(L, position <= length && size <= length - position, 2, "data string too short");
         luaL_checkstack(L, 2, "too many results");
         switch (option) {
-        case 'b': case 'B': case 'h': case 'H': case 'l': case 'L': case 'T': case 'i': case 'I': {
+        case 'b':
+        case 'B':
+        case 'h':
+        case 'H':
+        case 'l':
+        case 'L':
+        case 'T':
+        case 'i':
+        case 'I': {
             bool isSigned = std::islower(static_cast<unsigned char>(option)) != 0;
             lua_pushnumber(L, GetInteger(data + position, header.endian, isSigned, size));
             ++results;
             break;
         }
-        case 'x':
-            break;
+        case 'x': break;
         case 'f': {
             char bytes[sizeof(float)];
             std::memcpy(bytes, data + position, sizeof bytes);
@@ -244,8 +242,7 @@ int Unpack(lua_State* L) {
         case 'c': {
             if (size == 0) {
                 // `c0` takes its length from the value read just before it, and replaces that value.
-                if (results == 0 || !lua_isnumber(L, -1))
-                    luaL_error(L, "format 'c0' needs a previous size");
+                if (results == 0 || !lua_isnumber(L, -1)) luaL_error(L, "format 'c0' needs a previous size");
                 lua_Number previous = lua_tonumber(L, -1);
                 lua_pop(L, 1);
                 --results;
@@ -259,15 +256,13 @@ int Unpack(lua_State* L) {
         }
         case 's': {
             const void* end = std::memchr(data + position, '\0', length - position);
-            if (end == nullptr)
-                luaL_error(L, "unfinished string in data");
+            if (end == nullptr) luaL_error(L, "unfinished string in data");
             size = static_cast<size_t>(static_cast<const char*>(end) - (data + position)) + 1;
             lua_pushlstring(L, data + position, size - 1);
             ++results;
             break;
         }
-        default:
-            ControlOption(L, option, &format, header);
+        default: ControlOption(L, option, &format, header);
         }
         position += size;
     }
@@ -288,8 +283,7 @@ int Size(lua_State* L) {
         else if (option == 'c' && size == 0)
             luaL_argerror(L, 1, "option 'c0' has no fixed size");
         // Letters and digits that are not options count as nothing here, as they always have.
-        if (!std::isalnum(static_cast<unsigned char>(option)))
-            ControlOption(L, option, &format, header);
+        if (!std::isalnum(static_cast<unsigned char>(option))) ControlOption(L, option, &format, header);
         position += size;
     }
     lua_pushinteger(L, static_cast<lua_Integer>(position));

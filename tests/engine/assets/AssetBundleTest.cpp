@@ -53,11 +53,22 @@ Bytes Build(std::vector<BundleAssetInput> assets) {
 std::vector<BundleAssetInput> EveryType() {
     return {
         {"Config/Readme.txt", "text", ToBytes("hello bundle"), {}},
-        {"UI/Main/Hero.png", "texture", MakePng(8, 4, HeroPixel),
+        {"UI/Main/Hero.png",
+         "texture",
+         MakePng(8, 4, HeroPixel),
          {SpriteOf("Hero_A", {0, 0, 4, 4}, {0.5f, 0}), SpriteOf("hero_b", {4, 0, 4, 4}, {0, 1}, 32, {1, 1, 1, 1})}},
-        {"UI/Photo.jpg", "texture", MakeJpeg(16, 8, [](int, int) { return Color32{200, 100, 50, 255}; }), {}},
-        {"Shaders/MaskHollow.mat", "material",
-         ToBytes(R"({"shader": "Custom/MaskHollow", "floats": {"_sizeX": 0.25}, "colors": {"_Color": [1, 0, 0, 0.5]}})"), {}},
+        {"UI/Photo.jpg",
+         "texture",
+         MakeJpeg(16, 8,
+                  [](int, int) {
+                      return Color32{200, 100, 50, 255};
+                  }),
+         {}},
+        {"Shaders/MaskHollow.mat",
+         "material",
+         ToBytes(
+             R"({"shader": "Custom/MaskHollow", "floats": {"_sizeX": 0.25}, "colors": {"_Color": [1, 0, 0, 0.5]}})"),
+         {}},
         {"Audio/Sound/ui_1001.wav", "audio", MakeSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, 11025), {}},
         {"Audio/Music/theme.ogg", "audio", MakeSound(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, 44100), {}},
         {"Audio/Voice/hello.mp3", "audio", MakeSound(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, 44100), {}},
@@ -298,14 +309,16 @@ TEST_F(AssetBundleTest, RegisteredTypesLoadThroughTheirLoader) {
     EXPECT_FALSE(AssetTypeRegistry::Register("texture", [](std::vector<uint8_t>, const std::string&) {
         return Result<std::shared_ptr<Object>>(MakeError("never"));
     }));
-    ASSERT_TRUE(AssetTypeRegistry::Register("template", [](std::vector<uint8_t> bytes, const std::string& name) -> Result<std::shared_ptr<Object>> {
-        if (bytes.empty() || bytes.front() != '{') return MakeError("not a template");
-        return std::shared_ptr<Object>(std::make_shared<PanelTemplate>(name, std::string(bytes.begin(), bytes.end())));
-    }));
-    auto bundle = AssetBundle::LoadFromMemory(
-        Build({{"Views/Panel.prefab", "template", ToBytes(R"({"name": "Panel"})"), {}},
-               {"Views/Broken.prefab", "template", ToBytes("nope"), {}}}),
-        "views.u3dres");
+    ASSERT_TRUE(AssetTypeRegistry::Register(
+        "template", [](std::vector<uint8_t> bytes, const std::string& name) -> Result<std::shared_ptr<Object>> {
+            if (bytes.empty() || bytes.front() != '{') return MakeError("not a template");
+            return std::shared_ptr<Object>(
+                std::make_shared<PanelTemplate>(name, std::string(bytes.begin(), bytes.end())));
+        }));
+    auto bundle =
+        AssetBundle::LoadFromMemory(Build({{"Views/Panel.prefab", "template", ToBytes(R"({"name": "Panel"})"), {}},
+                                           {"Views/Broken.prefab", "template", ToBytes("nope"), {}}}),
+                                    "views.u3dres");
     ASSERT_NE(bundle, nullptr);
     auto panel = std::dynamic_pointer_cast<PanelTemplate>(bundle->LoadAsset("Views/Panel.prefab", "template"));
     ASSERT_NE(panel, nullptr);
@@ -332,7 +345,8 @@ TEST_F(AssetBundleTest, ManifestAnswersEveryDependencyOfABundle) {
         {"loop_b.u3dres", {"loop_a.u3dres"}},
     };
     auto bundle = AssetBundle::LoadFromMemory(
-        Build({{AssetBundleManifest::ASSET_NAME, "manifest", ToBytes(AssetBundleManifest::ToJson(lists)), {}}}), "index.u3dres");
+        Build({{AssetBundleManifest::ASSET_NAME, "manifest", ToBytes(AssetBundleManifest::ToJson(lists)), {}}}),
+        "index.u3dres");
     ASSERT_NE(bundle, nullptr);
     auto manifest = bundle->LoadAsset<AssetBundleManifest>(AssetBundleManifest::ASSET_NAME);
     ASSERT_NE(manifest, nullptr);

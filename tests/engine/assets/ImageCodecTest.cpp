@@ -15,7 +15,8 @@ namespace {
 using namespace skiff::engine::testing;
 
 Color32 Pattern(int x, int yFromTop) {
-    return Color32{static_cast<uint8_t>(x * 80), static_cast<uint8_t>(yFromTop * 200), 7, static_cast<uint8_t>(255 - x)};
+    return Color32{static_cast<uint8_t>(x * 80), static_cast<uint8_t>(yFromTop * 200), 7,
+                   static_cast<uint8_t>(255 - x)};
 }
 
 TEST(ImageCodec, PngDecodesEveryPixelWithTheBottomRowFirst) {
@@ -31,7 +32,9 @@ TEST(ImageCodec, PngDecodesEveryPixelWithTheBottomRowFirst) {
 }
 
 TEST(ImageCodec, JpegDecodesColoursCloseToTheOriginalWithTheBottomRowFirst) {
-    auto redOverBlue = [](int, int yFromTop) { return yFromTop < 8 ? Color32{250, 10, 10, 255} : Color32{10, 10, 250, 255}; };
+    auto redOverBlue = [](int, int yFromTop) {
+        return yFromTop < 8 ? Color32{250, 10, 10, 255} : Color32{10, 10, 250, 255};
+    };
     auto decoded = DecodeJpeg(MakeJpeg(16, 16, redOverBlue));
     ASSERT_TRUE(decoded.Ok()) << decoded.ErrorText();
     ASSERT_EQ(decoded->width, 16);
@@ -48,7 +51,8 @@ TEST(ImageCodec, JpegDecodesColoursCloseToTheOriginalWithTheBottomRowFirst) {
 TEST(ImageCodec, EncodedPngDecodesToTheSamePixels) {
     Texture texture(5, 4);
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 5; ++x) texture.SetPixel32(x, y, Color32{uint8_t(x * 50), uint8_t(y * 60), uint8_t(x ^ y), uint8_t(100 + x)});
+        for (int x = 0; x < 5; ++x)
+            texture.SetPixel32(x, y, Color32{uint8_t(x * 50), uint8_t(y * 60), uint8_t(x ^ y), uint8_t(100 + x)});
     }
     auto png = texture.EncodeToPNG();
     ASSERT_TRUE(png.Ok()) << png.ErrorText();
@@ -94,20 +98,40 @@ TEST(ImageCodec, RefusesBrokenAndHostilePictures) {
     const BadImage cases[] = {
         {"no bytes", [] { return Bytes{}; }, "not a PNG or JPEG"},
         {"text", [] { return ToBytes("hello, this is not a picture"); }, "not a PNG or JPEG"},
-        {"png signature only", [] { Bytes png = MakePng(2, 2, Pattern); png.resize(8); return png; }, "bad PNG"},
+        {"png signature only",
+         [] {
+             Bytes png = MakePng(2, 2, Pattern);
+             png.resize(8);
+             return png;
+         },
+         "bad PNG"},
         {"truncated png", [&] { return Truncated(MakePng(64, 64, gradient)); }, "bad PNG"},
-        {"png header with a bad checksum", [] { Bytes png = MakePng(4, 4, Pattern); png[17] ^= 0x40; return png; }, "bad PNG"},
+        {"png header with a bad checksum",
+         [] {
+             Bytes png = MakePng(4, 4, Pattern);
+             png[17] ^= 0x40;
+             return png;
+         },
+         "bad PNG"},
         {"png wider than any texture", [] { return PngWithSize(100000, 4); }, "larger than the limit"},
         {"png too big to decode", [] { return PngWithSize(16000, 16000); }, "bytes decoded"},
-        {"png past a caller's limit", [] { return MakePng(64, 64, Pattern); }, "larger than the limit", ImageLimits{32, 1 << 20}},
+        {"png past a caller's limit", [] { return MakePng(64, 64, Pattern); }, "larger than the limit",
+         ImageLimits{32, 1 << 20}},
         {"truncated jpeg", [&] { return Truncated(MakeJpeg(64, 64, gradient)); }, "bad JPEG"},
         {"jpeg claiming 60000x60000", [] { return JpegWithSize(60000, 60000); }, "larger than the limit"},
-        {"jpeg with its data cut off", [] { Bytes j = MakeJpeg(8, 8, Pattern); j.resize(j.size() - 40); return j; }, "bad JPEG"},
+        {"jpeg with its data cut off",
+         [] {
+             Bytes j = MakeJpeg(8, 8, Pattern);
+             j.resize(j.size() - 40);
+             return j;
+         },
+         "bad JPEG"},
     };
     for (const auto& bad : cases) {
         auto decoded = DecodeImage(bad.make(), bad.limits);
         ASSERT_FALSE(decoded.Ok()) << bad.label;
-        EXPECT_NE(decoded.ErrorText().find(bad.expected), std::string::npos) << bad.label << ": " << decoded.ErrorText();
+        EXPECT_NE(decoded.ErrorText().find(bad.expected), std::string::npos)
+            << bad.label << ": " << decoded.ErrorText();
     }
 }
 

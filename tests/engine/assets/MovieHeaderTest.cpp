@@ -44,8 +44,18 @@ TEST(MovieHeader, RefusesWhatIsNotAReadableMovie) {
         {"avi", ToBytes(std::string("RIFF\x10\0\0\0AVI LIST", 16)), "only MP4 and MOV"},
         {"moov past the end", withMoovSize(0x7FFFFFF0), "declares"},
         {"moov smaller than its header", withMoovSize(4), "declares"},
-        {"cut in the middle", [] { Bytes m = MakeMp4(1000, 1000, 16, 16); m.resize(100); return m; }(), "declares"},
-        {"no movie box", ToBytes(std::string("\0\0\0\x10" "ftypisom\0\0\0\0", 16)), "no movie box"},
+        {"cut in the middle",
+         [] {
+             Bytes m = MakeMp4(1000, 1000, 16, 16);
+             m.resize(100);
+             return m;
+         }(),
+         "declares"},
+        {"no movie box",
+         ToBytes(std::string("\0\0\0\x10"
+                             "ftypisom\0\0\0\0",
+                             16)),
+         "no movie box"},
         {"zero time scale", MakeMp4(0, 1000, 16, 16), "time scale is 0"},
         {"sound only", MakeMp4(1000, 1000, 0, 0), "no video track"},
     };

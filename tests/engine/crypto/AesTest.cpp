@@ -51,8 +51,7 @@ TEST(Aes, MatchesPublishedVectorsBothWays) {
         auto cipher = AesEncrypt(vector.mode, AesPadding::None, Hex(vector.key), Hex(vector.iv), Hex(PLAIN));
         ASSERT_TRUE(cipher.Ok()) << cipher.ErrorText();
         EXPECT_EQ(ToHex(*cipher), vector.cipher);
-        auto plain =
-            AesDecrypt(vector.mode, AesPadding::None, Hex(vector.key), Hex(vector.iv), Hex(vector.cipher));
+        auto plain = AesDecrypt(vector.mode, AesPadding::None, Hex(vector.key), Hex(vector.iv), Hex(vector.cipher));
         ASSERT_TRUE(plain.Ok()) << plain.ErrorText();
         EXPECT_EQ(ToHex(*plain), PLAIN);
     }
@@ -172,11 +171,9 @@ TEST(Aes, RefusesBadKeysAndIvs) {
         {"ECB with an IV", AesMode::Ecb, 16, 16, "no IV"},
     };
     for (const auto& c : cases) {
-        auto result =
-            AesEncrypt(c.mode, AesPadding::Pkcs7, Bytes(c.keyLength, 1), Bytes(c.ivLength, 2), Bytes(5, 3));
+        auto result = AesEncrypt(c.mode, AesPadding::Pkcs7, Bytes(c.keyLength, 1), Bytes(c.ivLength, 2), Bytes(5, 3));
         ASSERT_FALSE(result.Ok()) << c.name;
-        EXPECT_NE(result.ErrorText().find(c.fragment), std::string::npos)
-            << c.name << ": " << result.ErrorText();
+        EXPECT_NE(result.ErrorText().find(c.fragment), std::string::npos) << c.name << ": " << result.ErrorText();
     }
 }
 

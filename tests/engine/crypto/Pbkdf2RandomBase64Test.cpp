@@ -35,8 +35,7 @@ TEST(Pbkdf2, MatchesRfc6070) {
     for (const auto& vector : PBKDF2_VECTORS) {
         auto derived = Pbkdf2HmacSha1(AsBytes(vector.password), AsBytes(vector.salt), vector.iterations,
                                       vector.derived.size() / 2);
-        EXPECT_EQ(ToHex(derived), vector.derived)
-            << vector.password.size() << "-byte password, " << vector.iterations;
+        EXPECT_EQ(ToHex(derived), vector.derived) << vector.password.size() << "-byte password, " << vector.iterations;
     }
 }
 

@@ -15,7 +15,7 @@ TEST(SafePath, AcceptsPlainRelativeNamesOnly) {
         {"filever.txt", true},
         {"lua/lua_main.u3dres", true},
         {"a/b/c/d.bytes", true},
-        {"..name", true},             // dots inside a segment are fine
+        {"..name", true}, // dots inside a segment are fine
         {"name..", true},
         {".hidden", true},
         {"ui main (2).u3dres", true},

@@ -1,7 +1,7 @@
 // Stored settings against real SQLite files: values and their types across reopening, deletion, a writer
 // process killed right after its Set, and files that are not usable databases.
-#include "engine/io/Log.h"
 #include "engine/io/StoredSettings.h"
+#include "engine/io/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -284,8 +284,7 @@ struct UnusableCase {
 
 void PrintTo(const UnusableCase& unusable, std::ostream* out) { *out << unusable.name; }
 
-class StoredSettingsUnusableTest : public StoredSettingsTest,
-                                   public ::testing::WithParamInterface<UnusableCase> {};
+class StoredSettingsUnusableTest : public StoredSettingsTest, public ::testing::WithParamInterface<UnusableCase> {};
 
 TEST_P(StoredSettingsUnusableTest, FileIsReportedSetAsideAndReplacedByAFreshStore) {
     std::string oldBytes = GetParam().make(mPath);
@@ -314,27 +313,27 @@ TEST_P(StoredSettingsUnusableTest, FileIsReportedSetAsideAndReplacedByAFreshStor
     EXPECT_EQ(FilesStartingWith("settings.db.corrupt-").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StoredSettingsUnusableTest,
-    ::testing::Values(
-        UnusableCase{"NotSqlite",
-                     [](const std::string&) {
-                         std::string text;
-                         for (int i = 0; i < 400; ++i) text += "Version=1.0.3\nthis is not a database\n";
-                         return text;
-                     }},
-        UnusableCase{"Malformed", MalformedDatabase},
-        UnusableCase{"ForeignSchema",
-                     [](const std::string& path) {
-                         SqliteDatabase db;
-                         EXPECT_EQ(db.Open(path), 0);
-                         EXPECT_EQ(db.Execute("CREATE TABLE settings(name TEXT, data BLOB);"
-                                              "INSERT INTO settings VALUES('key1', x'00');"),
-                                   0);
-                         db.Close();
-                         return ReadBytes(path);
-                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, StoredSettingsUnusableTest,
+                         ::testing::Values(UnusableCase{"NotSqlite",
+                                                        [](const std::string&) {
+                                                            std::string text;
+                                                            for (int i = 0; i < 400; ++i)
+                                                                text += "Version=1.0.3\nthis is not a database\n";
+                                                            return text;
+                                                        }},
+                                           UnusableCase{"Malformed", MalformedDatabase},
+                                           UnusableCase{
+                                               "ForeignSchema",
+                                               [](const std::string& path) {
+                                                   SqliteDatabase db;
+                                                   EXPECT_EQ(db.Open(path), 0);
+                                                   EXPECT_EQ(db.Execute("CREATE TABLE settings(name TEXT, data BLOB);"
+                                                                        "INSERT INTO settings VALUES('key1', x'00');"),
+                                                             0);
+                                                   db.Close();
+                                                   return ReadBytes(path);
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoredSettingsTest, UnreachableFileIsLeftAloneAndSettingsLiveInMemory) {
     fs::path blocker = mDir / "not-a-folder";

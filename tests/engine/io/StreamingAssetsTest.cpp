@@ -60,7 +60,8 @@ TEST_F(StreamingAssetsTest, RefusesPathsThatLeaveThePackage) {
     StreamingAssets assets(package.Path().string());
     std::string escape = "../" + outside.Path().filename().string() + "/secret.txt";
     std::string absolute = (outside / "secret.txt").string();
-    for (const std::string& bad : {escape, absolute, std::string("ResFiles/../../x"), std::string("ResFiles\\a.u3dres")}) {
+    for (const std::string& bad :
+         {escape, absolute, std::string("ResFiles/../../x"), std::string("ResFiles\\a.u3dres")}) {
         SCOPED_TRACE(bad);
         auto read = assets.Read(bad);
         ASSERT_FALSE(read.Ok());

@@ -33,7 +33,9 @@ std::string Pattern(size_t size) {
     return bytes;
 }
 
-void Finish(const WebRequest& request) { ASSERT_TRUE(request.Wait(FINISH_LIMIT)) << request.Url() << " did not finish"; }
+void Finish(const WebRequest& request) {
+    ASSERT_TRUE(request.Wait(FINISH_LIMIT)) << request.Url() << " did not finish";
+}
 
 // A listening socket that never accepts: connections complete in the kernel, but nobody ever answers.
 class SilentListener {

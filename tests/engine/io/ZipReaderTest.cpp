@@ -73,7 +73,8 @@ TEST(ZipReader, OpensArchiveFiles) {
 }
 
 TEST(ZipReader, NamesThatEscapeTheFolderAreRefusedAndLogged) {
-    const char* unsafe[] = {"../evil.txt", "/etc/evil", "a/../../evil", "a\\..\\..\\evil", "a//b", "C:evil", "./x", "../"};
+    const char* unsafe[] = {"../evil.txt", "/etc/evil", "a/../../evil", "a\\..\\..\\evil",
+                            "a//b",        "C:evil",    "./x",          "../"};
     std::vector<test::ZipBuilderEntry> entries{{"safe/file.txt", "fine"}};
     for (const char* name : unsafe) entries.push_back({name, "payload"});
     LogCapture log;

@@ -44,7 +44,7 @@ Routine Steps(App& app, Trace& trace) {
     app.GetClock().SetTimeScale(0.5f);
     co_await RealSeconds{0.2f};
     trace.Note(app, "real");
-    co_await Seconds{0.1f};  // at half speed: two frames
+    co_await Seconds{0.1f}; // at half speed: two frames
     trace.Note(app, "scaled");
     app.GetClock().SetTimeScale(1);
     bool ready = false;
@@ -86,7 +86,8 @@ TEST_F(RoutineTest, EndOfFrameRunsAfterLateUpdateAndAWaitStartedThereIsDueNextFr
     world.CreateObject("O").AddComponent<Ordered>().order = &order;
     host.StartRoutine(EndOfFrameSteps(order));
     harness.RunFrames(2);
-    EXPECT_EQ(order, (std::vector<std::string>{"update", "late", "end of frame", "update", "late", "end of next frame"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"update", "late", "end of frame", "update", "late", "end of next frame"}));
 }
 
 Routine Inner(App& app, Trace& trace, int depth) {
@@ -104,7 +105,8 @@ Routine Outer(App& app, Trace& trace) {
 TEST_F(RoutineTest, NestedRoutinesAreWaitedFor) {
     host.StartRoutine(Outer(app, trace));
     harness.RunFrames(3);
-    EXPECT_EQ(trace.steps, (std::vector<std::string>{"inner1@0", "inner0@1", "inner-done0@2", "inner-done1@2", "outer-done@2"}));
+    EXPECT_EQ(trace.steps,
+              (std::vector<std::string>{"inner1@0", "inner0@1", "inner-done0@2", "inner-done1@2", "outer-done@2"}));
 }
 
 struct Guard {
@@ -148,7 +150,7 @@ TEST_F(RoutineTest, StoppingByNameAndDestroyingTheComponentEndRoutinesAndFreeThe
 Routine StopsItself(Host& host, int* after) {
     co_await NextFrame{};
     host.GetWorld().DestroyImmediate(host.GetScreenObject());
-    ++*after;  // the routine goes at its next wait, not in the middle of this step
+    ++*after; // the routine goes at its next wait, not in the middle of this step
     co_await NextFrame{};
     ++*after;
 }

@@ -64,24 +64,27 @@ protected:
             .Constant("LIMIT", 64)
             .Constant("ENABLED", true)
             .Constant("KIND", std::string("probe"))
-            .StaticProperty("Mode", [this] { return mMode; }, [this](const std::string& mode) { mMode = mode; })
+            .StaticProperty(
+                "Mode", [this] { return mMode; }, [this](const std::string& mode) { mMode = mode; })
             .StaticReadOnly("Version", [] { return 3; })
             .Static("Sum", [](int a, int b) { return a + b; })
             .Static("Sum", [](const std::string& a, const std::string& b) { return a + b; })
             .Static("Clamp", [](int value) { return value; })
             .Static("Optional", [](int a, std::optional<int> b) { return a + b.value_or(100); })
-            .Static("Numbers", [](const std::vector<int>& items) {
-                std::vector<int> doubled;
-                for (int item : items) doubled.push_back(item * 2);
-                return doubled;
-            })
+            .Static("Numbers",
+                    [](const std::vector<int>& items) {
+                        std::vector<int> doubled;
+                        for (int item : items) doubled.push_back(item * 2);
+                        return doubled;
+                    })
             .Static("Split", [](int value) { return std::tuple<int, std::string>(value, std::to_string(value)); })
             .Static("Copy", [](const Probe& probe) { return probe; })
-            .Static("Fail", [](const std::string& text) -> int {
-                Tracker guard;
-                std::vector<int> buffer(1000, 7);
-                throw std::runtime_error("host failure: " + text);
-            })
+            .Static("Fail",
+                    [](const std::string& text) -> int {
+                        Tracker guard;
+                        std::vector<int> buffer(1000, 7);
+                        throw std::runtime_error("host failure: " + text);
+                    })
             .Static("LiveTrackers", [] { return Tracker::live; });
     }
 
@@ -95,11 +98,11 @@ TEST_F(BinderTest, OverloadsAreTriedInOrderByArgumentTypes) {
     };
     const Case cases[] = {
         {"p:Pick(7)", "int 7"},
-        {"p:Pick(7.9)", "int 7"},                   // a number fits the int form first
+        {"p:Pick(7.9)", "int 7"}, // a number fits the int form first
         {"p:Pick('seven')", "text seven"},
         {"p:Pick(1.5, 2)", "pair 3.500000"},
         {"p:Pick(Probe.New(5))", "probe 5"},
-        {"p:Pick(nil)", "probe nil"},                // nil fits only the pointer form
+        {"p:Pick(nil)", "probe nil"}, // nil fits only the pointer form
     };
     Run("p = Probe.New()");
     for (const Case& c : cases) {
@@ -112,8 +115,8 @@ TEST_F(BinderTest, OverloadsAreTriedInOrderByArgumentTypes) {
 
 TEST_F(BinderTest, NoMatchingFormRaisesTheFixedMessage) {
     Run("p = Probe.New()");
-    const char* methodCalls[] = {"p:Pick({})", "p:Pick()", "p:Pick(1, 2, 3)", "p:Pick(true)",
-                                 "p.Pick(5)", "p:Pick(Vector3.New(1, 2, 3))"};
+    const char* methodCalls[] = {"p:Pick({})",   "p:Pick()",  "p:Pick(1, 2, 3)",
+                                 "p:Pick(true)", "p.Pick(5)", "p:Pick(Vector3.New(1, 2, 3))"};
     for (const char* call : methodCalls)
         EXPECT_EQ(ErrorOf(call), "test.lua:1: invalid arguments to method: Probe.Pick") << call;
     EXPECT_EQ(ErrorOf("Probe.Sum(1, 'x', 3)"), "test.lua:1: invalid arguments to method: Probe.Sum");
@@ -220,10 +223,11 @@ TEST_F(BinderTest, ScriptFunctionsAndValuesHeldByTheHostComeBackUnchanged) {
     ScriptFunction callback;
     ScriptValue data;
     binder.Class<Probe>("Probe")
-        .Static("Keep", [&](ScriptFunction function, ScriptValue value) {
-            callback = std::move(function);
-            data = std::move(value);
-        })
+        .Static("Keep",
+                [&](ScriptFunction function, ScriptValue value) {
+                    callback = std::move(function);
+                    data = std::move(value);
+                })
         .Static("Data", [&] { return data; });
     Run("payload = {7} Probe.Keep(function(d, n) seen = d[1] + n end, payload)");
     ASSERT_TRUE(callback.IsSet());

@@ -77,9 +77,7 @@ TEST_F(LuaStateTest, RequireAndDofileReadThroughTheHostLoader) {
 
 TEST_F(LuaStateTest, EndlessRecursionRaisesStackOverflowAndTheStateStaysUsable) {
     ScriptFunction reenter;
-    binder.Class<LuaStateTest>("Host").Static("Reenter", [&reenter] {
-        reenter.Call().ThrowIfFailed();
-    });
+    binder.Class<LuaStateTest>("Host").Static("Reenter", [&reenter] { reenter.Call().ThrowIfFailed(); });
     Run("function again() Host.Reenter() end");
     reenter = state.GetFunction("again");
 

@@ -44,7 +44,8 @@ class ObjectBindingTest : public LuaFixture {
 protected:
     void SetUp() override {
         binder.Class<ScreenObject>("ScreenObject")
-            .Property("name", &ScreenObject::Name, [](ScreenObject& self, std::string name) { self.SetName(std::move(name)); })
+            .Property("name", &ScreenObject::Name,
+                      [](ScreenObject& self, std::string name) { self.SetName(std::move(name)); })
             .ReadOnly("transform", [](const ScreenObject& self) -> Transform& { return self.GetTransform(); })
             .Method("SetActive", &ScreenObject::SetActive)
             .ReadOnly("activeSelf", &ScreenObject::ActiveSelf);

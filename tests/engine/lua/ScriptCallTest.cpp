@@ -48,8 +48,8 @@ TEST_F(ScriptCallTest, DottedPathsResolveToGlobalsAndTableFields) {
         {"missing", false, "Lua function 'missing' not found"},
         {"network.onconnected", false, "Lua function 'network.onconnected' not found"},
         {"nosuch.table.fn", false, "not found"},
-        {"number.field", false, "not found"},         // a step that is not a table
-        {"hidden.anything", false, "not found"},      // the last step reads without metamethods
+        {"number.field", false, "not found"},    // a step that is not a table
+        {"hidden.anything", false, "not found"}, // the last step reads without metamethods
         {"notfunction.field", false, "Lua value 'notfunction.field' is not a function (it is a number)"},
         {"notfunction", false, "is not a function (it is a table)"},
         {"a..c", false, "not found"},

@@ -1,7 +1,7 @@
 // The notification framework: commands made per notification, delivery order and interests, the mediator
 // registry, and mediators removed or added while a notification is being delivered.
-#include "engine/io/Log.h"
 #include "engine/mvc/Facade.h"
+#include "engine/io/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -162,7 +162,8 @@ TEST_F(LifecycleTest, FindsByNamePathAndTagAmongActiveObjects) {
     EXPECT_EQ(world.Find("UIRoot/Layer/Panel"), &panel);
     EXPECT_EQ(world.Find("/UIRoot/Layer"), &layer);
     EXPECT_EQ(world.Find("Hidden"), nullptr) << "finding by name skips inactive objects";
-    EXPECT_EQ(root.GetTransform().Find("Layer/Hidden"), &hidden.GetTransform()) << "a transform finds inactive children";
+    EXPECT_EQ(root.GetTransform().Find("Layer/Hidden"), &hidden.GetTransform())
+        << "a transform finds inactive children";
     EXPECT_EQ(world.FindWithTag("Player"), &panel);
     EXPECT_EQ(world.FindObjectsWithTag("Player").size(), 1u);
     EXPECT_EQ(panel.Path(), "UIRoot/Layer/Panel");

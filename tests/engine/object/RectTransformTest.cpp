@@ -18,19 +18,42 @@ TEST(RectTransformLayout, PlacesRectanglesByAnchorsPivotAndOffsets) {
     struct Case {
         const char* what;
         Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
-        Rect rect;               // local rectangle
-        Vector2 localPosition;   // pivot in the parent's space
+        Rect rect;             // local rectangle
+        Vector2 localPosition; // pivot in the parent's space
         Vector2 offsetMin, offsetMax;
     };
     const Case cases[] = {
-        {"centred box", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50},
-         {-50, -25, 100, 50}, {0, 0}, {-50, -25}, {50, 25}},
-        {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -40},
-         {-350, -620, 700, 1240}, {0, 0}, {10, 20}, {-10, -20}},
-        {"top-left corner, pivot top-left", {0, 1}, {0, 1}, {0, 1}, {10, -10}, {200, 100},
-         {0, -100, 200, 100}, {-350, 630}, {10, -110}, {210, -10}},
-        {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 60},
-         {-360, 0, 720, 60}, {0, -610}, {0, 30}, {0, 90}},
+        {"centred box",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 50},
+         {-50, -25, 100, 50},
+         {0, 0},
+         {-50, -25},
+         {50, 25}},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -40},
+         {-350, -620, 700, 1240},
+         {0, 0},
+         {10, 20},
+         {-10, -20}},
+        {"top-left corner, pivot top-left",
+         {0, 1},
+         {0, 1},
+         {0, 1},
+         {10, -10},
+         {200, 100},
+         {0, -100, 200, 100},
+         {-350, 630},
+         {10, -110},
+         {210, -10}},
+        {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 60}, {-360, 0, 720, 60}, {0, -610}, {0, 30}, {0, 90}},
     };
     for (const Case& c : cases) {
         ScreenObject& child = world.CreateObject(c.what, &root, TransformKind::Rect);

@@ -1,7 +1,7 @@
 // Templates built from JSON, clones that remap in-tree references, refusals of bad templates, scenes.
+#include "engine/object/Template.h"
 #include "engine/io/Log.h"
 #include "engine/object/RectTransform.h"
-#include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "support/Harness.h"
 
@@ -29,9 +29,10 @@ public:
 class TemplateTest : public ::testing::Test {
 protected:
     TemplateTest() {
-        world.Registry().Register<Label>({Field("text", &Label::text), Field("size", &Label::size), Field("color", &Label::color)});
-        world.Registry().Register<Panel>({Field("mText", &Panel::mText), Field("mHandle", &Panel::mHandle),
-                                          Field("progress", &Panel::progress)});
+        world.Registry().Register<Label>(
+            {Field("text", &Label::text), Field("size", &Label::size), Field("color", &Label::color)});
+        world.Registry().Register<Panel>(
+            {Field("mText", &Panel::mText), Field("mHandle", &Panel::mHandle), Field("progress", &Panel::progress)});
     }
 
     std::shared_ptr<const Template> Parse(const std::string& name, const std::string& text) {
@@ -103,9 +104,12 @@ TEST_F(TemplateTest, BadTemplatesAreRefusedWithTheirNameAndFieldAndLeaveNothingB
         const char* message;
     };
     const Case cases[] = {
-        {R"({"name": "T", "components": [{"type": "Nope"}]})", "template 'T': object 'T': unknown component type 'Nope'"},
-        {R"({"name": "T", "components": [{"type": "Label", "missing": 1}]})", "component 'Label' has no field 'missing'"},
-        {R"({"name": "T", "components": [{"type": "Label", "size": "big"}]})", "field 'size' of 'Label' expects a integer"},
+        {R"({"name": "T", "components": [{"type": "Nope"}]})",
+         "template 'T': object 'T': unknown component type 'Nope'"},
+        {R"({"name": "T", "components": [{"type": "Label", "missing": 1}]})",
+         "component 'Label' has no field 'missing'"},
+        {R"({"name": "T", "components": [{"type": "Label", "size": "big"}]})",
+         "field 'size' of 'Label' expects a integer"},
         {R"({"name": "T", "components": [{"type": "Panel", "mText": {"ref": "Slider/Text"}}]})",
          "template 'T': field 'mText' of 'Panel' on 'T' refers to a missing child 'Slider/Text'"},
         {R"({"name": "T", "components": [{"type": "Panel", "mText": {"ref": "C"}}], "children": [{"name": "C"}]})",

@@ -1,6 +1,6 @@
 // The tween service: loops, delay, completion, targets, kills from callbacks and the two clocks.
-#include "engine/io/Log.h"
 #include "engine/tween/TweenService.h"
+#include "engine/io/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,11 @@ TEST(TweenLoops, RestartAndYoyoCyclesFollowTheirDirection) {
         {"yoyo three times ends on the end", 3, LoopType::Yoyo, Ease::Linear, 0.5f, {5, 10, 5, 0, 5, 10}},
         {"a step across a cycle end carries over", 2, LoopType::Restart, Ease::Linear, 0.75f, {7.5f, 5, 10}},
         // Backwards the curve plays in reverse time: out-quad a quarter of the way back reads 1 - 0.25².
-        {"yoyo reverses the ease", 2, LoopType::Yoyo, Ease::OutQuad, 0.25f,
+        {"yoyo reverses the ease",
+         2,
+         LoopType::Yoyo,
+         Ease::OutQuad,
+         0.25f,
          {4.375f, 7.5f, 9.375f, 10, 9.375f, 7.5f, 4.375f, 0}},
     };
     for (const LoopCase& c : cases) {
@@ -78,8 +82,7 @@ TEST(TweenLoops, EndlessLoopsNeverCompleteAndSurviveHugeSteps) {
     Field field;
     int completions = 0;
     Tween tween = Linear(service, field, 10, 1).SetLoops(-1, LoopType::Yoyo).OnComplete([&] { ++completions; });
-    for (int i = 0; i < 4001; ++i)
-        service.Advance(0.25f, 0.25f);
+    for (int i = 0; i < 4001; ++i) service.Advance(0.25f, 0.25f);
     // 1000.25 s: an even cycle (forward), a quarter in.
     EXPECT_NEAR(field.value, 2.5f, 1e-3f);
     service.Advance(1e9f + 0.5f, 0);
@@ -129,8 +132,7 @@ TEST(TweenStart, VectorsAndColoursInterpolatePerComponent) {
     TweenService service;
     Vector3 angles{350, 0, 90};
     Color colour{1, 0, 0, 1};
-    service.To([&] { return angles; }, [&](Vector3 v) { angles = v; }, Vector3{10, 90, 90}, 1.0f)
-        .SetEase(Ease::Linear);
+    service.To([&] { return angles; }, [&](Vector3 v) { angles = v; }, Vector3{10, 90, 90}, 1.0f).SetEase(Ease::Linear);
     service.FromTo([&](Color c) { colour = c; }, Color{0, 0, 1, 0}, Color{1, 1, 1, 1}, 1.0f).SetEase(Ease::Linear);
     service.Advance(0.25f, 0.25f);
     // Angles are not wrapped: 350 towards 10 passes 340, not 0.
@@ -295,11 +297,11 @@ TEST(TweenCallbacks, KillsAndNewTweensFromACallbackAreSafe) {
     int laterCompletions = 0;
     laterTween.OnComplete([&] { ++laterCompletions; });
     firstTween.OnComplete([&] {
-        service.Advance(5, 5);           // re-entry does nothing
-        earlierTween.Kill();             // already stepped this frame
-        laterTween.Kill();               // not yet stepped this frame: must not be
+        service.Advance(5, 5); // re-entry does nothing
+        earlierTween.Kill();   // already stepped this frame
+        laterTween.Kill();     // not yet stepped this frame: must not be
         createdTween = Linear(service, created, 10, 1);
-        for (int i = 0; i < 100; ++i)    // enough adds to move any storage being walked
+        for (int i = 0; i < 100; ++i) // enough adds to move any storage being walked
             Linear(service, created, 10, 1).Kill();
     });
     service.Advance(1, 1);

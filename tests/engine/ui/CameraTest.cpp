@@ -1,8 +1,8 @@
 // Cameras: world <-> screen projections, the main camera lookup, and screen points on UI rectangles
 // through overlay and camera-mode canvases.
+#include "engine/ui/Camera.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
-#include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransformUtility.h"

@@ -1,9 +1,9 @@
 // Canvas scaling and root canvas layout against hand-worked numbers, and the UI tree dump.
+#include "engine/ui/CanvasScaler.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTreeDump.h"
@@ -194,11 +194,10 @@ TEST_F(CanvasScalerTest, TreeDumpShowsDesignRectanglesTextsAndSliderValues) {
     world.CreateObject("Managers"); // no canvas in this tree: not dumped
     harness.RunFrames(1);
 
-    EXPECT_EQ(DumpUiTree(world),
-              "UIRoot [0, 0, 720, 1280] Canvas(order 0, scale 2) CanvasScaler(720x1280, match 0)\n"
-              "  Label [260, 620, 200, 40] Text(\"Loading \\\"assets\\\"\\nplease wait\")\n"
-              "  Bar [310, 290, 100, 100] Slider(0.25 in 0..1)\n"
-              "    Hidden (inactive) [310, 290, 100, 100]\n");
+    EXPECT_EQ(DumpUiTree(world), "UIRoot [0, 0, 720, 1280] Canvas(order 0, scale 2) CanvasScaler(720x1280, match 0)\n"
+                                 "  Label [260, 620, 200, 40] Text(\"Loading \\\"assets\\\"\\nplease wait\")\n"
+                                 "  Bar [310, 290, 100, 100] Slider(0.25 in 0..1)\n"
+                                 "    Hidden (inactive) [310, 290, 100, 100]\n");
 }
 
 } // namespace

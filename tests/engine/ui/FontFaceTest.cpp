@@ -1,7 +1,7 @@
 // Font faces from bytes: the built-in font, real glyph metrics, glyph bitmaps in the atlas (checked
 // against FreeType's own rendering), atlas overflow, and refusal of bytes that are not a font.
-#include "engine/ui/DefaultFont.h"
 #include "engine/ui/FontFace.h"
+#include "engine/ui/DefaultFont.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,7 @@ ReferenceBitmap RenderWithFreeType(int pixelSize, char32_t codepoint) {
     result.width = static_cast<int>(bitmap.width);
     result.height = static_cast<int>(bitmap.rows);
     for (int y = 0; y < result.height; ++y)
-        for (int x = 0; x < result.width; ++x)
-            result.rows.push_back(bitmap.buffer[y * bitmap.pitch + x]);
+        for (int x = 0; x < result.width; ++x) result.rows.push_back(bitmap.buffer[y * bitmap.pitch + x]);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return result;
@@ -113,8 +112,7 @@ TEST(FontFace, FullAtlasStartsOverAndOversizeGlyphsKeepMetrics) {
     FontFace& font = **loaded;
     const uint32_t generation = font.Atlas().Generation();
     GlyphInfo last;
-    for (char32_t c = U'A'; c <= U'Z'; ++c)
-        last = font.GetGlyph(24, c);
+    for (char32_t c = U'A'; c <= U'Z'; ++c) last = font.GetGlyph(24, c);
     EXPECT_GT(font.Atlas().Generation(), generation);
     ExpectGlyphInAtlas(font, last, 24, U'Z');
     // An early glyph was dropped with the old atlas; asking again places it anew.
@@ -164,15 +162,15 @@ TEST(GlyphAtlas, PacksBitmapsUprightAndApartUntilFull) {
     // Rows are stored bottom-up: the bitmap's lower row is the rectangle's bottom row.
     EXPECT_EQ(pixels[1 * 10 + 1], 4);
     EXPECT_EQ(pixels[2 * 10 + 3], 3);
-    EXPECT_EQ(pixels[0], 0);  // texture coordinate (0, 0) samples nothing
-    EXPECT_EQ(pixels[1 * 10 + 4], 0);  // the gap between neighbours
+    EXPECT_EQ(pixels[0], 0);          // texture coordinate (0, 0) samples nothing
+    EXPECT_EQ(pixels[1 * 10 + 4], 0); // the gap between neighbours
 
     const uint32_t generation = atlas.Generation();
     atlas.Clear();
     EXPECT_EQ(atlas.Generation(), generation + 1);
     EXPECT_EQ(pixels[2 * 10 + 3], 0);
     EXPECT_EQ(*atlas.Add(3, 2, bitmap, 4), expected[0]);
-    EXPECT_EQ(*atlas.Add(0, 0, nullptr, 0), AtlasRect{});  // an empty bitmap takes no room
+    EXPECT_EQ(*atlas.Add(0, 0, nullptr, 0), AtlasRect{}); // an empty bitmap takes no room
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // Graphic meshes, the mesh-modifier chain, dirty marking, drawing order in nested canvases, and texts.
+#include "engine/ui/Graphic.h"
 #include "engine/io/Log.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "engine/ui/BaseMeshEffect.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/VertexHelper.h"

@@ -1,5 +1,6 @@
 // Images and raw images over real textures and sprites, graphic materials, text fonts from font assets,
 // and asset references in templates.
+#include "engine/ui/Image.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
@@ -12,7 +13,6 @@
 #include "engine/ui/DefaultFont.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/FontFaceCache.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "support/Harness.h"

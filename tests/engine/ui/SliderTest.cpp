@@ -1,8 +1,8 @@
 // Slider values: clamping, whole numbers, notification, fill and handle layout, templates and clones.
+#include "engine/ui/Slider.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
-#include "engine/ui/Slider.h"
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,10 @@ TEST_F(SliderTest, ValuesAreClampedRoundedAndNotifiedOnlyWhenTheyChange) {
         {"without notification", [&] { slider->SetValueWithoutNotify(3.25f); }, 3.25f, {}},
         {"whole numbers round the value", [&] { slider->SetWholeNumbers(true); }, 3, {3}},
         {"a set value rounds", [&] { slider->SetValue(6.6f); }, 7, {7}},
-        {"not a number goes to the minimum", [&] { slider->SetValue(std::numeric_limits<float>::quiet_NaN()); }, 0, {0}},
+        {"not a number goes to the minimum",
+         [&] { slider->SetValue(std::numeric_limits<float>::quiet_NaN()); },
+         0,
+         {0}},
         {"a raised minimum pulls the value up", [&] { slider->SetMinValue(8); }, 8, {8}},
         {"a lowered maximum pulls it down", [&] { slider->SetMaxValue(8); }, 8, {}},
     };

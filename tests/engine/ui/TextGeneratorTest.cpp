@@ -1,7 +1,7 @@
 // Text layout with the built-in font: one quad per character, real glyph metrics, the nine anchors,
 // wrapping, truncation, empty and malformed text, carets and preferred sizes.
-#include "engine/io/Log.h"
 #include "engine/ui/TextGenerator.h"
+#include "engine/io/Log.h"
 #include "engine/ui/Utf8.h"
 #include "engine/ui/VertexHelper.h"
 
@@ -32,16 +32,14 @@ protected:
     float Advance(char32_t c) { return font.GetGlyph(SIZE, c).advance; }
     float Width(std::u32string_view text) {
         float width = 0;
-        for (char32_t c : text)
-            width += Advance(c);
+        for (char32_t c : text) width += Advance(c);
         return width;
     }
     float LineHeight() { return font.GetLineMetrics(SIZE).lineHeight; }
     float Ascent() { return font.GetLineMetrics(SIZE).ascent; }
     std::vector<int> LineStarts() const {
         std::vector<int> starts;
-        for (const UILineInfo& line : generator.Lines())
-            starts.push_back(line.startCharIdx);
+        for (const UILineInfo& line : generator.Lines()) starts.push_back(line.startCharIdx);
         return starts;
     }
     // Corner k (0 top-left .. 3 bottom-left) of the quad of character q.
@@ -104,7 +102,7 @@ TEST_F(TextGeneratorTest, AnchorsPlaceTheBlockInTheRectangle) {
     const Rect rect{-100, -60, 200, 120};
     const float top = rect.yMax();
     const float lineHeight = LineHeight();
-    const float block = 2 * lineHeight;  // two lines, spacing 1
+    const float block = 2 * lineHeight; // two lines, spacing 1
     const float hi = Width(U"Hi");
     const float world = Width(U"World");
     struct Case {
@@ -147,13 +145,13 @@ TEST_F(TextGeneratorTest, WrapsAtSpacesInsideLongWordsAndBetweenIdeographs) {
         std::vector<int> starts;
     };
     const Case cases[] = {
-        {"aaa aaa aaa", twoWords, {0, 8}},  // "aaa aaa" fits exactly
+        {"aaa aaa aaa", twoWords, {0, 8}}, // "aaa aaa" fits exactly
         {"aaa aaa aaa", twoWords - 0.5f, {0, 4, 8}},
-        {"aaa   bbb", Width(U"aaa b"), {0, 6}},  // the run of spaces hangs on the first line
+        {"aaa   bbb", Width(U"aaa b"), {0, 6}}, // the run of spaces hangs on the first line
         {"abcdefgh", Width(U"abc"), {0, 3, 6}},
         {"ab\ncd ef", Width(U"cd e"), {0, 3, 6}},
         {"\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B", Width(U"\u4E00\u4E8C"), {0, 2}},
-        {"abc", 0, {0, 1, 2}},  // every line keeps at least one character
+        {"abc", 0, {0, 1, 2}}, // every line keeps at least one character
     };
     for (const Case& c : cases) {
         auto settings = Settings({0, -1000, c.width, 1000});
@@ -171,7 +169,7 @@ TEST_F(TextGeneratorTest, HangingSpaceDoesNotShiftARightAlignedLine) {
     ASSERT_EQ(LineStarts(), (std::vector<int>{0, 4}));
     const auto& chars = generator.Characters();
     EXPECT_FLOAT_EQ(chars[2].cursorPos.x + chars[2].charWidth, rect.xMax());
-    EXPECT_FLOAT_EQ(chars[3].cursorPos.x, rect.xMax());  // the space itself lies past the edge
+    EXPECT_FLOAT_EQ(chars[3].cursorPos.x, rect.xMax()); // the space itself lies past the edge
     EXPECT_FLOAT_EQ(chars[6].cursorPos.x + chars[6].charWidth, rect.xMax());
 }
 
@@ -179,7 +177,7 @@ TEST_F(TextGeneratorTest, TruncationKeepsOnlyLinesThatFit) {
     const float lineHeight = LineHeight();
     auto settings = Settings({0, 0, 500, 2 * lineHeight + 1});
     generator.Populate("a\nb\nc", settings);
-    EXPECT_EQ(generator.VertexCount(), 4 * 4);  // "a\n" and "b\n"
+    EXPECT_EQ(generator.VertexCount(), 4 * 4); // "a\n" and "b\n"
     EXPECT_EQ(generator.LineCount(), 2);
     // The caret ends after the last kept character.
     EXPECT_FLOAT_EQ(generator.Characters().back().cursorPos.y, generator.Lines()[1].topY);
@@ -213,9 +211,13 @@ TEST_F(TextGeneratorTest, EmptyTextHasOneLineAndACaretAtTheAnchor) {
 }
 
 TEST_F(TextGeneratorTest, MalformedUtf8LaysOutAsReplacementCharacters) {
-    generator.Populate("a\xFF" "b\xE2\x82", Settings(WIDE));
+    generator.Populate("a\xFF"
+                       "b\xE2\x82",
+                       Settings(WIDE));
     const std::vector<UIVertex> malformed = generator.Verts();
-    generator.Populate("a\xEF\xBF\xBD" "b\xEF\xBF\xBD", Settings(WIDE));
+    generator.Populate("a\xEF\xBF\xBD"
+                       "b\xEF\xBF\xBD",
+                       Settings(WIDE));
     EXPECT_EQ(malformed, generator.Verts());
     EXPECT_EQ(malformed.size(), 16u);
 }
@@ -242,8 +244,7 @@ TEST_F(TextGeneratorTest, ColourReachesEveryVertexAndNullFontMeansDefault) {
     settings.color = {10, 20, 30, 40};
     generator.Populate("x y\nz", settings);
     ASSERT_EQ(generator.VertexCount(), 20);
-    for (const UIVertex& v : generator.Verts())
-        EXPECT_EQ(v.color, settings.color);
+    for (const UIVertex& v : generator.Verts()) EXPECT_EQ(v.color, settings.color);
     EXPECT_FLOAT_EQ(generator.Characters()[1].cursorPos.x - generator.Characters()[0].cursorPos.x, Advance(U'x'));
 }
 
@@ -266,9 +267,9 @@ TEST_F(TextGeneratorTest, QuadsFeedTheMeshInStreamOrder) {
     ASSERT_EQ(stream.size(), 6u * 4);
     for (size_t q = 0; q < 4; ++q) {
         const UIVertex* s = &stream[6 * q];
-        EXPECT_EQ(s[0].position, Corner(static_cast<int>(q), 0));  // top-left
-        EXPECT_EQ(s[1].position, Corner(static_cast<int>(q), 1));  // top-right
-        EXPECT_EQ(s[4].position, Corner(static_cast<int>(q), 3));  // bottom-left
+        EXPECT_EQ(s[0].position, Corner(static_cast<int>(q), 0)); // top-left
+        EXPECT_EQ(s[1].position, Corner(static_cast<int>(q), 1)); // top-right
+        EXPECT_EQ(s[4].position, Corner(static_cast<int>(q), 3)); // bottom-left
         EXPECT_LE(s[0].position.x, s[1].position.x);
         EXPECT_GE(s[0].position.y, s[4].position.y);
     }

@@ -20,8 +20,14 @@ TEST(Utf8, DecodesValidAndReplacesMalformedSequences) {
         {"two, three and four bytes", "\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80", {0xE9, 0x4E00, 0x1F600}},
         {"highest code point", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
         {"embedded zero", std::string("a\0b", 3), {U'a', 0, U'b'}},
-        {"stray continuation", "a\x80" "b", {U'a', R, U'b'}},
-        {"truncated then ascii", "\xE2\x82" "a", {R, U'a'}},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         {U'a', R, U'b'}},
+        {"truncated then ascii",
+         "\xE2\x82"
+         "a",
+         {R, U'a'}},
         {"truncated at end", "x\xF0\x9F\x98", {U'x', R}},
         {"overlong two-byte", "\xC0\xAF", {R, R}},
         {"overlong three-byte", "\xE0\x80\xAF", {R, R, R}},
@@ -30,8 +36,7 @@ TEST(Utf8, DecodesValidAndReplacesMalformedSequences) {
         {"invalid lead bytes", "\xFE\xFF", {R, R}},
         {"lead byte interrupted by a lead", "\xC3\xC3\xA9", {R, 0xE9}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.name;
 }
 
 } // namespace

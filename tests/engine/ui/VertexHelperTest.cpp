@@ -60,7 +60,7 @@ TEST(VertexHelper, QuadsReadAsSixVertexStreamInCornerOrder) {
     many.insert(many.end(), q1.begin(), q1.end());
     many.push_back(Distinct(50));
     VertexHelper bulk;
-    bulk.AddVert(Distinct(60));  // indices must count from the first new vertex
+    bulk.AddVert(Distinct(60)); // indices must count from the first new vertex
     bulk.AddUIVertexQuads(many);
     EXPECT_EQ(bulk.CurrentVertCount(), 9);
     std::vector<UIVertex> bulkStream;
@@ -149,7 +149,7 @@ TEST(VertexHelper, BadIndicesAreRefused) {
     std::vector<UIVertex> stream;
     helper.GetUIVertexStream(stream);
     ASSERT_EQ(stream.size(), 6u);
-    EXPECT_EQ(stream[3], Distinct(1));  // indices count from the first appended vertex
+    EXPECT_EQ(stream[3], Distinct(1)); // indices count from the first appended vertex
 
     Mesh mesh;
     mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};

@@ -24,7 +24,8 @@ struct ScriptCall {
 class AddAssetTest : public BootTest {
 protected:
     AddAssetTest() {
-        MainGameMgr::Links().callLuaFunction = [this](std::string_view name, const std::vector<ScriptArgument>& arguments) {
+        MainGameMgr::Links().callLuaFunction = [this](std::string_view name,
+                                                      const std::vector<ScriptArgument>& arguments) {
             calls.push_back({std::string(name), arguments});
         };
     }
@@ -167,7 +168,8 @@ TEST_F(AddAssetTest, FailuresAreReportedAndRetried) {
         if (listFailed < 0 && CallsNamed("gamemgr.addfilefailed") == 1) listFailed = run.GameTime();
         if (bundleFailed < 0 && CallsNamed("gamemgr.addfilefailed") == 2) bundleFailed = run.GameTime();
         if (listRetry < 0 && Requests(std::string(GAME_FOLDER) + "addfilever.txt") == 2) listRetry = run.GameTime();
-        if (bundleRetry < 0 && Requests(std::string(GAME_FOLDER) + "b_addast.u3dres") == 2) bundleRetry = run.GameTime();
+        if (bundleRetry < 0 && Requests(std::string(GAME_FOLDER) + "b_addast.u3dres") == 2)
+            bundleRetry = run.GameTime();
         return CallsNamed("gamemgr.addfilefinish") == 1;
     }));
     std::vector<ScriptCall> failures;

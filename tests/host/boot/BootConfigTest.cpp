@@ -14,7 +14,8 @@ namespace {
 
 TEST_F(BootTest, LaterGameconfigElementDecidesTheServer) {
     WriteSettings("<s><gameconfig version=\"0.0.1\" server=\"http://127.0.0.1:1/\" versioncode=\"1\"/>"
-                  "<gameconfig channel=\"two\" version=\"" + std::string(APP_VERSION) + "\" server=\"" + server.BaseUrl() +
+                  "<gameconfig channel=\"two\" version=\"" +
+                  std::string(APP_VERSION) + "\" server=\"" + server.BaseUrl() +
                   "\" gameid=\"g2\" versioncode=\"22\"/></s>");
     ServeConfig(""); // packaged-resources mode: the boot ends at the configuration
     BootRun& run = Start();
@@ -37,7 +38,8 @@ TEST_F(BootTest, UnusableSettingsFileStopsTheBootBeforeAnyRequest) {
     const Case cases[] = {
         {"malformed", "<settings><gameconfig version=\"1\" versioncode=\"1\">", "Boot stopped"},
         {"missing versioncode", "<gameconfig version=\"1.0.0\" server=\"" + server.BaseUrl() + "\"/>", "Boot stopped"},
-        {"non-numeric versioncode", "<gameconfig server=\"" + server.BaseUrl() + "\" versioncode=\"12b\"/>", "Boot stopped"},
+        {"non-numeric versioncode", "<gameconfig server=\"" + server.BaseUrl() + "\" versioncode=\"12b\"/>",
+         "Boot stopped"},
         {"no file", "", "Failed to Load gameconfig Xml: "},
     };
     for (const Case& c : cases) {
@@ -70,7 +72,8 @@ TEST_F(BootTest, SettingsFileBehindAUrlIsFetchedAndItsFailureStopsTheBoot) {
     server.ClearRequests();
     BootRun run(server.Url("pkg"), mData.Path());
     ASSERT_TRUE(run.Launch());
-    ASSERT_TRUE(run.RunUntil([&] { return log.Contains("Failed to Load Setting Xml: " + server.Url("pkg") + "/Setup/GameSetting.xml\n"); }));
+    ASSERT_TRUE(run.RunUntil(
+        [&] { return log.Contains("Failed to Load Setting Xml: " + server.Url("pkg") + "/Setup/GameSetting.xml\n"); }));
     run.RunFor(5);
     EXPECT_EQ(server.TotalRequests(), 1u);
     EXPECT_EQ(run.Startups(), 0);

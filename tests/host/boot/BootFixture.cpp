@@ -176,7 +176,9 @@ void BootTest::PublishLists() {
     server.WriteFile(std::string(DATA_FOLDER) + "configver.txt", mDataList);
 }
 
-void BootTest::PackFile(const std::string& name, const std::string& bytes) { mPackage.Write("ResFiles/" + name, bytes); }
+void BootTest::PackFile(const std::string& name, const std::string& bytes) {
+    mPackage.Write("ResFiles/" + name, bytes);
+}
 
 void BootTest::CacheFile(const std::string& name, const std::string& bytes) { mData.Write("cache/" + name, bytes); }
 

@@ -147,9 +147,12 @@ TEST_F(BootTest, ServerFaultsOnAFileAreRetriedAndNeverReachTheCachedFile) {
     // A connection reset on a reused connection is retried by the web client once on its own, so the
     // reset hits twice to reach the boot.
     const Case cases[] = {
-        {"reset", test::Fault::Drop().Times(2)},          {"stall", test::Fault::Stall().Times(1)},
-        {"stall halfway", test::Fault::StallHalfway().Times(1)}, {"short body", test::Fault::CutShort().Times(1)},
-        {"wrong length", test::Fault::WrongLength().Times(1)}, {"404", test::Fault::Status(404).Times(1)},
+        {"reset", test::Fault::Drop().Times(2)},
+        {"stall", test::Fault::Stall().Times(1)},
+        {"stall halfway", test::Fault::StallHalfway().Times(1)},
+        {"short body", test::Fault::CutShort().Times(1)},
+        {"wrong length", test::Fault::WrongLength().Times(1)},
+        {"404", test::Fault::Status(404).Times(1)},
         {"500", test::Fault::Status(500).Times(1)},
     };
     for (const Case& c : cases) {

@@ -40,17 +40,17 @@ TEST(GameSettings, MalformedFilesAndBadVersionCodesFail) {
     const char* cases[] = {
         "",
         "not xml at all",
-        "<gameconfig version=\"1\" versioncode=\"1\">",               // never closed
-        "<a><gameconfig versioncode=\"1\"></b></a>",                  // mismatched tags
-        "<a/>",                                                       // no gameconfig
-        "<gameconfig version=\"1\"/>",                                // no versioncode
+        "<gameconfig version=\"1\" versioncode=\"1\">", // never closed
+        "<a><gameconfig versioncode=\"1\"></b></a>",    // mismatched tags
+        "<a/>",                                         // no gameconfig
+        "<gameconfig version=\"1\"/>",                  // no versioncode
         "<gameconfig versioncode=\"\"/>",
         "<gameconfig versioncode=\"abc\"/>",
         "<gameconfig versioncode=\"1.5\"/>",
         "<gameconfig versioncode=\"12abc\"/>",
         "<gameconfig versioncode=\"2147483648\"/>",
         "<gameconfig versioncode=\"+-3\"/>",
-        "<a><gameconfig versioncode=\"1\"/><gameconfig/></a>",        // the second lacks it
+        "<a><gameconfig versioncode=\"1\"/><gameconfig/></a>", // the second lacks it
     };
     for (const char* xml : cases) EXPECT_FALSE(Read(xml).Ok()) << xml;
 }
@@ -60,8 +60,8 @@ TEST(GameSettings, VersionCodeAllowsSpaceAndSign) {
         const char* text;
         int32_t value;
     };
-    const Case cases[] = {{"7", 7}, {" 42 ", 42}, {"-5", -5}, {"+9", 9}, {"2147483647", 2147483647},
-                          {"-2147483648", INT32_MIN}};
+    const Case cases[] = {
+        {"7", 7}, {" 42 ", 42}, {"-5", -5}, {"+9", 9}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}};
     for (const Case& c : cases) {
         int32_t value = 0;
         EXPECT_TRUE(ParseVersionCode(c.text, value)) << c.text;

@@ -57,10 +57,10 @@ TEST_F(VersionCompareTest, MainComparisonFollowsTheDecisionTable) {
 
     VersionList local = Decoded(Line("vouched.u3dres", "listed") + Line("hashed_equal.u3dres", wrong) +
                                 Line("hashed_differs.u3dres", wrong));
-    VersionList remote = Decoded(Line("ui_addast_1.u3dres", wrong) + Line("missing.u3dres", "m") +
-                                 Line("vouched.u3dres", "listed") + Line("hashed_equal.u3dres", hashedEqual) +
-                                 Line("unlisted.u3dres", unlisted) + Line("hashed_differs.u3dres", std::string(32, 'f')) +
-                                 Line("folder.u3dres", "f"));
+    VersionList remote =
+        Decoded(Line("ui_addast_1.u3dres", wrong) + Line("missing.u3dres", "m") + Line("vouched.u3dres", "listed") +
+                Line("hashed_equal.u3dres", hashedEqual) + Line("unlisted.u3dres", unlisted) +
+                Line("hashed_differs.u3dres", std::string(32, 'f')) + Line("folder.u3dres", "f"));
     std::vector<std::string> files;
     ASSERT_TRUE(CompareVersionFile(Options(true, 0), local, remote, files).Ok());
     EXPECT_EQ(files, (std::vector<std::string>{"missing.u3dres", "hashed_differs.u3dres", "folder.u3dres"}));
@@ -96,16 +96,19 @@ TEST_F(VersionCompareTest, ScriptBundlesOfTheOtherWordSizeAreNeverCompared) {
         bool filtered64;
         bool filtered32;
     };
-    const Case cases[] = {{"lua32_main.u3dres", true, false}, {"lua64_main.u3dres", false, true},
-                          {"luaconfig.u3dres", false, false}, {"lualib.u3dres", true, true},
-                          {"Lua32.u3dres", false, false},     {"ui_lua32.u3dres", false, false},
+    const Case cases[] = {{"lua32_main.u3dres", true, false},
+                          {"lua64_main.u3dres", false, true},
+                          {"luaconfig.u3dres", false, false},
+                          {"lualib.u3dres", true, true},
+                          {"Lua32.u3dres", false, false},
+                          {"ui_lua32.u3dres", false, false},
                           {"lua", true, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(FilterAssetBundle(c.name, false), c.filtered64) << c.name;
         EXPECT_EQ(FilterAssetBundle(c.name, true), c.filtered32) << c.name;
     }
-    VersionList remote = Decoded(Line("lua32_main.u3dres", "a") + Line("luaconfig.u3dres", "b") +
-                                 Line("lua64_main.u3dres", "c"));
+    VersionList remote =
+        Decoded(Line("lua32_main.u3dres", "a") + Line("luaconfig.u3dres", "b") + Line("lua64_main.u3dres", "c"));
     std::vector<std::string> files;
     ASSERT_TRUE(CompareVersionFile(Options(), VersionList{}, remote, files).Ok());
     EXPECT_EQ(files, (std::vector<std::string>{"luaconfig.u3dres", "lua64_main.u3dres"}));

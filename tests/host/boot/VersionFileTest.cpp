@@ -43,13 +43,15 @@ TEST(VersionFile, DecodesLinesInOrderWithTheirFieldRules) {
         std::vector<Expected> entries;
     };
     const Case cases[] = {
-        {"three lines, the last without a line feed", "b.u3dres|h1|10\na.u3dres|h2|20\nc.txt|h3|0",
+        {"three lines, the last without a line feed",
+         "b.u3dres|h1|10\na.u3dres|h2|20\nc.txt|h3|0",
          {{"b.u3dres", "h1", true, 10}, {"a.u3dres", "h2", true, 20}, {"c.txt", "h3", true, 0}}},
         {"a final line feed adds no entry", "a|h|1\n", {{"a", "h", true, 1}}},
         {"empty and one-field lines are skipped", "\nlonely\n\na|h|1\n\n", {{"a", "h", true, 1}}},
         {"two fields give a hash and no size", "a|h\n", {{"a", "h", false, 0}}},
         {"fields after the third are ignored", "a|h|5|extra|more\n", {{"a", "h", true, 5}}},
-        {"carriage returns are tolerated after a size", "a|h|5\r\nb|g| 7 \r\n",
+        {"carriage returns are tolerated after a size",
+         "a|h|5\r\nb|g| 7 \r\n",
          {{"a", "h", true, 5}, {"b", "g", true, 7}}},
         {"a carriage return joins the hash of a two-field line", "a|h\r\n", {{"a", "h\r", false, 0}}},
         {"upper-case hashes are kept as written", "a|ABCDEF|1", {{"a", "ABCDEF", true, 1}}},
@@ -78,7 +80,8 @@ TEST(VersionFile, FindsEntriesByExactName) {
 
 TEST(VersionFile, KeepsThousandsOfEntriesFindableAfterTheIndexGrows) {
     std::string text;
-    for (int i = 0; i < 5000; ++i) text += "f" + std::to_string(i) + "|h" + std::to_string(i) + "|" + std::to_string(i) + "\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "f" + std::to_string(i) + "|h" + std::to_string(i) + "|" + std::to_string(i) + "\n";
     VersionList list;
     ASSERT_TRUE(DecodeVersionFile(text, list).Ok());
     ASSERT_EQ(list.Size(), 5000u);
@@ -114,8 +117,8 @@ TEST(VersionFile, RepeatedNameIsLoggedAndRejectsTheList) {
 }
 
 TEST(VersionFile, SizeThatIsNotAnUnsignedNumberRejectsTheList) {
-    for (const char* size : {"", " ", "abc", "-1", "+1", "1.5", "1e3", "12a", "0x10", "18446744073709551616",
-                             "99999999999999999999999"}) {
+    for (const char* size :
+         {"", " ", "abc", "-1", "+1", "1.5", "1e3", "12a", "0x10", "18446744073709551616", "99999999999999999999999"}) {
         VersionList list;
         auto decoded = DecodeVersionFile(std::string("ok|h|1\nbad|h|") + size + "\nlater|h|1", list);
         EXPECT_FALSE(decoded.Ok()) << "size '" << size << "'";

@@ -25,8 +25,8 @@ struct Unpacked {
 
 Unpacked Unpack(std::vector<uint8_t> zip, const fs::path& folder, int32_t buffSize = 2048) {
     Unpacked out{engine::Result<void>{}, {}};
-    out.result = Zip::UnZipDirectory(std::move(zip), folder.string() + "/", [&](float p) { out.progress.push_back(p); },
-                                     buffSize);
+    out.result = Zip::UnZipDirectory(
+        std::move(zip), folder.string() + "/", [&](float p) { out.progress.push_back(p); }, buffSize);
     return out;
 }
 
@@ -34,8 +34,8 @@ TEST(Zip, UnpacksFilesAndFoldersWithRisingProgress) {
     ScratchFolder folder;
     folder.Write("old.txt", "replaced");
     std::string big(100000, 'b');
-    auto zip = BuildZip({{"top.txt", "top", false}, {"assets/", ""}, {"assets/deep/file.bytes", big, true},
-                         {"old.txt", "new"}});
+    auto zip = BuildZip(
+        {{"top.txt", "top", false}, {"assets/", ""}, {"assets/deep/file.bytes", big, true}, {"old.txt", "new"}});
     auto unpacked = Unpack(zip, folder.Path(), 1000);
     ASSERT_TRUE(unpacked.result.Ok()) << unpacked.result.ErrorText();
     EXPECT_EQ(folder.Read("top.txt"), "top");
@@ -72,8 +72,11 @@ TEST(Zip, NamesThatWouldLeaveTheFolderAreRefused) {
     ScratchFolder outer;
     fs::create_directories(outer / "dest");
     engine::LogCapture log;
-    auto zip = BuildZip({{"../escaped.txt", "x"}, {"/tmp/skiff-absolute-escape.txt", "x"}, {"ok/../../up.txt", "x"},
-                         {"..\\win.txt", "x"}, {"kept.txt", "kept"}});
+    auto zip = BuildZip({{"../escaped.txt", "x"},
+                         {"/tmp/skiff-absolute-escape.txt", "x"},
+                         {"ok/../../up.txt", "x"},
+                         {"..\\win.txt", "x"},
+                         {"kept.txt", "kept"}});
     auto unpacked = Unpack(zip, outer / "dest");
     ASSERT_TRUE(unpacked.result.Ok()) << unpacked.result.ErrorText();
     EXPECT_EQ(outer.Read("dest/kept.txt"), "kept");

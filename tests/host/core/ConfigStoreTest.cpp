@@ -149,10 +149,9 @@ TEST(ConfigStore, GetIntReadsWholeDecimalIntegersOnly) {
 TEST(ConfigStore, GetFloatReadsDecimalNumbers) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::pair<std::optional<std::string>, float> cases[] = {
-        {std::nullopt, 0.0f}, {"2.5", 2.5f},    {" -0.25 ", -0.25f}, {"+3", 3.0f},  {".5", 0.5f},
-        {"5.", 5.0f},         {"1e3", 1000.0f}, {"2.5E-1", 0.25f},   {"abc", 0.0f}, {"1e", 0.0f},
-        {".", 0.0f},          {"1.2.3", 0.0f},  {"inf", 0.0f},       {"nan", 0.0f}, {"0x1p3", 0.0f},
-        {"1e39", inf},        {"-1e39", -inf},  {"", 0.0f},
+        {std::nullopt, 0.0f}, {"2.5", 2.5f},     {" -0.25 ", -0.25f}, {"+3", 3.0f},  {".5", 0.5f},    {"5.", 5.0f},
+        {"1e3", 1000.0f},     {"2.5E-1", 0.25f}, {"abc", 0.0f},       {"1e", 0.0f},  {".", 0.0f},     {"1.2.3", 0.0f},
+        {"inf", 0.0f},        {"nan", 0.0f},     {"0x1p3", 0.0f},     {"1e39", inf}, {"-1e39", -inf}, {"", 0.0f},
     };
     for (const auto& [value, expected] : cases) {
         ConfigStore store;

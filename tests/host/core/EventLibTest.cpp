@@ -14,10 +14,8 @@ namespace {
 TEST(EventLib, FiresHandlersInConnectionOrderWithTheValue) {
     EventLib event("score");
     std::string calls;
-    EventHandler a(
-        [&](const std::any& data) { calls.append("a").append(std::to_string(std::any_cast<int>(data))); });
-    EventHandler b(
-        [&](const std::any& data) { calls.append("b").append(std::to_string(std::any_cast<int>(data))); });
+    EventHandler a([&](const std::any& data) { calls.append("a").append(std::to_string(std::any_cast<int>(data))); });
+    EventHandler b([&](const std::any& data) { calls.append("b").append(std::to_string(std::any_cast<int>(data))); });
     event.Fire(1); // no handler: nothing happens
     event.Connect(a);
     event.Connect(b);

@@ -80,14 +80,14 @@ struct ChannelCase {
 
 const ChannelCase CHANNEL_CASES[] = {
     {"no channel keys: GAMECHANNEL 1", "GAMERESOURCES1@res1/", 1, std::map<std::string, int32_t>{}, "res1/"},
-    {"GAMECHANNEL picks the folder", "GAMERESOURCES1@res1/\nGAMERESOURCES2@res2/", 2,
-     std::map<std::string, int32_t>{}, "res2/"},
+    {"GAMECHANNEL picks the folder", "GAMERESOURCES1@res1/\nGAMERESOURCES2@res2/", 2, std::map<std::string, int32_t>{},
+     "res2/"},
     {"CHANNEL above 1 reads CHANNELID", "CHANNEL@2\nGAMERESOURCES1@res1/\nGAMERESOURCES3@res3/", 1,
      std::map<std::string, int32_t>{{"CHANNELID", 3}}, "res3/"},
     {"CHANNELID without its folder gives empty", "CHANNEL@2\nGAMERESOURCES1@res1/", 1,
      std::map<std::string, int32_t>{{"CHANNELID", 3}}, ""},
-    {"CHANNELID never stored: GAMECHANNEL", "CHANNEL@5\nGAMERESOURCES4@res4/", 4,
-     std::map<std::string, int32_t>{}, "res4/"},
+    {"CHANNELID never stored: GAMECHANNEL", "CHANNEL@5\nGAMERESOURCES4@res4/", 4, std::map<std::string, int32_t>{},
+     "res4/"},
     {"CHANNEL 1 ignores CHANNELID", "CHANNEL@1\nGAMERESOURCES1@res1/", 1,
      std::map<std::string, int32_t>{{"CHANNELID", 3}}, "res1/"},
     {"CHANNEL not a number ignores CHANNELID", "CHANNEL@two\nGAMERESOURCES1@res1/", 1,

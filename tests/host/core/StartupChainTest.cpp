@@ -83,10 +83,13 @@ TEST_F(StartupChainTest, ProgressRecordsReachThePreloadLabelAndSlider) {
         const char* label;
         float slider;
     };
-    const Case cases[] = {{-1, "Loading config file", 0}, {0.25f, "Loading config file... 25%", 0.25f},
-                          {0, "Loading config file... 0%", 0}, {1, "Loading config file... 100%", 1}};
+    const Case cases[] = {{-1, "Loading config file", 0},
+                          {0.25f, "Loading config file... 25%", 0.25f},
+                          {0, "Loading config file... 0%", 0},
+                          {1, "Loading config file... 100%", 1}};
     for (const Case& c : cases) {
-        facade.SendNotification(std::string(Notice::UPDATE_PROGRESS), PreloadViewData{"Loading config file", c.progress});
+        facade.SendNotification(std::string(Notice::UPDATE_PROGRESS),
+                                PreloadViewData{"Loading config file", c.progress});
         EXPECT_EQ(view->mText->GetText(), c.label);
         EXPECT_FLOAT_EQ(view->mSlider->Value(), c.slider);
     }

@@ -108,7 +108,8 @@ TEST_F(AssetLoadTest, FailuresAreLoggedWithTheirLinesAndGiveNone) {
     std::filesystem::remove(CacheDir() + "audio_sound_ui_1001.u3dres");
     EXPECT_EQ(cache.LoadAudioClip("Audio/Sound/ui_1001.wav"), nullptr);
     EXPECT_TRUE(log.Contains("Load AssetBundle failed: " + CacheDir() + "audio_sound_ui_1001.u3dres"));
-    EXPECT_TRUE(log.Contains("Load 'Audio/Sound/ui_1001.wav' failed! Please load the AssetBundle 'audio_sound_ui_1001.u3dres' first."));
+    EXPECT_TRUE(log.Contains(
+        "Load 'Audio/Sound/ui_1001.wav' failed! Please load the AssetBundle 'audio_sound_ui_1001.u3dres' first."));
 
     EXPECT_EQ(cache.LoadAsset<engine::Texture>("nothere.u3dres", "bg"), nullptr);
     EXPECT_TRUE(log.Contains("Load 'bg' failed! AssetBundle: nothere.u3dres"));
@@ -125,8 +126,8 @@ TEST_F(AssetLoadTest, AnInstantiatedTemplateResolvesItsReferencesThroughTheBundl
     auto panel = cache.LoadAsset<TemplateAsset>("Views/Panel.prefab");
     ASSERT_NE(panel, nullptr);
     // Loading the template opened its bundle with its dependencies.
-    EXPECT_EQ(cache.OpenBundleNames(),
-              (std::vector<std::string>{"fonts_text.u3dres", "ui.u3dres", "ui_icons_hero.u3dres", "views_panel.u3dres"}));
+    EXPECT_EQ(cache.OpenBundleNames(), (std::vector<std::string>{"fonts_text.u3dres", "ui.u3dres",
+                                                                 "ui_icons_hero.u3dres", "views_panel.u3dres"}));
 
     engine::ScreenObject* instance = cache.Instantiate(world, *panel, nullptr);
     ASSERT_NE(instance, nullptr);
@@ -152,10 +153,10 @@ TEST_F(AssetLoadTest, ATemplateWhoseReferenceLeadsNowhereIsNotBuilt) {
     skiff::testing::Harness harness;
     engine::World& world = harness.GetWorld();
     IconView::Register(world.Registry());
-    auto broken = TemplateAsset::ParseBytes(
-        std::vector<uint8_t>{}, "empty");
+    auto broken = TemplateAsset::ParseBytes(std::vector<uint8_t>{}, "empty");
     EXPECT_FALSE(broken.Ok());
-    std::string json = R"({"name": "Broken", "components": [{"type": "IconView", "icon": {"asset": "UI/Main/none.png"}}]})";
+    std::string json =
+        R"({"name": "Broken", "components": [{"type": "IconView", "icon": {"asset": "UI/Main/none.png"}}]})";
     auto parsed = TemplateAsset::ParseBytes(std::vector<uint8_t>(json.begin(), json.end()), "broken");
     ASSERT_TRUE(parsed.Ok());
     TemplateAsset source(parsed.Value(), "broken");

@@ -78,7 +78,7 @@ TEST(BundleNaming, EachModeGroupsPathsAsConfigured) {
         {"Maps/Town/Inner/a.png", "maps_town.u3dres"}, // "Maps/Town" is no key, so the top key decides
         {"Maps/World/Tiles/a.png", "maps_world_tiles_a.u3dres"},
         {"Maps/World.png", "maps_world.png.u3dres"}, // two segments never use a two-level key
-        {"Maps", std::nullopt},                     // mode 3 needs a second segment
+        {"Maps", std::nullopt},                      // mode 3 needs a second segment
         {"Lua64/main.lua", "lua64.u3dres"},
         {"Sky/a.png", std::nullopt},
         {"ui/Main/bg.png", std::nullopt}, // keys match case-sensitively

@@ -30,7 +30,8 @@ constexpr const char* PANEL = R"({
 })";
 
 void WriteContent(const fs::path& root) {
-    WriteFile(root / "AssetConfig.txt", "UI|1\nUI/Icons|3\nAudio|2\nViews|2\nFonts|3\nLua64|1\nShaders|1\nVideo|1\nConfig|1\n");
+    WriteFile(root / "AssetConfig.txt",
+              "UI|1\nUI/Icons|3\nAudio|2\nViews|2\nFonts|3\nLua64|1\nShaders|1\nVideo|1\nConfig|1\n");
     auto gradient = [](int x, int y) { return engine::Color32{uint8_t(x * 30), uint8_t(y * 60), 90, 255}; };
     WriteFile(root / "UI/Main/bg.png", MakePng(8, 4, gradient));
     WriteFile(root / "UI/Main/photo.jpg", MakeJpeg(16, 8, [](int, int) { return engine::Color32{200, 100, 50, 255}; }));
@@ -42,9 +43,11 @@ void WriteContent(const fs::path& root) {
     WriteFile(root / "Config/readme.txt", "hello bundle");
     WriteFile(root / "Views/Panel.prefab", PANEL);
     WriteFile(root / "Lua64/main.lua", "function main() end");
-    WriteFile(root / "FontSets/en/Fonts/Text/Main.ttf", ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    WriteFile(root / "FontSets/en/Fonts/Text/Main.ttf",
+              ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     WriteFile(root / "FontSets/en/Fonts/Text/lang.txt", "en");
-    WriteFile(root / "FontSets/zh/Fonts/Text/Main.ttf", ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+    WriteFile(root / "FontSets/zh/Fonts/Text/Main.ttf",
+              ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
     WriteFile(root / "FontSets/zh/Fonts/Text/lang.txt", "zh");
 }
 

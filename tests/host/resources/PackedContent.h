@@ -17,11 +17,11 @@
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 
-#include "engine/object/Component.h"
-#include "engine/object/ComponentRegistry.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture.h"
+#include "engine/object/Component.h"
+#include "engine/object/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ public:
     engine::Ref<engine::Font> font;
 
     static void Register(engine::ComponentRegistry& registry) {
-        registry.Register<IconView>({engine::Field("icon", &IconView::icon), engine::Field("background", &IconView::background),
+        registry.Register<IconView>({engine::Field("icon", &IconView::icon),
+                                     engine::Field("background", &IconView::background),
                                      engine::Field("font", &IconView::font)});
     }
 };

@@ -44,7 +44,8 @@ TEST_F(BindingSurfaceTest, EqualityOfComponentsIsIdentity) {
     EXPECT_EQ(Eval("a == first:GetComponent('UIDepth')"), "true");
     EXPECT_EQ(Eval("a == b"), "false");
     EXPECT_EQ(Eval("a == first.transform"), "false");
-    EXPECT_EQ(Eval("rawequal(first.transform, first:GetComponent('RectTransform'))"), "true") << "one userdata per object";
+    EXPECT_EQ(Eval("rawequal(first.transform, first:GetComponent('RectTransform'))"), "true")
+        << "one userdata per object";
 }
 
 TEST_F(BindingSurfaceTest, MismatchedCallsAndReadOnlyAssignmentsRaiseTheExactTexts) {

@@ -108,9 +108,10 @@ TEST_F(ScriptHostTest, RestartDisposesTheStateAndBuildsAFreshOne) {
 
 TEST_F(ScriptHostTest, ARestartRequestedByAScriptFinishesAfterTheCallReturns) {
     Launch();
-    StartWithScript("function main() end\n"
-                    "function restartNow() MgrUtil.GetAssetGameMgr().screenObject:GetComponent('LuaGameMgr'):Restart()\n"
-                    "  afterRestart = true end\n");
+    StartWithScript(
+        "function main() end\n"
+        "function restartNow() MgrUtil.GetAssetGameMgr().screenObject:GetComponent('LuaGameMgr'):Restart()\n"
+        "  afterRestart = true end\n");
     Util::CallLuaFunction("restartNow");
     EXPECT_EQ(Lua().State(), nullptr);
     RunFrames(3);

@@ -45,8 +45,16 @@ TEST_F(LuaLoaderTest, EachArchitectureOpensOnlyItsOwnScriptBundlesAndPrefix) {
         const char* util;
     };
     const Case cases[] = {
-        {LuaLoader::PointerSize::Bits32, "Lua32", {"lua32.u3dres", "lua32_b.u3dres"}, "lua64.u3dres", "return 'a.util 32'"},
-        {LuaLoader::PointerSize::Bits64, "Lua64", {"lua64.u3dres", "lua64_b.u3dres"}, "lua32.u3dres", "return 'a.util 64'"},
+        {LuaLoader::PointerSize::Bits32,
+         "Lua32",
+         {"lua32.u3dres", "lua32_b.u3dres"},
+         "lua64.u3dres",
+         "return 'a.util 32'"},
+        {LuaLoader::PointerSize::Bits64,
+         "Lua64",
+         {"lua64.u3dres", "lua64_b.u3dres"},
+         "lua32.u3dres",
+         "return 'a.util 64'"},
     };
     for (const Case& c : cases) {
         assets->UnloadAllAssetBundle(false);
@@ -58,7 +66,8 @@ TEST_F(LuaLoaderTest, EachArchitectureOpensOnlyItsOwnScriptBundlesAndPrefix) {
         EXPECT_EQ(loader.BundleNames(), c.bundles);
         EXPECT_FALSE(assets->Cache().IsOpen(c.other)) << "the other architecture's bundles stay closed";
         EXPECT_EQ(Text(loader.ReadFile("a/util")), c.util);
-        EXPECT_NE(Text(loader.ReadFile("main.lua")).find(std::string("arch = '") + (c.prefix + 3) + "'"), std::string::npos);
+        EXPECT_NE(Text(loader.ReadFile("main.lua")).find(std::string("arch = '") + (c.prefix + 3) + "'"),
+                  std::string::npos);
     }
 }
 
@@ -94,9 +103,11 @@ TEST_F(LuaLoaderTest, ConfigurationTablesAreLooseFilesOfTheResourceDirectory) {
         (void)loader.ReadFile("configtable/missing");
         ADD_FAILURE() << "a missing configuration table must fail the read";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("lua64_configtable_missing.lua.bytes"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("lua64_configtable_missing.lua.bytes"), std::string::npos)
+            << error.what();
     }
-    EXPECT_EQ(loader.ReadFile(std::string("configtable\0x", 13)), std::nullopt) << "a NUL byte never reaches the file system";
+    EXPECT_EQ(loader.ReadFile(std::string("configtable\0x", 13)), std::nullopt)
+        << "a NUL byte never reaches the file system";
 
     // In packaged-resources mode the loose files come from the package's ResFiles folder.
     GameConst::GameState = true;

@@ -78,7 +78,8 @@ TEST_F(ScriptCallsTest, TheArgumentFormsInUse) {
     EXPECT_EQ(Last(), "a.b.c 3 string:one number:2 number:3.5");
     EXPECT_EQ(Util::InvokeLuaFunction<std::string>("langmgr.gettxt", "ui", 3), "ui#3");
     EXPECT_EQ(Util::InvokeLuaFunction<std::string>("langmgr.gettxt", "ui", -1), std::nullopt) << "nil gives none";
-    EXPECT_EQ(Util::InvokeLuaFunction<std::string>("langmgr.missing", "ui", 1), std::nullopt) << "no function gives none";
+    EXPECT_EQ(Util::InvokeLuaFunction<std::string>("langmgr.missing", "ui", 1), std::nullopt)
+        << "no function gives none";
 }
 
 TEST_F(ScriptCallsTest, ByteBuffersPassExactlyTheirLengthAsOneString) {
@@ -89,10 +90,14 @@ TEST_F(ScriptCallsTest, ByteBuffersPassExactlyTheirLengthAsOneString) {
         std::string expected;
     };
     const Case cases[] = {
-        {6, std::string("a\0b\xff" "cd", 6)},
+        {6, std::string("a\0b\xff"
+                        "cd",
+                        6)},
         {3, std::string("a\0b", 3)}, // an array longer than its length passes only the length
         {0, ""},
-        {99, std::string("a\0b\xff" "cd", 6)}, // a length past the array never reads beyond it
+        {99, std::string("a\0b\xff"
+                         "cd",
+                         6)}, // a length past the array never reads beyond it
         {-4, ""},
     };
     for (const Case& c : cases) {

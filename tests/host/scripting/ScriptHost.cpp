@@ -20,10 +20,14 @@ namespace {
 
 void WriteArchitecture(const fs::path& root, const std::string& bits) {
     const std::string folder = "Lua" + bits;
-    WriteFile(root / folder / "main.lua", "arch = '" + bits + "'\n"
-                                          "function main() mainCalls = (mainCalls or 0) + 1 end\n"
-                                          "function pause() Util.LogWarning('paused " + bits + "') end\n"
-                                          "function resume() Util.LogWarning('resumed " + bits + "') end\n");
+    WriteFile(root / folder / "main.lua", "arch = '" + bits +
+                                              "'\n"
+                                              "function main() mainCalls = (mainCalls or 0) + 1 end\n"
+                                              "function pause() Util.LogWarning('paused " +
+                                              bits +
+                                              "') end\n"
+                                              "function resume() Util.LogWarning('resumed " +
+                                              bits + "') end\n");
     WriteFile(root / folder / "a" / "util.lua", "return 'a.util " + bits + "'");
     WriteFile(root / folder / "b" / "util.lua", "return 'b.util " + bits + "'");
     WriteFile(root / folder / "configtable" / "items.lua", "return 'configtable.items " + bits + "'");

@@ -1,4 +1,5 @@
 // UI root and layers, wide and tall screen fitting, and drawing orders.
+#include "host/services/DepthGameMgr.h"
 #include "BuiltinResources.h"
 #include "engine/io/Log.h"
 #include "engine/ui/Canvas.h"
@@ -6,7 +7,6 @@
 #include "engine/ui/Renderer.h"
 #include "host/core/AppFacade.h"
 #include "host/core/HostApplication.h"
-#include "host/services/DepthGameMgr.h"
 #include "host/services/UIDepth.h"
 #include "support/Harness.h"
 

@@ -1,7 +1,7 @@
 // The utility services that can go wrong: hashing and hex, random strings, rounding, the capped log
 // file, text insertion, child helpers and the rotation tween.
-#include "engine/io/Paths.h"
 #include "host/services/Util.h"
+#include "engine/io/Paths.h"
 #include "host/ui/UIDebug.h"
 #include "support/Harness.h"
 
@@ -41,7 +41,8 @@ TEST(Util, RandomStringsUseTheChosenClasses) {
     for (char c : std::string("!#$%&'()*+,-./:;<=>?@[]^_`{|}~")) EXPECT_NE(specials.find(c), std::string::npos) << c;
     EXPECT_EQ(specials.find('"'), std::string::npos);
     EXPECT_EQ(specials.find('\\'), std::string::npos);
-    EXPECT_TRUE(std::regex_match(Util::NewGuid(), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_TRUE(std::regex_match(Util::NewGuid(),
+                                 std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 }
 
 TEST(Util, NumbersRoundHalvesToEven) {
@@ -50,7 +51,8 @@ TEST(Util, NumbersRoundHalvesToEven) {
         int32_t integer;
         float twoPlaces;
     };
-    const Case cases[] = {{2.5, 2, 2.5f}, {3.5, 4, 3.5f}, {-2.5, -2, -2.5f}, {1.005, 1, 1.0f}, {0.125, 0, 0.12f}, {7.0, 7, 7.0f}};
+    const Case cases[] = {{2.5, 2, 2.5f},   {3.5, 4, 3.5f},    {-2.5, -2, -2.5f},
+                          {1.005, 1, 1.0f}, {0.125, 0, 0.12f}, {7.0, 7, 7.0f}};
     for (const Case& c : cases) {
         EXPECT_EQ(Util::Int(c.value), c.integer) << c.value;
         EXPECT_FLOAT_EQ(Util::Float(c.value), c.twoPlaces) << c.value;
@@ -70,7 +72,8 @@ TEST(Util, StrInsertCountsUtf16Units) {
     EXPECT_EQ(Util::StrInsert(1, "abc", "X"), "aXbc");
     EXPECT_EQ(Util::StrInsert(3, "abc", "X"), "abcX");
     EXPECT_EQ(Util::StrInsert(1, "\xE4\xBD\xA0\xE5\xA5\xBD", "-"), "\xE4\xBD\xA0-\xE5\xA5\xBD");
-    EXPECT_EQ(Util::StrInsert(2, "\xF0\x9F\x98\x80z", "-"), "\xF0\x9F\x98\x80-z") << "a character outside the basic plane counts twice";
+    EXPECT_EQ(Util::StrInsert(2, "\xF0\x9F\x98\x80z", "-"), "\xF0\x9F\x98\x80-z")
+        << "a character outside the basic plane counts twice";
     EXPECT_THROW(Util::StrInsert(4, "abc", "X"), std::out_of_range);
     EXPECT_THROW(Util::StrInsert(-1, "abc", "X"), std::out_of_range);
 }

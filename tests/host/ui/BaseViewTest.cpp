@@ -35,7 +35,8 @@ TEST(BaseView, FindChildAndInterfaceTableAnswerNothingWhenAbsent) {
     testing::Harness harness;
     engine::ScreenObject& root = harness.GetWorld().CreateObject("Root");
     auto& view = root.AddComponent<CountingView>();
-    engine::ScreenObject& child = harness.GetWorld().CreateObject("Label", &harness.GetWorld().CreateObject("Panel", &root));
+    engine::ScreenObject& child =
+        harness.GetWorld().CreateObject("Label", &harness.GetWorld().CreateObject("Panel", &root));
     auto& marker = child.AddComponent<UIComponent>();
     EXPECT_EQ(view.FindChild<UIComponent>("Panel/Label"), &marker);
     EXPECT_EQ(view.FindChild("Panel/Label", "UIComponent"), &marker);

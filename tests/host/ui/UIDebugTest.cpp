@@ -1,7 +1,7 @@
 // The debug overlay's lines: duplicates, the 21-line window, splitting, joined values, engine errors and
 // the end of logging once destroyed.
-#include "engine/io/Log.h"
 #include "host/ui/UIDebug.h"
+#include "engine/io/Log.h"
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,8 @@ using Outcome = skiff::test::SkiffOutcome;
 TEST(SkiffRun, ABoundedHeadlessRunShowsThePreloadScreen) {
     std::string package = ::testing::TempDir() + "/cli-package";
     std::filesystem::create_directories(package);
-    Outcome run = RunSkiff("run " + package + " --data " + ::testing::TempDir() + "/cli-data --frames 3 --screen 1080x1920 --dump-ui");
+    Outcome run = RunSkiff("run " + package + " --data " + ::testing::TempDir() +
+                           "/cli-data --frames 3 --screen 1080x1920 --dump-ui");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Facade Startup."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("UIRoot [0, 0, 720, 1280]"), std::string::npos) << run.output;

@@ -1,8 +1,8 @@
 // `skiff script` run as a user runs it: what the script prints, per-frame update until it returns true,
 // the exit status and message of a Lua error and of a time-out, and refused command lines.
 #include "support/ContentServer.h"
-#include "support/SkiffProcess.h"
 #include "support/ScratchFolder.h"
+#include "support/SkiffProcess.h"
 #include "support/TestFiles.h"
 #include "tools/Pack.h"
 
@@ -66,15 +66,19 @@ TEST(SkiffScript, WithAPackageTheFileRunsOnceTheBootHasStartedTheScripting) {
     WriteFile(folder / "content" / "Lua64" / "main.lua", "function main() booted = 'from the bundles' end\n");
     WriteFile(folder / "content" / "Lua64" / "game" / "rules.lua", "return {name = 'rules module'}\n");
     std::ostringstream out, err;
-    ASSERT_EQ(skiff::tools::Pack((folder / "content").string(), (folder / "package" / "ResFiles").string(), out, err), 0) << err.str();
+    ASSERT_EQ(skiff::tools::Pack((folder / "content").string(), (folder / "package" / "ResFiles").string(), out, err),
+              0)
+        << err.str();
     skiff::test::ContentServer server;
     server.WriteFile("1.0.0/config.txt", "GAMERESOURCES1@res/\nLogState@1\n");
     WriteFile(folder / "package" / "Setup" / "GameSetting.xml",
               "<settings><gameconfig channel=\"test\" version=\"1.0.0\" server=\"" + server.BaseUrl() +
                   "\" gameid=\"com.skiff.test\" versioncode=\"1\"/></settings>");
-    WriteFile(folder / "probe.lua", "local boot = MgrUtil.GetMainGameMgr()\n"
-                                    "print(booted, require('game.rules').name, GameConst.GameState, boot.AddRequestState)\n");
-    Outcome run = RunSkiff("script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 30", false);
+    WriteFile(folder / "probe.lua",
+              "local boot = MgrUtil.GetMainGameMgr()\n"
+              "print(booted, require('game.rules').name, GameConst.GameState, boot.AddRequestState)\n");
+    Outcome run = RunSkiff(
+        "script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 30", false);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "from the bundles\trules module\ttrue\ttrue\n");
 }
@@ -84,7 +88,8 @@ TEST(SkiffScript, WithAPackageWhoseBootCannotFinishTheWaitRunsOut) {
     skiff::test::ScratchFolder folder;
     WriteFile(folder / "probe.lua", "print('never')\n");
     std::filesystem::create_directories(folder / "package");
-    Outcome run = RunSkiff("script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 0.5", true);
+    Outcome run = RunSkiff(
+        "script " + (folder / "probe.lua").string() + " " + (folder / "package").string() + " --seconds 0.5", true);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("time-out: the host's start-up did not finish"), std::string::npos) << run.output;
 }

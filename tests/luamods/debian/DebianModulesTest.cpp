@@ -22,9 +22,10 @@ TEST(DebianModules, NothingIsOpenedUntilRequired) {
 
 TEST(DebianModules, EachLoadsByNameAndWorks) {
     LuaTestState lua;
-    EXPECT_EQ(lua.Eval("local lpeg = require 'lpeg' "
-                       "return lpeg.version(), lpeg.match(lpeg.C(lpeg.R'az'^1), 'hello world'), rawequal(_G.lpeg, lpeg)"),
-              "1.0.2, hello, true");
+    EXPECT_EQ(
+        lua.Eval("local lpeg = require 'lpeg' "
+                 "return lpeg.version(), lpeg.match(lpeg.C(lpeg.R'az'^1), 'hello world'), rawequal(_G.lpeg, lpeg)"),
+        "1.0.2, hello, true");
     EXPECT_EQ(lua.Eval("local cjson = require 'cjson' "
                        "return cjson._VERSION, cjson.encode({ b = { true, false } }), "
                        "cjson.decode('[1,2,{\"x\":\"y\"}]')[3].x, rawget(_G, 'cjson')"),
@@ -34,8 +35,9 @@ TEST(DebianModules, EachLoadsByNameAndWorks) {
     EXPECT_EQ(lua.Eval("local socket = require 'socket.core' "
                        "return socket._VERSION, type(socket.gettime()), socket.gettime() > 1e9"),
               "LuaSocket 3.0.0, number, true");
-    EXPECT_EQ(lua.Eval("local mime = require 'mime.core' return mime._VERSION, mime.b64('hello'), mime.unb64('aGVsbG8=')"),
-              "MIME 1.0.3, aGVsbG8=, hello, nil");
+    EXPECT_EQ(
+        lua.Eval("local mime = require 'mime.core' return mime._VERSION, mime.b64('hello'), mime.unb64('aGVsbG8=')"),
+        "MIME 1.0.3, aGVsbG8=, hello, nil");
 }
 
 TEST(DebianModules, SocketCoreTalksOverLoopback) {

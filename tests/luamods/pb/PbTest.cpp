@@ -35,8 +35,7 @@ protected:
     }
 
     void ExpectErrors(const Case* begin, const Case* end) {
-        for (const Case* c = begin; c != end; ++c)
-            EXPECT_EQ(lua.ErrorOf(c->code), c->expected) << c->code;
+        for (const Case* c = begin; c != end; ++c) EXPECT_EQ(lua.ErrorOf(c->code), c->expected) << c->code;
     }
 
     LuaTestState lua;
@@ -145,9 +144,11 @@ TEST_F(PbTest, Int64Forms) {
                        "sf64 = '#9223372036854775807', fx64 = '#18446744073709551615' })) "
                        "return t.i64, t.sf64, t.fx64"),
               "#-0x12A05F200, #0x7FFFFFFFFFFFFFFF, #0xFFFFFFFFFFFFFFFF");
-    EXPECT_EQ(lua.Eval("pb.option 'int64_as_number' "
-                       "return pb.decode('kinds.Scalars', pb.encode('kinds.Scalars', { u64 = '#18446744073709551615' })).u64"),
-              "-1");
+    EXPECT_EQ(
+        lua.Eval(
+            "pb.option 'int64_as_number' "
+            "return pb.decode('kinds.Scalars', pb.encode('kinds.Scalars', { u64 = '#18446744073709551615' })).u64"),
+        "-1");
 }
 
 TEST_F(PbTest, EveryScalarTypeRoundTrips) {
@@ -164,7 +165,8 @@ TEST_F(PbTest, EveryScalarTypeRoundTrips) {
     const Case cases[] = {
         // Proto2 writes zero values, and an empty explicitly packed array as a zero-length record.
         {"pb.tohex(pb.encode('kinds.Scalars', { i32 = 0, b = false, packed = {} }))", "28 00 40 00 BA 01 00"},
-        {"pb.tohex(pb.encode('kinds.Scalars', { packed = {1, 2}, loose = {1, 2} }))", "BA 01 02 01 02 C0 01 01 C0 01 02"},
+        {"pb.tohex(pb.encode('kinds.Scalars', { packed = {1, 2}, loose = {1, 2} }))",
+         "BA 01 02 01 02 C0 01 01 C0 01 02"},
         {"pb.field('kinds.Scalars', 'packed')", "packed, 23, int32, nil, packed"},
         {"pb.field('kinds.Scalars', 'level')", "level, 22, .kinds.Level, HIGH, optional"},
         {"pb.field('kinds.Scalars', 100)", "extra, 100, int32, nil, optional"},
@@ -321,7 +323,8 @@ TEST_F(PbTest, MalformedInputRaisesClearErrors) {
          "bad argument #2 to 'encode' (number/string expected at enum field 'color', got boolean)"},
         {"pb.encode('game.Item', {child = 5})",
          "bad argument #2 to 'encode' (table expected at field 'child', got number)"},
-        {"pb.encode('game.Item', {nums = 5})", "bad argument #2 to 'encode' (table expected at field 'nums', got number)"},
+        {"pb.encode('game.Item', {nums = 5})",
+         "bad argument #2 to 'encode' (table expected at field 'nums', got number)"},
         {"pb.encode('game.Item', {d = {}})",
          "bad argument #2 to 'encode' (number/'#number' expected for field 'd', got table)"},
         {"pb.encode('game.Item', {id = 2^64})", "number has no integer representation"},
@@ -377,7 +380,8 @@ TEST_F(PbTest, BuffersSlicesConversionsAndFiles) {
         {"pb.tohex(require('pb.buffer').new():pack('v(vs)', 1, 150, 'hi'):result())", "01 05 96 01 02 68 69"},
         {"pb.tohex(require('pb.buffer').pack('dqfFbij', 1, 2, 0.5, 1.5, true, -1, -1))",
          "01 00 00 00 02 00 00 00 00 00 00 00 00 00 00 3F 00 00 00 00 00 00 F8 3F 01 FF FF FF FF FF FF FF FF FF 01 01"},
-        {"local b = require('pb.buffer')('ab') b:pack('c', 'cd') return #b, b:tohex(2, 3), tostring(b):match('^pb.Buffer')",
+        {"local b = require('pb.buffer')('ab') b:pack('c', 'cd') return #b, b:tohex(2, 3), "
+         "tostring(b):match('^pb.Buffer')",
          "4, 62 63, pb.Buffer"},
         {"local b = require('pb.buffer').new() pb.encode('game.Item', { id = 1 }, b) return b:result()", "\x08\x01"},
         {"local s = require('pb.slice').new(pb.fromhex('01 05 96 01 02 68 69')) "
@@ -404,9 +408,10 @@ TEST_F(PbTest, BuffersSlicesConversionsAndFiles) {
     ExpectErrors(std::begin(errors), std::end(errors));
     // pb.io writes and reads whole binary files.
     std::string path = ::testing::TempDir() + "/pb_io_test.bin";
-    EXPECT_EQ(lua.Eval("local io = require 'pb.io' local path = '" + path +
-                       "' assert(io.dump(path, 'a\\0', 'b')) return #io.read(path), select(2, io.read('/nonexistent'))"),
-              "3, /nonexistent: No such file or directory, 2");
+    EXPECT_EQ(
+        lua.Eval("local io = require 'pb.io' local path = '" + path +
+                 "' assert(io.dump(path, 'a\\0', 'b')) return #io.read(path), select(2, io.read('/nonexistent'))"),
+        "3, /nonexistent: No such file or directory, 2");
 }
 
 } // namespace

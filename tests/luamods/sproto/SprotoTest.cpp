@@ -123,8 +123,10 @@ TEST_F(SprotoTest, DecodesIntoAGivenTableAndFromAPointer) {
     lua_pop(lua.L, 1);
     lua_pushlightuserdata(lua.L, bytes.data());
     lua_setglobal(lua.L, "pointer");
-    EXPECT_EQ(lua.Eval("return show(core.decode(Person, pointer, #encoded)), select(2, pcall(core.decode, Person, pointer, 4))"),
-              "{age=13,name=\"Alice\"}, decode error");
+    EXPECT_EQ(
+        lua.Eval(
+            "return show(core.decode(Person, pointer, #encoded)), select(2, pcall(core.decode, Person, pointer, 4))"),
+        "{age=13,name=\"Alice\"}, decode error");
     EXPECT_EQ(lua.ErrorOf("core.decode(Person, 5)"), "bad argument #2 to 'decode' (Need a string or userdata)");
 }
 
@@ -196,8 +198,7 @@ TEST_F(SprotoTest, ProtocolsAndTheRpcConvention) {
          "02 00 04 00 56 00 01 00 10 00 00 00 00 00 00 00"},
         {"hex(core.pack(core.encode(header, {type = 1, session = 42}) .. core.encode(RpcQ, {a = 7})))",
          "55 02 04 56 01 01 10"},
-        {"hex(core.pack(core.encode(header, {session = 42}) .. core.encode(RpcQ, {a = 8})))",
-         "55 02 01 56 01 01 12"},
+        {"hex(core.pack(core.encode(header, {session = 42}) .. core.encode(RpcQ, {a = 8})))", "55 02 01 56 01 01 12"},
     };
     ExpectAll(std::begin(cases), std::end(cases));
     // The dispatcher's way: decode the header into a reused table, then the body after its size.
@@ -228,7 +229,8 @@ TEST_F(SprotoTest, ZeroPackMatchesTheReferenceEncoder) {
         {"hex(core.pack(string.rep('\\1', 15) .. string.rep('\\0', 8) .. '\\1'))",
          "FF 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 00 80 01"},
         // A run holds at most 256 words; the next word starts afresh.
-        {"hex(core.pack(string.rep('\\1', 257 * 8)):sub(1, 2)), hex(core.pack(string.rep('\\1', 257 * 8)):sub(2051, 2052)), "
+        {"hex(core.pack(string.rep('\\1', 257 * 8)):sub(1, 2)), hex(core.pack(string.rep('\\1', 257 * 8)):sub(2051, "
+         "2052)), "
          "#core.pack(string.rep('\\1', 257 * 8))",
          "FF FF, FF 00, 2060"},
         {"#core.unpack(core.pack(string.rep('\\1', 257 * 8)))", "2056"},
@@ -252,14 +254,12 @@ TEST_F(SprotoTest, SharedSlotsAndDeletedSchemas) {
         {"core.loadproto(9)", "nil sproto at index 9"},
         {"core.querytype(5, 'Person')", "bad argument #1 to 'querytype' (Need a sproto object)"},
         {"core.deleteproto('x')", "bad argument #1 to 'deleteproto' (Need a sproto object)"},
-        {"core.default(newproxy())",
-         "bad argument #1 to 'default' (Need a sproto_type object)"},
+        {"core.default(newproxy())", "bad argument #1 to 'default' (Need a sproto_type object)"},
         {"local a = core.newproto(schema{ types = { A = {} } }) local t = core.querytype(a, 'A') "
          "core.deleteproto(a) core.encode(t, {})",
          "bad argument #1 to 'encode' (Need a sproto_type object)"},
     };
-    for (const Case& c : errors)
-        EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
+    for (const Case& c : errors) EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
 }
 
 TEST_F(SprotoTest, EncodeRejectsValuesOfTheWrongKind) {
@@ -276,8 +276,7 @@ TEST_F(SprotoTest, EncodeRejectsValuesOfTheWrongKind) {
          "The table is too deep"},
         {"core.encode(Person, { name = string.rep('x', 16777217) })", "object is too large (>16777216)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
     // Script code run by a metamethod cannot free the schema that is being encoded.
     EXPECT_EQ(lua.ErrorOf("core.encode(Person, setmetatable({}, { __index = function() core.deleteproto(sp) end }))"),
               "a sproto object cannot be deleted while it encodes or decodes");
@@ -318,8 +317,7 @@ TEST_F(SprotoTest, MalformedBytesRaiseDecodeErrors) {
         {"core.unpack('\\255\\0\\1\\2')", "Invalid unpack stream"},
         {"core.unpack('\\3\\1')", "Invalid unpack stream"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
     // Unknown tags are skipped together with their data items.
     EXPECT_EQ(lua.Eval("return show(core.decode(Person, unhex('04 00 01 00 1C 00 03 00 00 00 02 00 00 00 41 42')))"),
               "{age=13}");

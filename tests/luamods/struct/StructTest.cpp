@@ -46,8 +46,7 @@ TEST_F(StructTest, PacksTheDocumentedLayouts) {
         {"struct.size('b x h')", "4"},
         {"struct.size('i3 c5 z')", "8"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lua.Eval(std::string("return ") + c.code), c.expected) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(lua.Eval(std::string("return ") + c.code), c.expected) << c.code;
 }
 
 TEST_F(StructTest, UnpacksValuesAndTheNextPosition) {
@@ -66,8 +65,7 @@ TEST_F(StructTest, UnpacksValuesAndTheNextPosition) {
         {"struct.unpack('>d', unhex('3F F8 00 00 00 00 00 00'))", "1.5, 9"},
         {"struct.unpack('', 'abc', 4)", "4"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lua.Eval(std::string("return ") + c.code), c.expected) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(lua.Eval(std::string("return ") + c.code), c.expected) << c.code;
 }
 
 TEST_F(StructTest, RoundTripsEveryKindOfValue) {
@@ -115,8 +113,7 @@ TEST_F(StructTest, BadFormatsAndDataRaiseClearErrors) {
         {"struct.size('i c0')", "bad argument #1 to 'size' (option 'c0' has no fixed size)"},
         {"struct.size('!5')", "alignment 5 is not a power of 2"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
 }
 
 TEST_F(StructTest, TruncatedDataNeverReadsPastTheString) {

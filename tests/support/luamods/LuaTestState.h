@@ -74,8 +74,7 @@ public:
             lua_pushvalue(L, tostring);
             lua_pushvalue(L, i);
             lua_call(L, 1, 1);
-            if (i > top + 1)
-                result += ", ";
+            if (i > top + 1) result += ", ";
             result += lua_tostring(L, -1);
             lua_pop(L, 1);
         }
@@ -87,12 +86,10 @@ public:
     // "no error".
     std::string ErrorOf(const std::string& code) {
         std::string error = Run(code);
-        if (error.empty())
-            return "no error";
+        if (error.empty()) return "no error";
         if (error.rfind("test:", 0) == 0) {
             size_t end = error.find(": ", 5);
-            if (end != std::string::npos)
-                error.erase(0, end + 2);
+            if (end != std::string::npos) error.erase(0, end + 2);
         }
         return error;
     }

@@ -1,5 +1,6 @@
 // `skiff pack` on content trees written by the test: the bundles, manifest, configuration, script list
 // and loose scripts it writes, byte-for-byte reproducibility, and refusals of bad trees.
+#include "tools/Pack.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/AssetPool.h"
@@ -10,7 +11,6 @@
 #include "support/AssetFixtures.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
-#include "tools/Pack.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace skiff::engine::testing;
-using skiff::testing::ReadText;
 using skiff::test::ScratchFolder;
+using skiff::testing::ReadText;
 using skiff::testing::WriteFile;
 
 Bytes Picture(int width, int height) {
-    return MakePng(width, height, [](int x, int y) { return engine::Color32{uint8_t(x * 40), uint8_t(y * 40), 7, 255}; });
+    return MakePng(width, height, [](int x, int y) {
+        return engine::Color32{uint8_t(x * 40), uint8_t(y * 40), 7, 255};
+    });
 }
 
 std::string Prefab(const std::string& name, const std::vector<std::string>& references) {
@@ -55,7 +57,8 @@ std::map<std::string, Bytes> FilesOf(const fs::path& folder) {
     std::map<std::string, Bytes> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).generic_string()] = ReadFileBytes(entry.path().string());
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).generic_string()] = ReadFileBytes(entry.path().string());
     }
     return files;
 }
@@ -78,7 +81,8 @@ protected:
         WriteFile(content() / "UI/Main/notes.json", "{}");
         WriteFile(content() / "Views/A.prefab", Prefab("A", {R"({"asset": "Views/B.prefab"})"}));
         WriteFile(content() / "Views/B.prefab", Prefab("B", {R"({"asset": "bg", "bundle": "ui.u3dres"})"}));
-        WriteFile(content() / "Views/C.prefab", Prefab("C", {R"({"asset": "Views/D.prefab"})", R"({"asset": "UI/Main/bg.png"})"}));
+        WriteFile(content() / "Views/C.prefab",
+                  Prefab("C", {R"({"asset": "Views/D.prefab"})", R"({"asset": "UI/Main/bg.png"})"}));
         WriteFile(content() / "Views/D.prefab", Prefab("D", {R"({"asset": "Views/C.prefab"})"}));
         WriteFile(content() / "Lua32/main.lua", "-- 32");
         WriteFile(content() / "Lua64/main.lua", "-- 64");
@@ -103,19 +107,23 @@ TEST_F(PackTest, WritesBundlesManifestConfigurationScriptListAndLooseScripts) {
 
     std::vector<std::string> names;
     for (const auto& [name, bytes] : FilesOf(out())) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"assetconfig.u3dres", "config.u3dres", "index.u3dres", "lua32.u3dres",
-                                               "lua64_configtable_items.lua.bytes", "lua64_main.u3dres",
-                                               "lua64_net_socket.u3dres", "luaconfig.u3dres", "ui.u3dres", "views_a.u3dres",
-                                               "views_b.u3dres", "views_c.u3dres", "views_d.u3dres"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"assetconfig.u3dres", "config.u3dres", "index.u3dres", "lua32.u3dres",
+                                        "lua64_configtable_items.lua.bytes", "lua64_main.u3dres",
+                                        "lua64_net_socket.u3dres", "luaconfig.u3dres", "ui.u3dres", "views_a.u3dres",
+                                        "views_b.u3dres", "views_c.u3dres", "views_d.u3dres"}));
 
     auto index = Open(out() / "index.u3dres");
     auto manifest = index->LoadAsset<engine::AssetBundleManifest>("AssetBundleManifest");
     ASSERT_NE(manifest, nullptr);
     // Each list is complete as written: the chain A -> B -> ui is listed whole for A.
-    EXPECT_EQ(manifest->GetDirectDependencies("views_a.u3dres"), (std::vector<std::string>{"ui.u3dres", "views_b.u3dres"}));
+    EXPECT_EQ(manifest->GetDirectDependencies("views_a.u3dres"),
+              (std::vector<std::string>{"ui.u3dres", "views_b.u3dres"}));
     EXPECT_EQ(manifest->GetDirectDependencies("views_b.u3dres"), std::vector<std::string>{"ui.u3dres"});
-    EXPECT_EQ(manifest->GetDirectDependencies("views_c.u3dres"), (std::vector<std::string>{"ui.u3dres", "views_d.u3dres"}));
-    EXPECT_EQ(manifest->GetDirectDependencies("views_d.u3dres"), (std::vector<std::string>{"ui.u3dres", "views_c.u3dres"}));
+    EXPECT_EQ(manifest->GetDirectDependencies("views_c.u3dres"),
+              (std::vector<std::string>{"ui.u3dres", "views_d.u3dres"}));
+    EXPECT_EQ(manifest->GetDirectDependencies("views_d.u3dres"),
+              (std::vector<std::string>{"ui.u3dres", "views_c.u3dres"}));
     EXPECT_TRUE(manifest->GetDirectDependencies("ui.u3dres").empty());
     auto listed = manifest->GetAllAssetBundles();
     EXPECT_NE(std::find(listed.begin(), listed.end(), "lua64_net_socket.u3dres"), listed.end());
@@ -171,47 +179,71 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
     const std::vector<Case> cases = {
         {"uncovered path", [](const fs::path& c) { WriteFile(c / "Sky/a.png", Picture(1, 1)); },
          "'Sky/a.png': no key of AssetConfig.txt covers 'Sky/a.png'"},
-        {"two assets of one name", [](const fs::path& c) { WriteFile(c / "UI/Other/bg.jpg", MakeJpeg(2, 2, [](int, int) { return engine::Color32{}; })); },
+        {"two assets of one name",
+         [](const fs::path& c) {
+             WriteFile(c / "UI/Other/bg.jpg", MakeJpeg(2, 2, [](int, int) { return engine::Color32{}; }));
+         },
          "two assets named 'bg' in the bundle 'ui.u3dres': 'UI/Main/bg.png' and 'UI/Other/bg.jpg'"},
-        {"two scripts of one name", [](const fs::path& c) {
+        {"two scripts of one name",
+         [](const fs::path& c) {
              WriteFile(c / "Lua32/a/util.lua", "");
              WriteFile(c / "Lua32/b/util.lua", "");
-         }, "two assets named 'util.lua' in the bundle 'lua32.u3dres'"},
-        {"undecodable picture", [](const fs::path& c) { WriteFile(c / "UI/broken.png", "not a picture"); }, "'UI/broken.png': "},
-        {"dangling link", [](const fs::path& c) { fs::create_symlink(c / "nowhere.png", c / "UI/gone.png"); }, "'UI/gone.png': a link that leads nowhere"},
-        {"unknown extension", [](const fs::path& c) { WriteFile(c / "UI/a.psd", "x"); }, "'UI/a.psd': no asset type for this extension"},
+         },
+         "two assets named 'util.lua' in the bundle 'lua32.u3dres'"},
+        {"undecodable picture", [](const fs::path& c) { WriteFile(c / "UI/broken.png", "not a picture"); },
+         "'UI/broken.png': "},
+        {"dangling link", [](const fs::path& c) { fs::create_symlink(c / "nowhere.png", c / "UI/gone.png"); },
+         "'UI/gone.png': a link that leads nowhere"},
+        {"unknown extension", [](const fs::path& c) { WriteFile(c / "UI/a.psd", "x"); },
+         "'UI/a.psd': no asset type for this extension"},
         {"bad configuration", [](const fs::path& c) { WriteFile(c / "AssetConfig.txt", "UI|1\nViews|7\n"); },
          "AssetConfig.txt: asset configuration line 2: the mode 7 of 'Views' is not 1 to 4"},
-        {"no configuration", [](const fs::path& c) { fs::remove(c / "AssetConfig.txt"); }, "AssetConfig.txt: cannot open"},
-        {"reference to a missing asset", [](const fs::path& c) { WriteFile(c / "Views/P.prefab", Prefab("P", {R"({"asset": "UI/Main/none.png"})"})); },
+        {"no configuration", [](const fs::path& c) { fs::remove(c / "AssetConfig.txt"); },
+         "AssetConfig.txt: cannot open"},
+        {"reference to a missing asset",
+         [](const fs::path& c) { WriteFile(c / "Views/P.prefab", Prefab("P", {R"({"asset": "UI/Main/none.png"})"})); },
          "'Views/P.prefab': the asset reference 'UI/Main/none.png': no asset 'none' in 'ui.u3dres'"},
-        {"reference to a missing bundle", [](const fs::path& c) { WriteFile(c / "Views/P.prefab", Prefab("P", {R"({"asset": "x", "bundle": "nope.u3dres"})"})); },
+        {"reference to a missing bundle",
+         [](const fs::path& c) {
+             WriteFile(c / "Views/P.prefab", Prefab("P", {R"({"asset": "x", "bundle": "nope.u3dres"})"}));
+         },
          "the tree makes no bundle 'nope.u3dres'"},
-        {"reference no key covers", [](const fs::path& c) { WriteFile(c / "Views/P.prefab", Prefab("P", {R"({"asset": "Sky/a.png"})"})); },
+        {"reference no key covers",
+         [](const fs::path& c) { WriteFile(c / "Views/P.prefab", Prefab("P", {R"({"asset": "Sky/a.png"})"})); },
          "the asset reference 'Sky/a.png': no key of AssetConfig.txt covers it"},
-        {"broken template", [](const fs::path& c) { WriteFile(c / "Views/P.prefab", "{\"name\": "); }, "'Views/P.prefab': template 'p'"},
+        {"broken template", [](const fs::path& c) { WriteFile(c / "Views/P.prefab", "{\"name\": "); },
+         "'Views/P.prefab': template 'p'"},
         {"font set of another bundle", [](const fs::path& c) { WriteFile(c / "FontSets/en/UI/x.txt", "x"); },
          "only the bundle 'fonts_text.u3dres' has font sets, but 'UI/x.txt' belongs to 'ui.u3dres'"},
-        {"font set lacking a referenced asset", [](const fs::path& c) {
+        {"font set lacking a referenced asset",
+         [](const fs::path& c) {
              WriteFile(c / "AssetConfig.txt", "UI|1\nViews|2\nFonts|3\n");
              WriteFile(c / "FontSets/en/Fonts/Text/Main.ttf", ReadFileBytes(DEJAVU_FONT));
              WriteFile(c / "FontSets/zh/Fonts/Text/Other.ttf", ReadFileBytes(DEJAVU_FONT));
              WriteFile(c / "Views/P.prefab", Prefab("P", {R"({"asset": "Fonts/Text/Main.ttf"})"}));
-         }, "no asset 'main' in 'fonts_textzh.u3dres'"},
-        {"font set over a content bundle", [](const fs::path& c) {
+         },
+         "no asset 'main' in 'fonts_textzh.u3dres'"},
+        {"font set over a content bundle",
+         [](const fs::path& c) {
              WriteFile(c / "AssetConfig.txt", "UI|1\nViews|2\nFonts|3\n");
              WriteFile(c / "Fonts/Texten/a.txt", "x");
              WriteFile(c / "FontSets/en/Fonts/Text/b.txt", "y");
-         }, "'fonts_texten.u3dres' would be written for both"},
-        {"reserved bundle name", [](const fs::path& c) {
+         },
+         "'fonts_texten.u3dres' would be written for both"},
+        {"reserved bundle name",
+         [](const fs::path& c) {
              WriteFile(c / "AssetConfig.txt", "UI|1\nViews|2\nIndex|1\n");
              WriteFile(c / "Index/a.txt", "x");
-         }, "the bundle name 'index.u3dres' is reserved"},
-        {"two configuration tables of one file", [](const fs::path& c) {
+         },
+         "the bundle name 'index.u3dres' is reserved"},
+        {"two configuration tables of one file",
+         [](const fs::path& c) {
              WriteFile(c / "Lua64/configtable/items.lua", "");
              WriteFile(c / "Lua64/configtable_items.lua", "");
-         }, "'lua64_configtable_items.lua.bytes' would be written for both"},
-        {"unusable path", [](const fs::path& c) { WriteFile(c / "UI/a:b.png", Picture(1, 1)); }, "'UI/a:b.png': not a usable asset path"},
+         },
+         "'lua64_configtable_items.lua.bytes' would be written for both"},
+        {"unusable path", [](const fs::path& c) { WriteFile(c / "UI/a:b.png", Picture(1, 1)); },
+         "'UI/a:b.png': not a usable asset path"},
     };
     for (const Case& c : cases) {
         test::ScratchFolder root;

@@ -1,7 +1,7 @@
 // `skiff ver`: version lists of real folders, sorted, with published MD5 digests; refusals.
+#include "tools/Ver.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
-#include "tools/Ver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace skiff::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using skiff::testing::ReadText;
 using skiff::test::ScratchFolder;
+using skiff::testing::ReadText;
 using skiff::testing::WriteFile;
 
 constexpr const char* MD5_EMPTY = "d41d8cd98f00b204e9800998ecf8427e";
@@ -35,8 +35,9 @@ TEST(Ver, ListsEveryFileSortedByNameWithDigestAndSize) {
     WriteFile(root / "dir/ui.u3dres", "abc");
     // The list itself, written into the folder it lists, is not listed.
     ASSERT_EQ(RunVer(root / "dir", root / "dir/filever.txt"), 0);
-    EXPECT_EQ(ReadText(root / "dir/filever.txt"), std::string("B.txt|") + MD5_EMPTY + "|0\n" + "a.txt|" + MD5_ABC + "|3\n" +
-                                                      "a/b.txt|" + MD5_FOX + "|43\n" + "ui.u3dres|" + MD5_ABC + "|3\n");
+    EXPECT_EQ(ReadText(root / "dir/filever.txt"), std::string("B.txt|") + MD5_EMPTY + "|0\n" + "a.txt|" + MD5_ABC +
+                                                      "|3\n" + "a/b.txt|" + MD5_FOX + "|43\n" + "ui.u3dres|" + MD5_ABC +
+                                                      "|3\n");
     // Run again with the list present: the same list.
     std::string first = ReadText(root / "dir/filever.txt");
     ASSERT_EQ(RunVer(root / "dir", root / "dir/filever.txt"), 0);
@@ -56,7 +57,8 @@ TEST(Ver, RefusesNamesAListCannotHoldAndFilesItCannotRead) {
     const std::vector<Case> cases = {
         {"bar in a name", [](const fs::path& d) { WriteFile(d / "a|b.txt", "x"); }, "'a|b.txt': a name with '|'"},
         {"line feed in a name", [](const fs::path& d) { WriteFile(d / "a\nb.txt", "x"); }, "a line break"},
-        {"dangling link", [](const fs::path& d) { fs::create_symlink(d / "nowhere", d / "gone.txt"); }, "'gone.txt': a link that leads nowhere"},
+        {"dangling link", [](const fs::path& d) { fs::create_symlink(d / "nowhere", d / "gone.txt"); },
+         "'gone.txt': a link that leads nowhere"},
         {"missing folder", [](const fs::path& d) { fs::remove_all(d); }, "is not a folder"},
     };
     for (const Case& c : cases) {

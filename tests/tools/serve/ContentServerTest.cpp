@@ -61,9 +61,10 @@ TEST(ContentServer, ServesItsFolderButNothingOutsideIt) {
     EXPECT_EQ(Fetch(server, "Setup/GameSetting.xml"), "<gameconfig/>");
 
     std::string sibling = outside.Path().filename().string();
-    for (const std::string& target : {"/../" + sibling + "/secret.txt", "/%2e%2e/" + sibling + "/secret.txt",
-                                      "/Setup/..%2f..%2f" + sibling + "%2fsecret.txt", std::string("/Setup%5c..%5c..%5csecret.txt"),
-                                      std::string("/Setup//GameSetting.xml")}) {
+    for (const std::string& target :
+         {"/../" + sibling + "/secret.txt", "/%2e%2e/" + sibling + "/secret.txt",
+          "/Setup/..%2f..%2f" + sibling + "%2fsecret.txt", std::string("/Setup%5c..%5c..%5csecret.txt"),
+          std::string("/Setup//GameSetting.xml")}) {
         SCOPED_TRACE(target);
         EXPECT_EQ(RawStatusLine(server.Port(), target), "HTTP/1.1 404 Not Found");
     }
@@ -89,7 +90,7 @@ TEST(ContentServer, FaultsCountDownAndTheLogKeepsQueries) {
 
     EXPECT_EQ(Fetch(server, "a.txt?r=1"), "<500>"); // the global fault, used up
     EXPECT_EQ(Fetch(server, "a.txt?r=2"), "a");
-    EXPECT_EQ(Fetch(server, "b.txt"), "<404>");     // a path fault wins over the global one
+    EXPECT_EQ(Fetch(server, "b.txt"), "<404>"); // a path fault wins over the global one
     EXPECT_EQ(Fetch(server, "b.txt"), "<404>");
     EXPECT_EQ(Fetch(server, "b.txt"), "b");
 

@@ -31,14 +31,13 @@ namespace {
 void BindFacade(engine::lua::Binder& binder) {
     binder.Class<engine::Facade>("Facade")
         .Method("SendNotification", [](engine::Facade& self, const std::string& name) { self.SendNotification(name); })
-        .Method("SendNotification", [](engine::Facade& self, const std::string& name, const PreloadViewData& body) {
-            self.SendNotification(name, body);
-        })
-        .Method("SendNotification", [](engine::Facade& self, const std::string& name, engine::lua::ScriptValue body) {
-            self.SendNotification(name, std::move(body));
-        })
+        .Method("SendNotification", [](engine::Facade& self, const std::string& name,
+                                       const PreloadViewData& body) { self.SendNotification(name, body); })
+        .Method("SendNotification", [](engine::Facade& self, const std::string& name,
+                                       engine::lua::ScriptValue body) { self.SendNotification(name, std::move(body)); })
         .Method("HasCommand", [](const engine::Facade& self, const std::string& name) { return self.HasCommand(name); })
-        .Method("HasMediator", [](const engine::Facade& self, const std::string& name) { return self.HasMediator(name); });
+        .Method("HasMediator",
+                [](const engine::Facade& self, const std::string& name) { return self.HasMediator(name); });
 
     binder.Class<AppFacade>("AppFacade")
         .Base<engine::Facade>()
@@ -48,19 +47,23 @@ void BindFacade(engine::lua::Binder& binder) {
 
     binder.Class<PreloadViewData>("PreloadViewData")
         .Constructor<>()
-        .Constructor([](const std::string& label, float progress) { return PreloadViewData{label, progress}; })
+        .Constructor([](const std::string& label, float progress) {
+            return PreloadViewData{label, progress};
+        })
         .Property("label", &PreloadViewData::label)
         .Property("progress", &PreloadViewData::progress);
 }
 
 void BindManagers(engine::lua::Binder& binder) {
-    binder.Class<GameMgr>("GameMgr").Base<engine::Component>().Method("Initialize", [](GameMgr& self) { self.Initialize(); });
+    binder.Class<GameMgr>("GameMgr").Base<engine::Component>().Method("Initialize",
+                                                                      [](GameMgr& self) { self.Initialize(); });
 
     binder.Class<MgrUtil>("MgrUtil")
-        .Static("GetType", [](const std::string& className) -> std::shared_ptr<engine::ComponentType> {
-            const engine::ComponentType* type = MgrUtil::GetType(className);
-            return type != nullptr ? std::make_shared<engine::ComponentType>(*type) : nullptr;
-        })
+        .Static("GetType",
+                [](const std::string& className) -> std::shared_ptr<engine::ComponentType> {
+                    const engine::ComponentType* type = MgrUtil::GetType(className);
+                    return type != nullptr ? std::make_shared<engine::ComponentType>(*type) : nullptr;
+                })
         .Static("GetDepthGameMgr", &MgrUtil::GetDepthGameMgr)
         .Static("GetAssetGameMgr", &MgrUtil::GetAssetGameMgr)
         .Static("GetMainGameMgr", &MgrUtil::GetMainGameMgr);
@@ -130,9 +133,11 @@ void BindGameConfig(engine::lua::Binder& binder) {
         // A boolean, then a number, then text: a number would also pass for text.
         .Static("Add", [](const std::string& key, bool value) { GameConfig::Add(key, value); })
         .Static("Add", [](const std::string& key, double value) { GameConfig::Add(key, value); })
-        .Static("Add", [](const std::string& key, const std::string& value) { GameConfig::Add(key, std::string_view(value)); })
+        .Static("Add",
+                [](const std::string& key, const std::string& value) { GameConfig::Add(key, std::string_view(value)); })
         .Static("Get", [](const std::string& key) { return GameConfig::Get(key); })
-        .Static("Get", [](const std::string& key, const std::string& fallback) { return GameConfig::Get(key, fallback); })
+        .Static("Get",
+                [](const std::string& key, const std::string& fallback) { return GameConfig::Get(key, fallback); })
         .Static("GetInt", [](const std::string& key) { return GameConfig::GetInt(key); })
         .Static("GetFloat", [](const std::string& key) { return GameConfig::GetFloat(key); })
         .Static("GetBool", [](const std::string& key) { return GameConfig::GetBool(key); });

@@ -42,7 +42,8 @@ Component* AddComponentByName(ScreenObject& object, const std::string& typeName)
 
 ScreenObject& NewObject(const std::string& name, ScreenObject* parent, std::optional<bool> rect) {
     bool useRect = rect.value_or(parent != nullptr && parent->GetRectTransform() != nullptr);
-    return CurrentWorld().CreateObject(name, parent, useRect ? engine::TransformKind::Rect : engine::TransformKind::Plain);
+    return CurrentWorld().CreateObject(name, parent,
+                                       useRect ? engine::TransformKind::Rect : engine::TransformKind::Plain);
 }
 
 // A child index from a script number; none for a negative or too large one.
@@ -52,16 +53,16 @@ Transform* ChildAt(const Transform& transform, int index) {
 
 void BindObjectAndScreenObject(engine::lua::Binder& binder) {
     binder.Class<Object>("Object")
-        .Property("name", [](const Object& self) { return self.Name(); },
-                  [](Object& self, const std::string& name) { self.SetName(name); })
+        .Property(
+            "name", [](const Object& self) { return self.Name(); },
+            [](Object& self, const std::string& name) { self.SetName(name); })
         .ReadOnly("instanceId", [](const Object& self) { return static_cast<double>(self.InstanceId()); });
 
     binder.Class<ScreenObject>("ScreenObject")
         .Base<Object>()
         // New(name [, parent [, rect]]): a live object; under a UI parent it gets a rectangle transform.
-        .Static("New", [](const std::string& name, std::optional<ScreenObject*> parent, std::optional<bool> rect) {
-            return &NewObject(name, parent.value_or(nullptr), rect);
-        })
+        .Static("New", [](const std::string& name, std::optional<ScreenObject*> parent,
+                          std::optional<bool> rect) { return &NewObject(name, parent.value_or(nullptr), rect); })
         .Static("Find", [](const std::string& nameOrPath) { return CurrentWorld().Find(nameOrPath); })
         .Static("FindWithTag", [](const std::string& tag) { return CurrentWorld().FindWithTag(tag); })
         .Static("FindObjectsWithTag", [](const std::string& tag) { return CurrentWorld().FindObjectsWithTag(tag); })
@@ -69,12 +70,14 @@ void BindObjectAndScreenObject(engine::lua::Binder& binder) {
         .Static("Destroy", [](ScreenObject& object) { object.GetWorld().Destroy(object); })
         .Static("Destroy", [](Component& component) { component.GetWorld().Destroy(component); })
         .Static("DestroyImmediate", [](ScreenObject& object) { object.GetWorld().DestroyImmediate(object); })
-        .Static("Instantiate", [](const ScreenObject& original, std::optional<ScreenObject*> parent) {
-            return engine::Instantiate(original.GetWorld(), original, parent.value_or(nullptr));
-        })
+        .Static("Instantiate",
+                [](const ScreenObject& original, std::optional<ScreenObject*> parent) {
+                    return engine::Instantiate(original.GetWorld(), original, parent.value_or(nullptr));
+                })
         .Static("KeepAcrossSceneChange", [](ScreenObject& object) { object.GetWorld().KeepAcrossSceneChange(object); })
-        .Property("tag", [](const ScreenObject& self) { return self.Tag(); },
-                  [](ScreenObject& self, const std::string& tag) { self.SetTag(tag); })
+        .Property(
+            "tag", [](const ScreenObject& self) { return self.Tag(); },
+            [](ScreenObject& self, const std::string& tag) { self.SetTag(tag); })
         .ReadOnly("activeSelf", &ScreenObject::ActiveSelf)
         .ReadOnly("activeInHierarchy", &ScreenObject::ActiveInHierarchy)
         .ReadOnly("transform", [](const ScreenObject& self) { return &self.GetTransform(); })
@@ -84,20 +87,21 @@ void BindObjectAndScreenObject(engine::lua::Binder& binder) {
         .ReadOnly("isPendingDestroy", &ScreenObject::IsPendingDestroy)
         .Method("SetActive", &ScreenObject::SetActive)
         .Method("CompareTag", [](const ScreenObject& self, const std::string& tag) { return self.CompareTag(tag); })
-        .Method("GetChild", [](const ScreenObject& self, int index) {
-            return index < 0 ? nullptr : self.Child(static_cast<size_t>(index));
-        })
+        .Method("GetChild", [](const ScreenObject& self,
+                               int index) { return index < 0 ? nullptr : self.Child(static_cast<size_t>(index)); })
         .Method("FindChild", [](const ScreenObject& self, const std::string& path) { return self.FindChild(path); })
-        .Method("AddComponent", [](ScreenObject& self, const std::string& typeName) { return AddComponentByName(self, typeName); })
-        .Method("GetComponent", [](const ScreenObject& self, const std::string& typeName) {
-            return self.GetComponentByTypeName(typeName);
-        })
-        .Method("GetComponents", [](const ScreenObject& self, const std::string& typeName) {
-            std::vector<Component*> found;
-            for (const auto& component : self.Components())
-                if (!component->IsDestroyed() && component->TypeName() == typeName) found.push_back(component.get());
-            return found;
-        })
+        .Method("AddComponent",
+                [](ScreenObject& self, const std::string& typeName) { return AddComponentByName(self, typeName); })
+        .Method("GetComponent", [](const ScreenObject& self,
+                                   const std::string& typeName) { return self.GetComponentByTypeName(typeName); })
+        .Method("GetComponents",
+                [](const ScreenObject& self, const std::string& typeName) {
+                    std::vector<Component*> found;
+                    for (const auto& component : self.Components())
+                        if (!component->IsDestroyed() && component->TypeName() == typeName)
+                            found.push_back(component.get());
+                    return found;
+                })
         .Method("GetComponentInChildren", [](const ScreenObject& self, const std::string& typeName) -> Component* {
             Component* found = nullptr;
             const_cast<ScreenObject&>(self).VisitTree([&](ScreenObject& node) {
@@ -118,9 +122,10 @@ void BindComponentAndTransforms(engine::lua::Binder& binder) {
         .ReadOnly("typeName", [](const Component& self) { return std::string(self.TypeName()); })
         .ReadOnly("isActiveAndEnabled", &Component::IsActiveAndEnabled)
         .Property("enabled", &Component::Enabled, &Component::SetEnabled)
-        .Method("GetComponent", [](const Component& self, const std::string& typeName) {
-            return self.GetScreenObject().GetComponentByTypeName(typeName);
-        })
+        .Method("GetComponent",
+                [](const Component& self, const std::string& typeName) {
+                    return self.GetScreenObject().GetComponentByTypeName(typeName);
+                })
         .Method("AddComponent", [](const Component& self, const std::string& typeName) {
             return AddComponentByName(self.GetScreenObject(), typeName);
         });
@@ -136,14 +141,16 @@ void BindComponentAndTransforms(engine::lua::Binder& binder) {
         .ReadOnly("parent", &Transform::Parent)
         .ReadOnly("root", &Transform::Root)
         .ReadOnly("childCount", [](const Transform& self) { return static_cast<double>(self.ChildCount()); })
-        .Method("SetParent", [](Transform& self, Transform* parent, std::optional<bool> worldPositionStays) {
-            self.SetParent(parent, worldPositionStays.value_or(true));
-        })
+        .Method("SetParent",
+                [](Transform& self, Transform* parent, std::optional<bool> worldPositionStays) {
+                    self.SetParent(parent, worldPositionStays.value_or(true));
+                })
         .Method("GetChild", &ChildAt)
         .Method("Find", [](const Transform& self, const std::string& path) { return self.Find(path); })
         .Method("IsChildOf", [](const Transform& self, const Transform& ancestor) { return self.IsChildOf(ancestor); })
         .Method("GetSiblingIndex", [](const Transform& self) { return static_cast<double>(self.GetSiblingIndex()); })
-        .Method("SetSiblingIndex", [](Transform& self, int index) { self.SetSiblingIndex(index < 0 ? 0 : static_cast<size_t>(index)); })
+        .Method("SetSiblingIndex",
+                [](Transform& self, int index) { self.SetSiblingIndex(index < 0 ? 0 : static_cast<size_t>(index)); })
         .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
         .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
         .Method("TransformPoint", &Transform::TransformPoint)
@@ -160,10 +167,11 @@ void BindComponentAndTransforms(engine::lua::Binder& binder) {
         .Property("offsetMin", &RectTransform::OffsetMin, &RectTransform::SetOffsetMin)
         .Property("offsetMax", &RectTransform::OffsetMax, &RectTransform::SetOffsetMax)
         // The rectangle's size in its own space (width and height of GetRect).
-        .ReadOnly("rectSize", [](const RectTransform& self) {
-            engine::Rect rect = self.GetRect();
-            return Vector2{rect.width, rect.height};
-        })
+        .ReadOnly("rectSize",
+                  [](const RectTransform& self) {
+                      engine::Rect rect = self.GetRect();
+                      return Vector2{rect.width, rect.height};
+                  })
         .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors);
 }
 
@@ -173,9 +181,8 @@ void BindAssets(engine::lua::Binder& binder) {
         .Base<engine::Asset>()
         .ReadOnly("width", &engine::Texture::Width)
         .ReadOnly("height", &engine::Texture::Height);
-    binder.Class<engine::Sprite>("Sprite").Base<engine::Asset>().ReadOnly("texture", [](const engine::Sprite& self) {
-        return self.GetTexture();
-    });
+    binder.Class<engine::Sprite>("Sprite").Base<engine::Asset>().ReadOnly(
+        "texture", [](const engine::Sprite& self) { return self.GetTexture(); });
     binder.Class<engine::TextAsset>("TextAsset")
         .Base<engine::Asset>()
         .ReadOnly("text", [](const engine::TextAsset& self) { return std::string(self.Text()); })
@@ -189,7 +196,8 @@ void BindAssets(engine::lua::Binder& binder) {
     binder.Class<engine::AssetBundle>("AssetBundle")
         .Base<Object>()
         .ReadOnly("isUnloaded", &engine::AssetBundle::IsUnloaded)
-        .Method("Contains", [](const engine::AssetBundle& self, const std::string& name) { return self.Contains(name); })
+        .Method("Contains",
+                [](const engine::AssetBundle& self, const std::string& name) { return self.Contains(name); })
         .Method("GetAllAssetNames", &engine::AssetBundle::GetAllAssetNames);
 
     binder.Class<engine::ComponentType>("ComponentType")

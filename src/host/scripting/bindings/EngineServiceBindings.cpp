@@ -32,7 +32,8 @@ struct EaseClass {};
 
 engine::StoredSettings& Settings() {
     engine::StoredSettings* settings = GameConst::Settings();
-    if (settings == nullptr) throw std::runtime_error("StoredSettings: the application's stored settings are not open yet");
+    if (settings == nullptr)
+        throw std::runtime_error("StoredSettings: the application's stored settings are not open yet");
     return *settings;
 }
 
@@ -61,26 +62,33 @@ void BindTime(engine::lua::Binder& binder) {
         .StaticReadOnly("unscaledDeltaTime", [clock] { return clock().UnscaledDeltaTime(); })
         .StaticReadOnly("realtimeSinceStartup", [clock] { return clock().RealtimeSinceStartup(); })
         .StaticReadOnly("frameCount", [clock] { return static_cast<double>(clock().FrameCount()); })
-        .StaticProperty("timeScale", [clock] { return clock().TimeScale(); }, [clock](float scale) { clock().SetTimeScale(scale); });
+        .StaticProperty(
+            "timeScale", [clock] { return clock().TimeScale(); },
+            [clock](float scale) { clock().SetTimeScale(scale); });
 }
 
 void BindStoredSettings(engine::lua::Binder& binder) {
     binder.Class<StoredSettingsClass>("StoredSettings")
         .Static("HasKey", [](const std::string& key) { return Settings().HasKey(key); })
-        .Static("GetInt", [](const std::string& key, std::optional<double> fallback) {
-            return static_cast<double>(Settings().GetInt(key, static_cast<int64_t>(fallback.value_or(0))));
-        })
-        .Static("GetFloat", [](const std::string& key, std::optional<double> fallback) {
-            return Settings().GetFloat(key, fallback.value_or(0));
-        })
-        .Static("GetString", [](const std::string& key, std::optional<std::string> fallback) {
-            return Settings().GetString(key, fallback.value_or(""));
-        })
-        .Static("SetInt", [](const std::string& key, double value) {
-            return Settings().SetInt(key, engine::lua::SaturatingCast<int64_t>(value));
-        })
+        .Static("GetInt",
+                [](const std::string& key, std::optional<double> fallback) {
+                    return static_cast<double>(Settings().GetInt(key, static_cast<int64_t>(fallback.value_or(0))));
+                })
+        .Static("GetFloat",
+                [](const std::string& key, std::optional<double> fallback) {
+                    return Settings().GetFloat(key, fallback.value_or(0));
+                })
+        .Static("GetString",
+                [](const std::string& key, std::optional<std::string> fallback) {
+                    return Settings().GetString(key, fallback.value_or(""));
+                })
+        .Static("SetInt",
+                [](const std::string& key, double value) {
+                    return Settings().SetInt(key, engine::lua::SaturatingCast<int64_t>(value));
+                })
         .Static("SetFloat", [](const std::string& key, double value) { return Settings().SetFloat(key, value); })
-        .Static("SetString", [](const std::string& key, const std::string& value) { return Settings().SetString(key, value); })
+        .Static("SetString",
+                [](const std::string& key, const std::string& value) { return Settings().SetString(key, value); })
         .Static("DeleteKey", [](const std::string& key) { return Settings().DeleteKey(key); })
         .Static("DeleteAll", [] { return Settings().DeleteAll(); });
 }
@@ -89,25 +97,32 @@ void BindTweenHandle(engine::lua::Binder& binder) {
     binder.Class<Tween>("Tween")
         .ReadOnly("isActive", &Tween::IsActive)
         .ReadOnly("isPlaying", &Tween::IsPlaying)
-        .Method("SetEase", [](Tween self, int ease) {
-            if (ease < static_cast<int>(engine::Ease::Linear) || ease > static_cast<int>(engine::Ease::InOutCubic))
-                throw std::invalid_argument("Tween.SetEase: " + std::to_string(ease) + " is not one of the Ease values");
-            return self.SetEase(static_cast<engine::Ease>(ease));
-        })
+        .Method("SetEase",
+                [](Tween self, int ease) {
+                    if (ease < static_cast<int>(engine::Ease::Linear) ||
+                        ease > static_cast<int>(engine::Ease::InOutCubic))
+                        throw std::invalid_argument("Tween.SetEase: " + std::to_string(ease) +
+                                                    " is not one of the Ease values");
+                    return self.SetEase(static_cast<engine::Ease>(ease));
+                })
         .Method("SetDelay", [](Tween self, float seconds) { return self.SetDelay(seconds); })
         // count: cycles in all, negative for endless; yoyo: back and forth instead of restarting.
-        .Method("SetLoops", [](Tween self, int count, std::optional<bool> yoyo) {
-            return self.SetLoops(count, yoyo.value_or(false) ? engine::LoopType::Yoyo : engine::LoopType::Restart);
-        })
+        .Method("SetLoops",
+                [](Tween self, int count, std::optional<bool> yoyo) {
+                    return self.SetLoops(count,
+                                         yoyo.value_or(false) ? engine::LoopType::Yoyo : engine::LoopType::Restart);
+                })
         .Method("SetRelative", [](Tween self) { return self.SetRelative(); })
         .Method("From", [](Tween self) { return self.From(); })
-        .Method("SetUnscaled", [](Tween self, bool unscaled) {
-            return self.SetUpdate(unscaled ? engine::UpdateTime::Unscaled : engine::UpdateTime::Scaled);
-        })
+        .Method("SetUnscaled",
+                [](Tween self, bool unscaled) {
+                    return self.SetUpdate(unscaled ? engine::UpdateTime::Unscaled : engine::UpdateTime::Scaled);
+                })
         // A script error in the callback is logged and ends that tween only.
-        .Method("OnComplete", [](Tween self, engine::lua::ScriptFunction callback) {
-            return self.OnComplete([callback] { callback.Call().ThrowIfFailed(); });
-        })
+        .Method("OnComplete",
+                [](Tween self, engine::lua::ScriptFunction callback) {
+                    return self.OnComplete([callback] { callback.Call().ThrowIfFailed(); });
+                })
         .Method("Pause", &Tween::Pause)
         .Method("Play", &Tween::Play)
         .Method("Kill", [](Tween self, std::optional<bool> complete) {
@@ -117,49 +132,65 @@ void BindTweenHandle(engine::lua::Binder& binder) {
 
 void BindTweens(engine::lua::Binder& binder) {
     binder.Class<TweensClass>("Tweens")
-        .Static("Move", [](Transform& target, Vector3 end, float seconds) {
-            return PropertyTween(target, end, seconds, [](Transform& t) { return t.LocalPosition(); },
-                                 [](Transform& t, Vector3 v) { t.SetLocalPosition(v); });
-        })
-        .Static("MoveWorld", [](Transform& target, Vector3 end, float seconds) {
-            return PropertyTween(target, end, seconds, [](Transform& t) { return t.Position(); },
-                                 [](Transform& t, Vector3 v) { t.SetPosition(v); });
-        })
-        .Static("MoveAnchored", [](engine::RectTransform& target, Vector2 end, float seconds) {
-            return PropertyTween(target, end, seconds, [](engine::RectTransform& t) { return t.AnchoredPosition(); },
-                                 [](engine::RectTransform& t, Vector2 v) { t.SetAnchoredPosition(v); });
-        })
+        .Static("Move",
+                [](Transform& target, Vector3 end, float seconds) {
+                    return PropertyTween(
+                        target, end, seconds, [](Transform& t) { return t.LocalPosition(); },
+                        [](Transform& t, Vector3 v) { t.SetLocalPosition(v); });
+                })
+        .Static("MoveWorld",
+                [](Transform& target, Vector3 end, float seconds) {
+                    return PropertyTween(
+                        target, end, seconds, [](Transform& t) { return t.Position(); },
+                        [](Transform& t, Vector3 v) { t.SetPosition(v); });
+                })
+        .Static("MoveAnchored",
+                [](engine::RectTransform& target, Vector2 end, float seconds) {
+                    return PropertyTween(
+                        target, end, seconds, [](engine::RectTransform& t) { return t.AnchoredPosition(); },
+                        [](engine::RectTransform& t, Vector2 v) { t.SetAnchoredPosition(v); });
+                })
         // Local Euler angles, each number on its own (350 to 10 turns back through 340).
-        .Static("Rotate", [](Transform& target, Vector3 end, float seconds) {
-            return PropertyTween(target, end, seconds, [](Transform& t) { return t.LocalEulerAngles(); },
-                                 [](Transform& t, Vector3 v) { t.SetLocalEulerAngles(v); });
-        })
-        .Static("Scale", [](Transform& target, Vector3 end, float seconds) {
-            return PropertyTween(target, end, seconds, [](Transform& t) { return t.LocalScale(); },
-                                 [](Transform& t, Vector3 v) { t.SetLocalScale(v); });
-        })
-        .Static("Color", [](engine::Graphic& target, Color end, float seconds) {
-            return PropertyTween(target, end, seconds, [](engine::Graphic& g) { return g.GetColor(); },
-                                 [](engine::Graphic& g, Color c) { g.SetColor(c); });
-        })
+        .Static("Rotate",
+                [](Transform& target, Vector3 end, float seconds) {
+                    return PropertyTween(
+                        target, end, seconds, [](Transform& t) { return t.LocalEulerAngles(); },
+                        [](Transform& t, Vector3 v) { t.SetLocalEulerAngles(v); });
+                })
+        .Static("Scale",
+                [](Transform& target, Vector3 end, float seconds) {
+                    return PropertyTween(
+                        target, end, seconds, [](Transform& t) { return t.LocalScale(); },
+                        [](Transform& t, Vector3 v) { t.SetLocalScale(v); });
+                })
+        .Static("Color",
+                [](engine::Graphic& target, Color end, float seconds) {
+                    return PropertyTween(
+                        target, end, seconds, [](engine::Graphic& g) { return g.GetColor(); },
+                        [](engine::Graphic& g, Color c) { g.SetColor(c); });
+                })
         // The colour's alpha alone.
-        .Static("Fade", [](engine::Graphic& target, float alpha, float seconds) {
-            return PropertyTween(target, alpha, seconds, [](engine::Graphic& g) { return g.GetColor().a; },
-                                 [](engine::Graphic& g, float a) {
-                                     Color color = g.GetColor();
-                                     color.a = a;
-                                     g.SetColor(color);
-                                 });
-        })
+        .Static("Fade",
+                [](engine::Graphic& target, float alpha, float seconds) {
+                    return PropertyTween(
+                        target, alpha, seconds, [](engine::Graphic& g) { return g.GetColor().a; },
+                        [](engine::Graphic& g, float a) {
+                            Color color = g.GetColor();
+                            color.a = a;
+                            g.SetColor(color);
+                        });
+                })
         // setter(value) each step from `from` to `to`; a script error in it is logged and ends the tween.
-        .Static("Value", [](float from, float to, float seconds, engine::lua::ScriptFunction setter) {
-            return CurrentApp().Tweens().FromTo<float>([setter](float value) { setter.Call(value).ThrowIfFailed(); }, from, to,
-                                                       seconds);
-        })
-        .Static("Kill", [](engine::Object& target, std::optional<bool> complete) {
-            return static_cast<double>(CurrentApp().Tweens().KillTweensOf(
-                target, complete.value_or(false) ? engine::Complete::Yes : engine::Complete::No));
-        })
+        .Static("Value",
+                [](float from, float to, float seconds, engine::lua::ScriptFunction setter) {
+                    return CurrentApp().Tweens().FromTo<float>(
+                        [setter](float value) { setter.Call(value).ThrowIfFailed(); }, from, to, seconds);
+                })
+        .Static("Kill",
+                [](engine::Object& target, std::optional<bool> complete) {
+                    return static_cast<double>(CurrentApp().Tweens().KillTweensOf(
+                        target, complete.value_or(false) ? engine::Complete::Yes : engine::Complete::No));
+                })
         .Static("IsTweening", [](engine::Object& target) { return CurrentApp().Tweens().IsTweening(target); });
 
     binder.Class<EaseClass>("Ease")

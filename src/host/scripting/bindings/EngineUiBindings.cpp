@@ -30,7 +30,8 @@ using engine::Text;
 template <typename E, typename C>
 auto EnumSetter(void (C::*setter)(E), E last, const char* what) {
     return [setter, last, what](C& self, double value) {
-        if (!(value >= 0 && value <= static_cast<double>(last)) || value != static_cast<double>(static_cast<int>(value)))
+        if (!(value >= 0 && value <= static_cast<double>(last)) ||
+            value != static_cast<double>(static_cast<int>(value)))
             throw std::invalid_argument(std::string(what) + ": " + std::to_string(value) + " is out of range 0.." +
                                         std::to_string(static_cast<int>(last)));
         (self.*setter)(static_cast<E>(static_cast<int>(value)));
@@ -53,26 +54,33 @@ void BindGraphics(engine::lua::Binder& binder) {
 
     binder.Class<Text>("Text")
         .Base<Graphic>()
-        .Property("text", [](const Text& self) { return self.GetText(); }, [](Text& self, const std::string& text) { self.SetText(text); })
+        .Property(
+            "text", [](const Text& self) { return self.GetText(); },
+            [](Text& self, const std::string& text) { self.SetText(text); })
         .Property("fontSize", &Text::FontSize, &Text::SetFontSize)
-        .Property("alignment", &Text::Alignment, EnumSetter(&Text::SetAlignment, engine::TextAnchor::LowerRight, "Text.alignment"))
+        .Property("alignment", &Text::Alignment,
+                  EnumSetter(&Text::SetAlignment, engine::TextAnchor::LowerRight, "Text.alignment"))
         .Property("lineSpacing", &Text::LineSpacing, &Text::SetLineSpacing)
-        .Property("horizontalOverflow", &Text::HorizontalOverflow,
-                  EnumSetter(&Text::SetHorizontalOverflow, engine::HorizontalWrapMode::Overflow, "Text.horizontalOverflow"))
+        .Property(
+            "horizontalOverflow", &Text::HorizontalOverflow,
+            EnumSetter(&Text::SetHorizontalOverflow, engine::HorizontalWrapMode::Overflow, "Text.horizontalOverflow"))
         .Property("verticalOverflow", &Text::VerticalOverflow,
                   EnumSetter(&Text::SetVerticalOverflow, engine::VerticalWrapMode::Overflow, "Text.verticalOverflow"))
-        .Property("font", [](const Text& self) { return self.GetFont(); },
-                  [](Text& self, engine::Font* font) { self.SetFont(Shared(font)); })
+        .Property(
+            "font", [](const Text& self) { return self.GetFont(); },
+            [](Text& self, engine::Font* font) { self.SetFont(Shared(font)); })
         .ReadOnly("preferredWidth", [](Text& self) { return self.PreferredWidth(); })
         .ReadOnly("preferredHeight", [](Text& self) { return self.PreferredHeight(); });
 
     binder.Class<Image>("Image")
         .Base<Graphic>()
-        .Property("sprite", &Image::GetSprite, [](Image& self, engine::Sprite* sprite) { self.SetSprite(Shared(sprite)); })
+        .Property("sprite", &Image::GetSprite,
+                  [](Image& self, engine::Sprite* sprite) { self.SetSprite(Shared(sprite)); })
         .Property("type", &Image::GetType, EnumSetter(&Image::SetType, Image::Type::Filled, "Image.type"))
         .Property("preserveAspect", &Image::PreserveAspect, &Image::SetPreserveAspect)
         .Property("fillCenter", &Image::FillCenter, &Image::SetFillCenter)
-        .Property("fillMethod", &Image::GetFillMethod, EnumSetter(&Image::SetFillMethod, Image::FillMethod::Radial360, "Image.fillMethod"))
+        .Property("fillMethod", &Image::GetFillMethod,
+                  EnumSetter(&Image::SetFillMethod, Image::FillMethod::Radial360, "Image.fillMethod"))
         .Property("fillAmount", &Image::FillAmount, &Image::SetFillAmount)
         .Property("fillOrigin", &Image::FillOrigin, &Image::SetFillOrigin)
         .Method("SetNativeSize", &Image::SetNativeSize);
@@ -92,18 +100,21 @@ void BindControls(engine::lua::Binder& binder) {
         .Property("maxValue", &Slider::MaxValue, &Slider::SetMaxValue)
         .Property("wholeNumbers", &Slider::WholeNumbers, &Slider::SetWholeNumbers)
         .Property("normalizedValue", &Slider::NormalizedValue, &Slider::SetNormalizedValue)
-        .Property("direction", &Slider::GetDirection, EnumSetter(&Slider::SetDirection, Slider::Direction::TopToBottom, "Slider.direction"))
+        .Property("direction", &Slider::GetDirection,
+                  EnumSetter(&Slider::SetDirection, Slider::Direction::TopToBottom, "Slider.direction"))
         .Property("interactable", &Slider::Interactable, &Slider::SetInteractable)
         .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
         // listener(value) after every notified change; returns a token for RemoveValueChangedListener. A
         // script error in the listener is logged, as the change may come from input with no script above.
-        .Method("AddValueChangedListener", [](Slider& self, engine::lua::ScriptFunction listener) {
-            return self.onValueChanged.AddListener([listener](float value) {
-                engine::lua::CallStatus status = listener.Call(value);
-                if (status.Failed()) engine::Log::Error("Slider value listener: " + status.ErrorText());
-            });
-        })
-        .Method("RemoveValueChangedListener", [](Slider& self, int token) { self.onValueChanged.RemoveListener(token); });
+        .Method("AddValueChangedListener",
+                [](Slider& self, engine::lua::ScriptFunction listener) {
+                    return self.onValueChanged.AddListener([listener](float value) {
+                        engine::lua::CallStatus status = listener.Call(value);
+                        if (status.Failed()) engine::Log::Error("Slider value listener: " + status.ErrorText());
+                    });
+                })
+        .Method("RemoveValueChangedListener",
+                [](Slider& self, int token) { self.onValueChanged.RemoveListener(token); });
 
     binder.Class<engine::Canvas>("Canvas")
         .Base<engine::Component>()

@@ -43,10 +43,12 @@ void BindLuaListener(engine::lua::Binder& binder) {
         .Static("Get", [](ScreenObject* object) { return LuaListener::Get(object); })
         .Static("Get", [](Component* component) { return LuaListener::Get(component); })
         .Static("Get", [](ScreenObject* object, ScriptValue data) { return LuaListener::Get(object, std::move(data)); })
-        .Static("Get", [](Component* component, ScriptValue data) { return LuaListener::Get(component, std::move(data)); })
-        .Method("OnPointerClick", [](LuaListener& self, std::optional<ScriptValue> eventData) {
-            self.OnPointerClick(eventData.value_or(ScriptValue{}));
-        })
+        .Static("Get",
+                [](Component* component, ScriptValue data) { return LuaListener::Get(component, std::move(data)); })
+        .Method("OnPointerClick",
+                [](LuaListener& self, std::optional<ScriptValue> eventData) {
+                    self.OnPointerClick(eventData.value_or(ScriptValue{}));
+                })
         .Property("onStart", &LuaListener::onStart)
         .Property("onDestroy", &LuaListener::onDestroy)
         .Property("onClick", &LuaListener::onClick)
@@ -65,23 +67,24 @@ void BindUtilNumbersAndText(engine::lua::ClassBuilder<Util>& util) {
         .Static("Float", [](const std::string& text) { return Util::Float(text); })
         .Static("RandomInt", &Util::RandomInt)
         .Static("Random", &Util::Random)
-        .Static("StrInsert", [](int index, const std::string& text, const std::string& insertion) {
-            return Util::StrInsert(index, text, insertion);
-        })
+        .Static("StrInsert", [](int index, const std::string& text,
+                                const std::string& insertion) { return Util::StrInsert(index, text, insertion); })
         .Static("GetTime", [] { return static_cast<double>(Util::GetTime()); })
         .Static("GetTimestamp", &Util::GetTimestamp)
         .Static("MD5", [](const std::string& text) { return Util::MD5(text); })
         .Static("MD5File", &Util::MD5File)
         .Static("HEX", &Util::HEX)
-        .Static("SHA1", [](const std::string& a, const std::string& b) {
-            auto digest = Util::SHA1(a, b);
-            return std::vector<uint8_t>(digest.begin(), digest.end());
-        })
-        .Static("RandomString", [](int length, std::optional<bool> useNum, std::optional<bool> useLow, std::optional<bool> useUpp,
-                                   std::optional<bool> useSpe) {
-            return Util::RandomString(length, useNum.value_or(true), useLow.value_or(true), useUpp.value_or(true),
-                                      useSpe.value_or(true));
-        })
+        .Static("SHA1",
+                [](const std::string& a, const std::string& b) {
+                    auto digest = Util::SHA1(a, b);
+                    return std::vector<uint8_t>(digest.begin(), digest.end());
+                })
+        .Static("RandomString",
+                [](int length, std::optional<bool> useNum, std::optional<bool> useLow, std::optional<bool> useUpp,
+                   std::optional<bool> useSpe) {
+                    return Util::RandomString(length, useNum.value_or(true), useLow.value_or(true),
+                                              useUpp.value_or(true), useSpe.value_or(true));
+                })
         .Static("NewGuid", &Util::NewGuid);
 }
 
@@ -105,27 +108,33 @@ void BindUtilObjects(engine::lua::ClassBuilder<Util>& util) {
     // A transform or another component stands for its screen object.
     util.Static("Find", [](Transform* transform, const std::string& path) { return Util::Find(transform, path); })
         .Static("Child", [](ScreenObject* object, const std::string& path) { return Util::Child(object, path); })
-        .Static("Child", [](Component* component, const std::string& path) {
-            return Util::Child(component != nullptr ? &component->GetScreenObject() : nullptr, path);
-        })
+        .Static("Child",
+                [](Component* component, const std::string& path) {
+                    return Util::Child(component != nullptr ? &component->GetScreenObject() : nullptr, path);
+                })
         .Static("Peer", [](ScreenObject* object, const std::string& path) { return Util::Peer(object, path); })
-        .Static("Peer", [](Component* component, const std::string& path) {
-            return Util::Peer(component != nullptr ? &component->GetScreenObject() : nullptr, path);
-        })
-        .Static("AddChild", [](Transform* parent, const ScreenObject* prefab) { return Util::AddChild(parent, prefab); })
+        .Static("Peer",
+                [](Component* component, const std::string& path) {
+                    return Util::Peer(component != nullptr ? &component->GetScreenObject() : nullptr, path);
+                })
+        .Static("AddChild",
+                [](Transform* parent, const ScreenObject* prefab) { return Util::AddChild(parent, prefab); })
         // A template from a bundle: built under the parent with the template's own placement.
-        .Static("AddChild", [](Transform* parent, const TemplateAsset* prefab) -> ScreenObject* {
-            if (parent == nullptr || prefab == nullptr) return nullptr;
-            AssetGameMgr* assets = AppFacade::Instance().GetManager<AssetGameMgr>();
-            if (assets != nullptr) return assets->Instantiate(parent->GetWorld(), *prefab, &parent->GetScreenObject());
-            if (prefab->GetTemplate() == nullptr) return nullptr;
-            return engine::Instantiate(parent->GetWorld(), *prefab->GetTemplate(), &parent->GetScreenObject());
-        })
+        .Static("AddChild",
+                [](Transform* parent, const TemplateAsset* prefab) -> ScreenObject* {
+                    if (parent == nullptr || prefab == nullptr) return nullptr;
+                    AssetGameMgr* assets = AppFacade::Instance().GetManager<AssetGameMgr>();
+                    if (assets != nullptr)
+                        return assets->Instantiate(parent->GetWorld(), *prefab, &parent->GetScreenObject());
+                    if (prefab->GetTemplate() == nullptr) return nullptr;
+                    return engine::Instantiate(parent->GetWorld(), *prefab->GetTemplate(), &parent->GetScreenObject());
+                })
         .Static("ClearChild", &Util::ClearChild)
-        .Static("createTexture", [](engine::Texture* texture) -> std::shared_ptr<engine::Sprite> {
-            if (texture == nullptr || !texture->IsAlive()) return nullptr;
-            return Util::createTexture(std::static_pointer_cast<engine::Texture>(texture->Share()));
-        })
+        .Static("createTexture",
+                [](engine::Texture* texture) -> std::shared_ptr<engine::Sprite> {
+                    if (texture == nullptr || !texture->IsAlive()) return nullptr;
+                    return Util::createTexture(std::static_pointer_cast<engine::Texture>(texture->Share()));
+                })
         .Static("ScreenPointToLocalPoint", &Util::ScreenPointToLocalPoint)
         .Static("ScreenPointToLocal", &Util::ScreenPointToLocal)
         .Static("ScreenPointToWorld", &Util::ScreenPointToWorld)

@@ -17,9 +17,7 @@ namespace {
 // False, anything else through tostring (which may raise; no C++ object is alive here).
 void ToLogText(lua_State* L, int index) {
     switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN:
-        lua_pushstring(L, lua_toboolean(L, index) ? "True" : "False");
-        break;
+    case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, index) ? "True" : "False"); break;
     case LUA_TNUMBER:
     case LUA_TSTRING:
         lua_pushvalue(L, index);
@@ -114,12 +112,15 @@ void BindDebugAndMarkers(engine::lua::Binder& binder) {
         .Static("Clear", &UIDebug::Clear)
         .Static("DrawBounds", &UIDebug::DrawBounds);
 
-    binder.Class<UIComponent>("UIComponent").Base<engine::Component>().Property("pDescription", &UIComponent::pDescription);
+    binder.Class<UIComponent>("UIComponent")
+        .Base<engine::Component>()
+        .Property("pDescription", &UIComponent::pDescription);
 
     binder.Class<UIChild>("UIChild")
         .Constructor<>()
-        .Property("pComponent", [](const UIChild& self) { return self.pComponent.Get(); },
-                  [](UIChild& self, UIComponent* component) { self.pComponent = engine::Ref<UIComponent>(component); })
+        .Property(
+            "pComponent", [](const UIChild& self) { return self.pComponent.Get(); },
+            [](UIChild& self, UIComponent* component) { self.pComponent = engine::Ref<UIComponent>(component); })
         .Property("pDescription", &UIChild::pDescription);
 
     binder.Class<UIInterface>("UIInterface")
