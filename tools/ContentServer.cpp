@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -211,7 +212,16 @@ std::optional<std::string> ContentServer::Impl::FolderFile(const fs::path& root,
     auto joined = engine::JoinSafePath(root, std::string_view(path).substr(1));
     std::error_code error;
     if (!joined || !fs::is_regular_file(joined.Value(), error)) return std::nullopt;
-    std::ifstream in(joined.Value(), std::ios::binary);
+    // The name is safe, but a link inside the tree may still lead out of it: serve only what resolves
+    // to a file below the resolved root.
+    fs::path resolvedRoot = fs::canonical(root, error);
+    if (error) return std::nullopt;
+    fs::path resolved = fs::canonical(joined.Value(), error);
+    if (error) return std::nullopt;
+    auto [rootEnd, unused] = std::mismatch(resolvedRoot.begin(), resolvedRoot.end(), resolved.begin(), resolved.end());
+    (void)unused;
+    if (rootEnd != resolvedRoot.end()) return std::nullopt;
+    std::ifstream in(resolved, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
