@@ -49,15 +49,27 @@ struct ServedTree {
     }
 };
 
+// Connects from a different loopback address each time: every connection the server closes first sits
+// in TIME_WAIT, and a million of them would use up the ports of one source address.
 int Connect(int port) {
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket < 0) std::abort();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-    return socket;
+    static uint32_t next = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint32_t n = next++ % 60000;
+        int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (socket < 0) std::abort();
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl((127u << 24) | (1u + n / 250) << 8 | (2u + n % 250));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(socket, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0 &&
+            ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return socket;
+        ::close(socket);
+    }
+    std::abort();
 }
 
 } // namespace

@@ -16,7 +16,7 @@ using namespace skiff;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietLog();
-    static engine::App& app = [] -> engine::App& {
+    static engine::App& app = []() -> engine::App& {
         static engine::App instance;
         host::RegisterHostComponents(instance.GetWorld().Registry());
         return instance;

@@ -26,7 +26,7 @@ for target in "${names[@]}"; do
     /usr/bin/time -f "%U %S" -o "$log.time" "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$found" "$SOURCE_DIR/fuzz/corpus/$target" \
         >"$log" 2>&1 || status=$?
-    cpu="$(awk '{printf "%.0f", $1 + $2}' "$log.time" 2>/dev/null || echo "?")"
+    cpu="$(tail -n 1 "$log.time" 2>/dev/null | awk '{printf "%.0f", $1 + $2}' || echo "?")"
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")"
     edges="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo "?")"
     verdict="clean"

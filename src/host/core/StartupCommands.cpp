@@ -14,6 +14,7 @@
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/PoolGameMgr.h"
 
 namespace skiff::host {
 
@@ -49,6 +50,7 @@ void PreloadCommand::Execute(const engine::Notification&) {
     facade.AddManager<AssetGameMgr>();
     facade.AddManager<LuaGameMgr>();
     facade.AddManager<ThreadGameMgr>();
+    facade.AddManager<PoolGameMgr>();
     // The boot starts at the boot manager's wake-up, so it comes last.
     facade.AddManager<MainGameMgr>();
 }

@@ -13,6 +13,9 @@
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/PoolGameMgr.h"
+#include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,27 @@ TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {
     application.RunFrames(1);
     EXPECT_EQ(world.Find("PreloadView(Clone)"), nullptr);
     EXPECT_FALSE(facade.HasMediator(PreloadMediator::NAME));
+}
+
+TEST_F(StartupChainTest, PreloadAddsThePoolManagerBetweenTheWorkerThreadAndTheBoot) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    auto* pools = facade.GetManager<PoolGameMgr>();
+    ASSERT_NE(pools, nullptr);
+    EXPECT_FALSE(pools->isInit) << "the pool manager is never initialised";
+    const auto& components = facade.MainObject()->Components();
+    auto position = [&](const engine::Component* wanted) {
+        for (size_t i = 0; i < components.size(); ++i)
+            if (components[i].get() == wanted) return static_cast<int>(i);
+        return -1;
+    };
+    int thread = position(facade.GetManager<ThreadGameMgr>());
+    int pool = position(pools);
+    int boot = position(facade.GetManager<MainGameMgr>());
+    EXPECT_GE(thread, 0);
+    EXPECT_GT(pool, thread);
+    EXPECT_GT(boot, pool);
 }
 
 TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfManagers) {
