@@ -14,6 +14,7 @@ if [[ -n "$name" ]]; then names=("$name"); else
         [[ "$target" == ReplayMain ]] || names+=("$target")
     done
 fi
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SOURCE_DIR/fuzz/lsan-suppressions.txt"
 failed=0
 summary=()
 for target in "${names[@]}"; do

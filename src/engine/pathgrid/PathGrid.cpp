@@ -30,13 +30,15 @@ MovePattern FourWayPattern() { return {{-1, 0, 1}, {0, -1, 1}, {1, 0, 1}, {0, 1,
 std::optional<std::string> PathGrid::SizeProblem(int64_t width, int64_t height) {
     std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width < 0 || height < 0) return "grid size " + size + " is negative";
-    if (width > MAX_CELLS || height > MAX_CELLS || width * height > MAX_CELLS ||
+    if (width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_CELLS ||
         (width + 2) * (height + 2) > 2 * MAX_CELLS)
-        return "grid size " + size + " is too large (at most " + std::to_string(MAX_CELLS) + " cells)";
+        return "grid size " + size + " is too large (at most " + std::to_string(MAX_CELLS) + " cells, " +
+               std::to_string(MAX_SIDE) + " along a side)";
     return std::nullopt;
 }
 
-PathGrid::PathGrid(int32_t width, int32_t height) : mWidth(width), mHeight(height), mStride(width + 2) {
+PathGrid::PathGrid(int32_t width, int32_t height)
+    : mWidth(width), mHeight(height), mStride(width + 2), mInverseStride(1.0 / (width + 2.0)) {
     if (auto problem = SizeProblem(width, height)) throw std::length_error(*problem);
     mCost.assign(static_cast<size_t>(mStride) * static_cast<size_t>(height + 2), 0.0f);
     for (int32_t y = 0; y < height; ++y)
@@ -85,9 +87,8 @@ std::optional<float> PathGrid::Cost(GridPosition cell) const {
 }
 
 void PathGrid::PrepareSearch() {
-    if (mStamp.size() != mCost.size()) {
-        mStamp.assign(mCost.size(), 0);
-        mCostSoFar.assign(mCost.size(), 0);
+    if (mNodes.size() != mCost.size()) {
+        mNodes.assign(mCost.size(), Node{0, 0});
         mArrivedBy.assign(mCost.size(), 0);
         mGeneration = 0;
     }
@@ -98,7 +99,7 @@ void PathGrid::PrepareSearch() {
 void PathGrid::NextGeneration() {
     // Stamps hold 2 * generation (+1 when closed); start again from a cleared array before they overflow.
     if (mGeneration >= (std::numeric_limits<uint32_t>::max() >> 1) - 1) {
-        std::fill(mStamp.begin(), mStamp.end(), 0);
+        for (Node& node : mNodes) node.stamp = 0;
         mGeneration = 0;
     }
     ++mGeneration;
@@ -158,11 +159,9 @@ bool PathGrid::SearchIntegers(uint32_t start, uint32_t end, int32_t endX, int32_
 
     const uint32_t open = 2 * mGeneration;
     const uint32_t closed = open + 1;
-    uint32_t* stamp = mStamp.data();
-    uint32_t* costSoFar = mCostSoFar.data();
+    Node* nodes = mNodes.data();
     uint8_t* arrivedBy = mArrivedBy.data();
     const float* cellCost = mCost.data();
-    const int32_t stride = mStride;
     auto estimate = [&](int32_t x, int32_t y) {
         return scale * static_cast<uint32_t>(std::abs(x - endX) + std::abs(y - endY));
     };
@@ -177,40 +176,52 @@ bool PathGrid::SearchIntegers(uint32_t start, uint32_t end, int32_t endX, int32_
         steps[i] = {mSteps[i].offset, mSteps[i].dx, mSteps[i].dy, static_cast<uint32_t>(mSteps[i].cost)};
 
     GridPosition startCell = PositionOf(start);
-    stamp[start] = open;
-    costSoFar[start] = 0;
+    nodes[start] = Node{open, 0};
     uint64_t current = estimate(startCell.X, startCell.Y);
-    mBuckets[current & mask].push_back(start);
+    // Entries carry the cell's column and row beside its index, so that expanding needs no division.
+    auto entry = [](uint32_t cell, int32_t x, int32_t y) {
+        return uint64_t(cell) | uint64_t(static_cast<uint32_t>(x)) << 32 | uint64_t(static_cast<uint32_t>(y)) << 48;
+    };
+    std::vector<uint64_t>* buckets = mBuckets.data();
+    buckets[current & mask].push_back(entry(start, startCell.X, startCell.Y));
     size_t queued = 1;
+    size_t expanded = 0;
     while (queued > 0) {
-        std::vector<uint32_t>* bucket = &mBuckets[current & mask];
-        while (bucket->empty()) bucket = &mBuckets[++current & mask];
-        uint32_t cell = bucket->back();
+        std::vector<uint64_t>* bucket = &buckets[current & mask];
+        while (bucket->empty()) bucket = &buckets[++current & mask];
+        const uint64_t top = bucket->back();
         bucket->pop_back();
+        const auto cell = static_cast<uint32_t>(top);
         --queued;
-        if (stamp[cell] == closed) continue; // a stale entry: the cell was reached more cheaply
-        stamp[cell] = closed;
-        ++mExpanded;
-        if (cell == end) return true;
-        const uint32_t g = costSoFar[cell];
-        const int32_t x = static_cast<int32_t>(cell % static_cast<uint32_t>(stride)) - 1;
-        const int32_t y = static_cast<int32_t>(cell / static_cast<uint32_t>(stride)) - 1;
+        Node& node = nodes[cell];
+        if (node.stamp == closed) continue; // a stale entry: the cell was reached more cheaply
+        node.stamp = closed;
+        ++expanded;
+        if (cell == end) {
+            mExpanded = expanded;
+            return true;
+        }
+        const uint32_t g = node.costSoFar;
+        const auto x = static_cast<int32_t>(static_cast<uint16_t>(top >> 32));
+        const auto y = static_cast<int32_t>(top >> 48);
         for (size_t i = 0; i < stepCount; ++i) {
             const uint32_t next = static_cast<uint32_t>(static_cast<int32_t>(cell) + steps[i].offset);
             const float c = cellCost[next];
             if (c == 0) continue; // blocked, or the border
-            const uint32_t mark = stamp[next];
-            if (mark == closed) continue;
+            Node& neighbour = nodes[next];
+            if (neighbour.stamp == closed) continue;
             const uint32_t ng = g + static_cast<uint32_t>(c) * steps[i].cost;
-            if (mark == open && ng >= costSoFar[next]) continue;
-            stamp[next] = open;
-            costSoFar[next] = ng;
+            if (neighbour.stamp == open && ng >= neighbour.costSoFar) continue;
+            neighbour = Node{open, ng};
             arrivedBy[next] = static_cast<uint8_t>(i);
-            const uint64_t f = ng + estimate(x + steps[i].dx, y + steps[i].dy);
-            mBuckets[f & mask].push_back(next);
+            const int32_t nx = x + steps[i].dx;
+            const int32_t ny = y + steps[i].dy;
+            const uint64_t f = ng + estimate(nx, ny);
+            buckets[f & mask].push_back(entry(next, nx, ny));
             ++queued;
         }
     }
+    mExpanded = expanded;
     return false;
 }
 
@@ -225,15 +236,15 @@ bool PathGrid::SearchReals(uint32_t start, uint32_t end, int32_t endX, int32_t e
     auto after = [](const HeapEntry& a, const HeapEntry& b) { return HeapAfter(a.f, a.g, b.f, b.g); };
 
     GridPosition startCell = PositionOf(start);
-    mStamp[start] = open;
+    mNodes[start].stamp = open;
     mRealCostSoFar[start] = 0;
     mHeap.push_back({estimate(startCell.X, startCell.Y), 0, start});
     while (!mHeap.empty()) {
         std::pop_heap(mHeap.begin(), mHeap.end(), after);
         HeapEntry top = mHeap.back();
         mHeap.pop_back();
-        if (mStamp[top.cell] == closed) continue;
-        mStamp[top.cell] = closed;
+        if (mNodes[top.cell].stamp == closed) continue;
+        mNodes[top.cell].stamp = closed;
         ++mExpanded;
         if (top.cell == end) return true;
         const double g = mRealCostSoFar[top.cell];
@@ -242,10 +253,10 @@ bool PathGrid::SearchReals(uint32_t start, uint32_t end, int32_t endX, int32_t e
             const Step& step = mSteps[i];
             const uint32_t next = static_cast<uint32_t>(static_cast<int32_t>(top.cell) + step.offset);
             const float c = mCost[next];
-            if (c == 0 || mStamp[next] == closed) continue;
+            if (c == 0 || mNodes[next].stamp == closed) continue;
             const double ng = g + static_cast<double>(c) * step.cost;
-            if (mStamp[next] == open && ng >= mRealCostSoFar[next]) continue;
-            mStamp[next] = open;
+            if (mNodes[next].stamp == open && ng >= mRealCostSoFar[next]) continue;
+            mNodes[next].stamp = open;
             mRealCostSoFar[next] = ng;
             mArrivedBy[next] = static_cast<uint8_t>(i);
             mHeap.push_back({ng + estimate(here.X + step.dx, here.Y + step.dy), ng, next});

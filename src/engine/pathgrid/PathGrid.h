@@ -35,9 +35,12 @@ class PathGrid {
 public:
     // The largest grid, in cells (4096 x 4096): the search keeps about 13 bytes per cell.
     static constexpr int64_t MAX_CELLS = int64_t(1) << 24;
+    // The longest side: the search keeps a cell's column and row in 16 bits each.
+    static constexpr int64_t MAX_SIDE = 65535;
     static constexpr float DEFAULT_COST = 1;
 
-    // Why a grid of this size cannot be made (negative, or more cells than MAX_CELLS), or none.
+    // Why a grid of this size cannot be made (negative, more cells than MAX_CELLS or a side longer than
+    // MAX_SIDE), or none.
     static std::optional<std::string> SizeProblem(int64_t width, int64_t height);
 
     // Every cell with the default cost. Throws std::length_error for a size SizeProblem refuses.
@@ -85,8 +88,18 @@ private:
     uint32_t Index(GridPosition cell) const {
         return static_cast<uint32_t>((cell.Y + 1) * mStride + cell.X + 1);
     }
+    // The row of a padded index by a multiplication (the search needs it for every expanded cell).
+    uint32_t RowOf(uint32_t index) const {
+        auto row = static_cast<uint32_t>(static_cast<double>(index) * mInverseStride);
+        if (row * static_cast<uint32_t>(mStride) > index)
+            --row;
+        else if ((row + 1) * static_cast<uint32_t>(mStride) <= index)
+            ++row;
+        return row;
+    }
     GridPosition PositionOf(uint32_t index) const {
-        return {static_cast<int32_t>(index % mStride) - 1, static_cast<int32_t>(index / mStride) - 1};
+        uint32_t row = RowOf(index);
+        return {static_cast<int32_t>(index - row * static_cast<uint32_t>(mStride)) - 1, static_cast<int32_t>(row) - 1};
     }
     bool IsSmallInteger(float cost) const;
     void Count(float cost, int delta);
@@ -99,6 +112,7 @@ private:
     int32_t mWidth;
     int32_t mHeight;
     int32_t mStride; // mWidth + 2: a blocked column on each side, a blocked row above and below
+    double mInverseStride;
     // Per padded cell: its cost, or 0 when blocked (every real cost is at least 1).
     std::vector<float> mCost;
     // Unblocked cells whose cost is not a whole number up to MAX_BUCKET_COST: while there are none, the
@@ -108,14 +122,18 @@ private:
 
     // ---- Search state, kept between searches ----
     std::vector<Step> mSteps;
-    // 2 * generation while a cell is open in this search, 2 * generation + 1 once closed; anything else
-    // means the search has not reached it.
-    std::vector<uint32_t> mStamp;
-    std::vector<uint32_t> mCostSoFar;   // integer searches
+    // Per padded cell, side by side so that a look at a neighbour touches one cache line: the stamp
+    // (2 * generation while open in this search, 2 * generation + 1 once closed; anything else means the
+    // search has not reached it) and, in integer searches, the cost so far.
+    struct Node {
+        uint32_t stamp;
+        uint32_t costSoFar;
+    };
+    std::vector<Node> mNodes;
     std::vector<double> mRealCostSoFar; // real-valued searches, made on first need
     std::vector<uint8_t> mArrivedBy;    // index of the step that reached the cell
     uint32_t mGeneration = 0;
-    std::vector<std::vector<uint32_t>> mBuckets; // a ring of buckets by f, each a stack of cells
+    std::vector<std::vector<uint64_t>> mBuckets; // a ring of buckets by f, each a stack of cells
     std::vector<HeapEntry> mHeap;
     size_t mExpanded = 0;
 };

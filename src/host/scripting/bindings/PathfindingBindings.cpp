@@ -64,7 +64,13 @@ void BindTileSearch(engine::lua::Binder& binder) {
         .Method("GetPosition", [](const AStarPath& self, const AStarPoint* tile) { return self.GetPosition(tile); })
         .Method("RandomCanRun", &AStarPath::RandomCanRun)
         .Method("CanMove", &AStarPath::CanMove)
-        .Method("FindPath", &AStarPath::FindPath)
+        .Method("FindPath",
+                [](AStarPath& self, AStarPoint* start, AStarPoint* end) {
+                    // Script tiles are always shared (made by New or handed out by the path), so the route
+                    // can hold the very tiles the script passed.
+                    auto shared = [](AStarPoint* tile) { return tile ? tile->shared_from_this() : nullptr; };
+                    return self.FindPath(shared(start), shared(end));
+                })
         .Method("GetPoint", &AStarPath::GetPoint);
 }
 
