@@ -33,6 +33,13 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
     return found != mTypes.end() ? &found->second : nullptr;
 }
 
+std::vector<const ComponentType*> ComponentRegistry::Types() const {
+    std::vector<const ComponentType*> types;
+    types.reserve(mTypes.size());
+    for (const auto& [name, type] : mTypes) types.push_back(&type);
+    return types;
+}
+
 std::vector<const FieldInfo*> ComponentRegistry::AllFields(std::string_view name) const {
     std::vector<const ComponentType*> chain;
     // A base chain longer than the number of types means a cycle; stop there.

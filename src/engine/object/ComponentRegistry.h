@@ -181,6 +181,8 @@ public:
     void Add(ComponentType type);
 
     const ComponentType* Find(std::string_view name) const;
+    // Every registered type, in name order.
+    std::vector<const ComponentType*> Types() const;
     // Every field of a type, its bases' fields first.
     std::vector<const FieldInfo*> AllFields(std::string_view name) const;
     const FieldInfo* FindField(std::string_view typeName, std::string_view fieldName) const;
