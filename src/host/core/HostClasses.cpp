@@ -18,10 +18,17 @@ struct PlainClass {
 
 // Host classes that templates never make, so the component registrations do not list them.
 constexpr PlainClass PLAIN_CLASSES[] = {
-    {"AppFacade", "Facade"},     {"GameMgr", "Component"},         {"MainGameMgr", "GameMgr"},
-    {"ThreadGameMgr", "GameMgr"}, {"MgrUtil", ""},                  {"GameConst", ""},
-    {"GameConfig", ""},          {"Util", ""},                      {"PreloadViewData", ""},
-    {"PreloadMediator", "Mediator"}, {"BaseView", ""},
+    {"AppFacade", "Facade"},
+    {"GameMgr", "Component"},
+    {"MainGameMgr", "GameMgr"},
+    {"ThreadGameMgr", "GameMgr"},
+    {"MgrUtil", ""},
+    {"GameConst", ""},
+    {"GameConfig", ""},
+    {"Util", ""},
+    {"PreloadViewData", ""},
+    {"PreloadMediator", "Mediator"},
+    {"BaseView", ""},
 };
 
 std::map<std::string, engine::ComponentType, std::less<>> BuildTable() {
