@@ -34,7 +34,8 @@ protected:
                         "    if not onMainThread() then offMain = offMain + 1 end\n"
                         "    events[#events + 1] = data.evName .. '=' .. tostring(data.evParam)\n"
                         "end\n"
-                        "function queue(job) AppFacade.Instance.MainObject:GetComponent('ThreadGameMgr'):AddEvent(job, receive) end\n");
+                        "function queue(job) AppFacade.Instance.MainObject:GetComponent('ThreadGameMgr'):AddEvent(job, "
+                        "receive) end\n");
         lua_register(State().Raw(), "onMainThread", OnMainThread);
     }
 
@@ -43,7 +44,8 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             RunFrames(1);
-            if (Eval("(function() for _, e in ipairs(events) do if e:find('" + name + "', 1, true) == 1 then return true end end return false end)()") == "true")
+            if (Eval("(function() for _, e in ipairs(events) do if e:find('" + name +
+                     "', 1, true) == 1 then return true end end return false end)()") == "true")
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
