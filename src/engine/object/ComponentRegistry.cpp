@@ -19,6 +19,7 @@ const char* FieldKindName(FieldKind kind) {
     case FieldKind::ObjectRef: return "object reference";
     case FieldKind::ComponentRef: return "component reference";
     case FieldKind::AssetRef: return "asset reference";
+    case FieldKind::List: return "list of records";
     }
     return "unknown";
 }

@@ -58,7 +58,8 @@ TEST_F(UtilConversionTest, TheOverlayRootMapsScreenPixelsStraightOntoItsRectangl
         Vector2 screen;
         Vector2 local;
     };
-    const Case cases[] = {{{360, 640}, {0, 0}}, {{0, 0}, {-360, -640}}, {{720, 1280}, {360, 640}}, {{100, 900}, {-260, 260}}};
+    const Case cases[] = {
+        {{360, 640}, {0, 0}}, {{0, 0}, {-360, -640}}, {{720, 1280}, {360, 640}}, {{100, 900}, {-260, 260}}};
     for (const Case& c : cases) {
         ExpectNear(Util::ScreenPointToLocalPoint(root, c.screen), c.local);
         ExpectNear(Util::ScreenPointToWorld(root, c.screen), c.screen); // overlay world units are screen pixels
