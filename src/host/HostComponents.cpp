@@ -33,7 +33,10 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UISortingOrder>({Field("orderInParent", &UISortingOrder::orderInParent)});
     registry.Register<UIDebug>({});
     registry.Register<UIComponent>({Field("pDescription", &UIComponent::pDescription)});
-    registry.Register<UIInterface>({}, "UIComponent");
+    registry.Register<UIInterface>({engine::ListField("pChilds", &UIInterface::pChilds,
+                                                      {engine::Element("pComponent", &UIChild::pComponent),
+                                                       engine::Element("pDescription", &UIChild::pDescription)})},
+                                   "UIComponent");
 }
 
 } // namespace skiff::host

@@ -34,17 +34,7 @@ Canvas* GraphicRaycaster::GetCanvas() const { return GetComponent<Canvas>(); }
 
 Camera* GraphicRaycaster::EventCamera() const {
     Canvas* canvas = GetCanvas();
-    if (canvas == nullptr) return nullptr;
-    // A nested canvas is seen the way its root is drawn.
-    const Canvas* root = canvas->RootCanvas();
-    Camera* camera = root->WorldCamera();
-    if (camera != nullptr && !camera->IsActiveAndEnabled()) camera = nullptr;
-    switch (root->GetRenderMode()) {
-    case RenderMode::ScreenSpaceOverlay: return nullptr;
-    case RenderMode::ScreenSpaceCamera: return camera;
-    case RenderMode::WorldSpace: return camera != nullptr ? camera : Camera::Main(GetWorld());
-    }
-    return nullptr;
+    return canvas != nullptr ? canvas->ViewingCamera() : nullptr;
 }
 
 void GraphicRaycaster::CollectHits(Vector2 screenPoint, std::vector<Hit>& hits) const {

@@ -50,19 +50,23 @@ void LuaGameMgr::Initialize() {
     }
     if (luaLoader) luaLoader->InitBundles();
     StartMain();
+    // A main script that restarted the scripting has left nothing to start: the restart's own sequence
+    // builds the next state, and the next Initialize starts it.
+    if (State() == nullptr) return;
     StartLooper();
     mStarted = true;
 }
 
 void LuaGameMgr::StartMain() {
-    engine::lua::LuaState& state = *State();
-    auto ran = state.DoFile(mMainScript);
+    // NOTE: a script may restart the scripting while it runs, at the top level of the main script or
+    // inside `main`; that disposes the state object, so it is asked for afresh after every call.
+    auto ran = State()->DoFile(mMainScript);
     if (!ran.Ok()) throw engine::lua::ScriptError(ran.ErrorText());
-    engine::lua::ScriptFunction main = state.GetFunction("main");
+    if (State() == nullptr) return;
+    engine::lua::ScriptFunction main = State()->GetFunction("main");
     engine::lua::CallStatus status = main.Call();
     main.Release();
     status.ThrowIfFailed();
-    // A main that restarted the scripting has left no state to take the handlers from.
     if (State() == nullptr) return;
     appPaused = State()->GetFunction("pause");
     appResume = State()->GetFunction("resume");
