@@ -35,6 +35,10 @@ constexpr std::chrono::milliseconds KEEP_ALIVE_LIMIT{5000};
 constexpr std::chrono::milliseconds READ_WRITE_LIMIT{5000};
 constexpr std::chrono::milliseconds STALL_CHECK_INTERVAL{20};
 constexpr size_t WRONG_LENGTH_EXTRA = 1024;
+constexpr size_t SHORT_LENGTH_MISSING = 16;
+constexpr std::chrono::milliseconds DRIP_INTERVAL{100};
+constexpr size_t FLOOD_CHUNK = 64 * 1024;
+constexpr size_t HUGE_LENGTH = size_t{2} * 1024 * 1024 * 1024;
 
 // The connection the current handler answers on. Each serving thread runs one connection at a time, so
 // a handler finds its own socket here (to drop it, or to notice that a stalled client left).
@@ -311,6 +315,47 @@ void ContentServer::Impl::Answer(const httplib::Request& request, httplib::Respo
                                               return sink.write(body->data() + offset, body->size() - offset);
                                           });
             break;
+        case FaultKind::ShortLength: {
+            size_t declared = body->size() > SHORT_LENGTH_MISSING ? body->size() - SHORT_LENGTH_MISSING : body->size();
+            // All of the body in one write: what lies beyond the declared length stays on the connection.
+            response.set_content_provider(std::max<size_t>(1, declared), type,
+                                          [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset > 0 || body->empty()) return false;
+                                              return sink.write(body->data(), body->size());
+                                          });
+            break;
+        }
+        case FaultKind::Drip: {
+            auto deadline = std::chrono::steady_clock::now() + stall;
+            response.set_content_provider(std::max<size_t>(1, body->size()), type,
+                                          [this, body, deadline](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset >= body->size() || !sink.write(body->data() + offset, 1))
+                                                  return false;
+                                              auto next = std::chrono::steady_clock::now() + DRIP_INTERVAL;
+                                              while (std::chrono::steady_clock::now() < next)
+                                                  if (StallOver(deadline)) return false;
+                                              return true;
+                                          });
+            break;
+        }
+        case FaultKind::Endless:
+        case FaultKind::HugeLength: {
+            auto deadline = std::chrono::steady_clock::now() + stall;
+            auto zeros = std::make_shared<std::string>(FLOOD_CHUNK, '\0');
+            auto flood = [this, zeros, deadline](size_t, httplib::DataSink& sink) {
+                if (std::chrono::steady_clock::now() >= deadline || !sink.write(zeros->data(), zeros->size()))
+                    return false;
+                std::lock_guard lock(servingMutex);
+                return !stopping;
+            };
+            if (fault->kind == FaultKind::Endless)
+                response.set_chunked_content_provider(type, flood);
+            else
+                response.set_content_provider(
+                    HUGE_LENGTH, type,
+                    [flood](size_t offset, size_t, httplib::DataSink& sink) { return flood(offset, sink); });
+            break;
+        }
         case FaultKind::Status:
         case FaultKind::Drop: break;
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace skiff::engine {
@@ -25,6 +26,10 @@ struct WebRequestState {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds stallTimeout{0};
     uint64_t maxBodyBytes = 0;
+    std::optional<uint64_t> expectedBytes;
+    bool hashBody = false;
+    std::chrono::milliseconds deadlineBase{0};
+    uint64_t minimumRate = 0; // bytes per second the deadline allows for the body
 
     // ---- Readable by any thread at any time ----
     std::atomic<bool> done{false};           // set last, with release order, by the web thread
@@ -37,6 +42,8 @@ struct WebRequestState {
     WebOutcome outcome = WebOutcome::Pending;
     std::string error;
     std::string body;
+    std::string md5; // with hashBody, after a success
+    bool localFailure = false;
 
     // Lets Wait() sleep instead of polling; `done` is stored under this mutex.
     std::mutex waitMutex;

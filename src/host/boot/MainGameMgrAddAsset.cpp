@@ -2,9 +2,9 @@
 // add-asset bundle missing from the cache, with progress, failures and the end reported to the scripts.
 #include "host/boot/MainGameMgr.h"
 
-#include "engine/io/WebRequestAwait.h"
+#include "engine/io/LoggedUrl.h"
 #include "host/boot/BootLog.h"
-#include "host/boot/FileDownload.h"
+#include "host/boot/BootTransfer.h"
 #include "host/boot/RequestStamp.h"
 #include "host/core/GameConst.h"
 
@@ -12,8 +12,6 @@ namespace skiff::host {
 
 namespace {
 
-constexpr float LIST_RETRY_SECONDS = 3;
-constexpr float FILE_RETRY_SECONDS = 2;
 constexpr uint64_t MEGABYTE = 1024 * 1024;
 
 } // namespace
@@ -29,19 +27,15 @@ engine::Routine MainGameMgr::StartAddAsset() {
     std::string text;
     while (true) {
         const std::string url = GameConst::ResourcsePath() + std::string(GameConst::AddFileData) + NoCacheSuffix();
-        BootLog("check game addfiledata: " + url);
-        std::string error;
-        {
-            auto request = engine::WebRequest::Get(url);
-            co_await request;
-            if (request.Failed())
-                error = request.Error().empty() ? "request failed" : request.Error();
-            else
-                text = request.Text();
+        BootLog("check game addfiledata: " + engine::LoggedUrl(url));
+        FetchedText fetched;
+        co_await FetchText(url, fetched);
+        if (fetched.Ok()) {
+            text = std::move(fetched.text);
+            break;
         }
-        if (error.empty()) break;
         CallScript("gamemgr.addfilefailed", {});
-        BootLog("Failed to load addfile: " + url + "\n" + error);
+        BootLog("Failed to load addfile: " + engine::LoggedUrl(url) + "\n" + fetched.error);
         // A loop rather than a nested sequence: retries for hours cost no memory.
         co_await engine::Seconds{LIST_RETRY_SECONDS};
     }
@@ -74,25 +68,33 @@ engine::Routine MainGameMgr::StartAddAsset() {
     for (const std::string& name : files) {
         while (true) {
             const std::string url = GameConst::ResourcsePath() + name + NoCacheSuffix();
-            BootLog("Update file: " + url);
-            FileDownload download(url, cache + name, list.Find(name)->hash, suffix);
-            while (true) {
-                // Paused: nothing reported and completion not looked at; the transfer itself goes on.
-                if (!AddRequestState) {
-                    co_await engine::NextFrame{};
-                    continue;
-                }
-                bool ended = download.Poll();
-                CallScript("gamemgr.addfileprogress", {fraction(doneBytes + download.DownloadedBytes()), totalMB});
-                if (ended) break;
-                co_await engine::NextFrame{};
-            }
-            if (download.Succeeded()) {
-                doneBytes += download.DownloadedBytes();
+            BootLog("Update file: " + engine::LoggedUrl(url));
+            const VersionList::Entry* entry = list.Find(name);
+            ListedFile file;
+            file.url = url;
+            file.target = cache + name;
+            file.hash = std::string(entry->hash);
+            if (entry->hasSize) file.size = entry->size;
+            file.suffix = suffix;
+            DownloadOutcome outcome;
+            // Paused: nothing reported and completion not looked at; the transfer itself goes on.
+            co_await DownloadListedFile(
+                std::move(file),
+                [&](uint64_t received) {
+                    CallScript("gamemgr.addfileprogress", {fraction(doneBytes + received), totalMB});
+                },
+                [this] { return !AddRequestState; }, outcome);
+            if (outcome.ok) {
+                doneBytes += outcome.bytes;
                 break;
             }
             CallScript("gamemgr.addfilefailed", {name});
-            BootLog("Failed to load addfile" + url + "'.\n" + download.Error());
+            if (outcome.local) {
+                // Retrying cannot give the file system a name it cannot hold or free its space.
+                BootError("Cannot save '" + engine::LoggedUrl(url) + "', add-asset download stop.\n" + outcome.error);
+                co_return;
+            }
+            BootLog("Failed to load addfile" + engine::LoggedUrl(url) + "'.\n" + outcome.error);
             co_await engine::Seconds{FILE_RETRY_SECONDS};
         }
     }

@@ -128,7 +128,10 @@ TEST_F(AddAssetTest, PausedRunReportsNothingAndDoesNotMoveOn) {
 
     run.Boot()->AddRequestState = true;
     run.RunFrames(1);
-    EXPECT_EQ(Progress().size(), 1u) << "resumes with the next frame";
+    // The finished first file is seen at once; the second one starts and reports in that same frame.
+    ASSERT_FALSE(Progress().empty()) << "resumes with the next frame";
+    EXPECT_FLOAT_EQ(std::get<float>(Progress().front().arguments.at(0)), 0.5f);
+    EXPECT_TRUE(fs::exists(CachePath() / "b_addast.u3dres"));
     ASSERT_TRUE(run.RunUntil([&] { return CallsNamed("gamemgr.addfilefinish") == 1; }));
     EXPECT_EQ(ReadCache("c_addast.u3dres"), contents["c_addast.u3dres"]);
 }

@@ -176,7 +176,8 @@ TEST_F(BootTest, ServerFaultsOnAFileAreRetriedAndNeverReachTheCachedFile) {
 }
 
 TEST_F(BootTest, BodyThatDoesNotMatchItsListedHashIsRetriedNotKept) {
-    server.WriteFile(GamePath("a.u3dres"), "what the server really has");
+    // As long as the promise, so the length check passes and the digest is what refuses it.
+    server.WriteFile(GamePath("a.u3dres"), "WHAT THE LIST PROMISES");
     server.WriteFile(GamePath("filever.txt"), ListLine("a.u3dres", "what the list promises"));
     server.WriteFile(DataPath("configver.txt"), "");
     BootRun& run = Start();

@@ -53,7 +53,7 @@ TEST(VersionFile, DecodesLinesInOrderWithTheirFieldRules) {
         {"carriage returns are tolerated after a size",
          "a|h|5\r\nb|g| 7 \r\n",
          {{"a", "h", true, 5}, {"b", "g", true, 7}}},
-        {"a carriage return joins the hash of a two-field line", "a|h\r\n", {{"a", "h\r", false, 0}}},
+        {"a carriage return stays out of a two-field line's hash", "a|h\r\n", {{"a", "h", false, 0}}},
         {"upper-case hashes are kept as written", "a|ABCDEF|1", {{"a", "ABCDEF", true, 1}}},
         {"an empty hash is a hash", "a||3", {{"a", "", true, 3}}},
         {"names in folders are kept", "data/level/1.txt|h|2", {{"data/level/1.txt", "h", true, 2}}},
