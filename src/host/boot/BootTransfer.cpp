@@ -16,8 +16,8 @@ engine::Routine FetchText(std::string url, FetchedText& result) {
         result.text = request.Text();
 }
 
-engine::Routine DownloadListedFile(ListedFile file, std::function<void(uint64_t)> report,
-                                   std::function<bool()> paused, DownloadOutcome& outcome) {
+engine::Routine DownloadListedFile(ListedFile file, std::function<void(uint64_t)> report, std::function<bool()> paused,
+                                   DownloadOutcome& outcome) {
     outcome = DownloadOutcome{};
     FileDownload download(std::move(file.url), file.target, file.hash, file.size, file.suffix);
     if (file.beforeReplace) download.SetBeforeReplace(std::move(file.beforeReplace));

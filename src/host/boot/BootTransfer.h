@@ -30,9 +30,9 @@ engine::Routine FetchText(std::string url, FetchedText& result);
 struct ListedFile {
     std::string url;
     std::string target;
-    std::string hash;                  // the list's hash
-    std::optional<uint64_t> size;      // the list's size, when it gives one
-    std::string suffix = ".download";  // the temporary file's suffix (one per concurrent run)
+    std::string hash;                 // the list's hash
+    std::optional<uint64_t> size;     // the list's size, when it gives one
+    std::string suffix = ".download"; // the temporary file's suffix (one per concurrent run)
     // Runs just before the verified file replaces the cached one; an error text it returns leaves the
     // cached file alone and fails the download as a local failure.
     std::function<std::string()> beforeReplace;
@@ -40,15 +40,15 @@ struct ListedFile {
 
 struct DownloadOutcome {
     bool ok = false;
-    bool local = false;  // failed on the local file system: no retry can mend it
-    uint64_t bytes = 0;  // body bytes received
+    bool local = false; // failed on the local file system: no retry can mend it
+    uint64_t bytes = 0; // body bytes received
     std::string error;
 };
 
 // Downloads `file`, calling `report(bytes so far)` every frame from the frame of the request, and once
 // more in the frame it ends. While `paused` (when given) returns true, nothing is reported and the end is
 // not looked at; the transfer itself goes on.
-engine::Routine DownloadListedFile(ListedFile file, std::function<void(uint64_t)> report,
-                                   std::function<bool()> paused, DownloadOutcome& outcome);
+engine::Routine DownloadListedFile(ListedFile file, std::function<void(uint64_t)> report, std::function<bool()> paused,
+                                   DownloadOutcome& outcome);
 
 } // namespace skiff::host

@@ -35,8 +35,7 @@ size_t SweepTemporaryFiles(const fs::path& cache, const std::function<bool(std::
 
 engine::Result<void> SyncFileSystemOf(const fs::path& folder) {
     int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return engine::MakeError("cannot open '" + folder.string() + "': " + std::strerror(errno));
+    if (descriptor < 0) return engine::MakeError("cannot open '" + folder.string() + "': " + std::strerror(errno));
     // One flush of the whole file system costs far less than one per downloaded file.
     int result = ::syncfs(descriptor);
     int failure = errno;

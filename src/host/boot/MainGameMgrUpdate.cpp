@@ -214,14 +214,15 @@ engine::Routine MainGameMgr::CheckVersion() {
 
     // Nothing is half-written onto a full disk: the player is told, and the check goes on once the space
     // is there.
-    while (true) {
+    for (bool warned = false;; warned = true) {
         std::optional<uint64_t> free = FreeBytesOf(cache);
         if (!free || *free >= totalBytes) break;
         const std::string needed = std::to_string((totalBytes + MEGABYTE - 1) / MEGABYTE);
         UpdateProgress(
             "Not enough free space: " + needed + " MB needed, " + std::to_string(*free / MEGABYTE) + " MB free", 0);
-        BootWarning("the update needs " + std::to_string(totalBytes) + " bytes and the cache has " +
-                    std::to_string(*free) + " free; waiting for space");
+        if (!warned)
+            BootWarning("the update needs " + std::to_string(totalBytes) + " bytes and the cache has " +
+                        std::to_string(*free) + " free; waiting for space");
         co_await engine::Seconds{LIST_RETRY_SECONDS};
     }
     uint64_t doneBytes = 0;

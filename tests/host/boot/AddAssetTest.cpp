@@ -2,6 +2,8 @@
 // scripts' request with progress, pauses, failures and the end reported through named script calls.
 #include "BootFixture.h"
 
+#include "engine/io/WebRequest.h"
+
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetGameMgr.h"
@@ -190,6 +192,8 @@ TEST_F(AddAssetTest, FailuresAreReportedAndRetried) {
 }
 
 TEST_F(AddAssetTest, ExitGameStopsARunningDownload) {
+    // Short, so a run that was not stopped would see its stalled request fail and report it below.
+    engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(10), std::chrono::milliseconds(1500));
     ServeAddList({"b_addast.u3dres"}, 1000);
     server.SetFault(std::string(GAME_FOLDER) + "addfilever.txt", test::Fault::Stall());
     BootRun& run = BootedWith("AddAsset@1\n");

@@ -139,6 +139,17 @@ TEST(VersionFile, UnsafeNamesAreRefusedAndSkipped) {
     EXPECT_EQ(log.Count("refused: unsafe name"), 8u);
 }
 
+TEST(VersionFile, RepeatedUnsafeNameWarningsAreCappedWithACount) {
+    engine::LogCapture log;
+    VersionList list;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "../x" + std::to_string(i) + "|h|1\n";
+    ASSERT_TRUE(DecodeVersionFile(text + "kept|h|1\n", list).Ok());
+    EXPECT_EQ(list.Size(), 1u);
+    EXPECT_EQ(log.Count("refused: unsafe name"), 10u);
+    EXPECT_TRUE(log.Contains("990 more unsafe names refused in a version list (1000 in all)"));
+}
+
 TEST(VersionFile, TenMegabyteLinesStayBounded) {
     const std::string huge(10 * 1024 * 1024, 'x');
     engine::LogCapture log;
