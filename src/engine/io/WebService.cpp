@@ -8,6 +8,7 @@
 #include "engine/io/WebRequestState.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -205,6 +206,16 @@ std::chrono::milliseconds Allowed(const WebRequestState& state) {
            std::chrono::milliseconds(static_cast<int64_t>(std::min<uint64_t>(sizeMs, INT64_MAX / 2)));
 }
 
+// A server that announced less than it sent leaves the rest on the connection, and the next request
+// over it would read those bytes as its answer. A kept connection with bytes waiting after a complete
+// answer is shut down here, so the connection cache drops it instead of reusing it.
+void DropConnectionWithSurplus(CURL* easy) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) return;
+    char byte = 0;
+    if (::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) ::shutdown(socket, SHUT_RDWR);
+}
+
 void Publish(WebRequestState& state, WebOutcome outcome, std::string error) {
     state.outcome = outcome;
     state.error = std::move(error);
@@ -338,6 +349,7 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         state.contentLength.store(length, std::memory_order_relaxed);
     }
+    DropConnectionWithSurplus(easy);
     curl_multi_remove_handle(multi, easy);
 
     WebOutcome outcome = WebOutcome::Success;
