@@ -3,6 +3,7 @@
 #include "tools/ContentServer.h"
 
 #include "engine/io/SafePath.h"
+#include "tools/FileTree.h"
 #include "tools/HttpConnectionStream.h"
 
 #include <httplib.h>
@@ -43,6 +44,9 @@ constexpr size_t HUGE_LENGTH = size_t{2} * 1024 * 1024 * 1024;
 // The connection the current handler answers on. Each serving thread runs one connection at a time, so
 // a handler finds its own socket here (to drop it, or to notice that a stalled client left).
 thread_local HttpConnectionStream* tCurrentConnection = nullptr;
+// Set by the handler: a request httplib answered without calling it (a malformed request line or
+// headers) leaves it false, and the connection is closed after that one answer.
+thread_local bool tHandled = false;
 
 std::string NormalPath(std::string_view path) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -187,7 +191,10 @@ void ContentServer::Impl::ServeConnection(int socket) {
             }
             bool closed = false;
             bool last = served + 1 == MAX_REQUESTS_PER_CONNECTION;
-            if (!listener->Answer(stream, last, closed) || closed) break;
+            tHandled = false;
+            // After a request that could not be parsed, nothing later on the connection can be trusted
+            // to start where a request starts; answering each fragment would answer one request many times.
+            if (!listener->Answer(stream, last, closed) || closed || !tHandled) break;
         }
         tCurrentConnection = nullptr;
     }
@@ -215,6 +222,9 @@ std::optional<std::string> ContentServer::Impl::FolderFile(const fs::path& root,
     auto joined = engine::JoinSafePath(root, std::string_view(path).substr(1));
     std::error_code error;
     if (!joined || !fs::is_regular_file(joined.Value(), error)) return std::nullopt;
+    // A link inside the served folder may lead anywhere; only what really lies inside is served.
+    fs::path real = fs::canonical(joined.Value(), error);
+    if (error || !IsSameOrInside(real, fs::canonical(root, error)) || error) return std::nullopt;
     std::ifstream in(joined.Value(), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -244,6 +254,7 @@ bool ContentServer::Impl::StallOver(std::chrono::steady_clock::time_point deadli
 }
 
 void ContentServer::Impl::Answer(const httplib::Request& request, httplib::Response& response) {
+    tHandled = true;
     ServedRequest record;
     record.method = request.method;
     record.path = request.path.empty() ? "/" : request.path;
