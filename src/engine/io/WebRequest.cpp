@@ -51,6 +51,7 @@ WebRequest WebRequest::Start(std::shared_ptr<WebRequestState> state, const WebRe
     state->maxBodyBytes = options.maxBodyBytes;
     state->expectedBytes = options.expectedBytes;
     state->hashBody = options.hashBody;
+    state->onDone = options.onDone;
     state->deadlineBase = options.deadlineBase.count() > 0 ? options.deadlineBase : DefaultDeadlineBase();
     state->minimumRate = DefaultMinimumRate();
     auto service = WebService::Shared();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,6 +40,10 @@ struct WebRequestOptions {
     // expected size, else the announced one) at the process's slowest accepted rate. Zero: the process
     // default. A trickle that never stalls long enough for the stall time-out still ends.
     std::chrono::milliseconds deadlineBase{0};
+    // Called once when the request is done, on the web thread (or on the starting thread when it ends
+    // before it starts). It must be quick and must not wait for the main thread; it lets a caller chain
+    // the next request without waiting for a frame.
+    std::function<void()> onDone;
 };
 
 class WebRequest {

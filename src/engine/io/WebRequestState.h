@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct WebRequestState {
     bool hashBody = false;
     std::chrono::milliseconds deadlineBase{0};
     uint64_t minimumRate = 0; // bytes per second the deadline allows for the body
+    std::function<void()> onDone;
 
     // ---- Readable by any thread at any time ----
     std::atomic<bool> done{false};           // set last, with release order, by the web thread

@@ -219,11 +219,15 @@ void DropConnectionWithSurplus(CURL* easy) {
 void Publish(WebRequestState& state, WebOutcome outcome, std::string error) {
     state.outcome = outcome;
     state.error = std::move(error);
+    // Taken out first: the callback may drop the last handle on the request, and with it this state's
+    // other owner.
+    std::function<void()> onDone = std::move(state.onDone);
     {
         std::lock_guard lock(state.waitMutex);
         state.done.store(true, std::memory_order_release);
     }
     state.waitCondition.notify_all();
+    if (onDone) onDone();
 }
 
 } // namespace
@@ -487,9 +491,13 @@ WebService::WebService() {
             if (sleep > 0) curl_multi_poll(mLoop->multi, nullptr, 0, sleep, nullptr);
         }
         mLoop->EndAll("the web service stopped");
-        std::lock_guard lock(mMutex);
-        for (auto& state : mIncoming) Publish(*state, WebOutcome::NetworkError, "the web service stopped");
-        mIncoming.clear();
+        std::vector<std::shared_ptr<WebRequestState>> left;
+        {
+            std::lock_guard lock(mMutex);
+            left.swap(mIncoming);
+        }
+        // Outside the lock: a request's done callback may submit another one.
+        for (auto& state : left) Publish(*state, WebOutcome::NetworkError, "the web service stopped");
     });
 }
 
@@ -505,13 +513,15 @@ WebService::~WebService() {
 }
 
 void WebService::Submit(std::shared_ptr<WebRequestState> state) {
+    bool stopping = false;
     {
         std::lock_guard lock(mMutex);
-        if (mStopping) {
-            Publish(*state, WebOutcome::NetworkError, "the web service stopped");
-            return;
-        }
-        mIncoming.push_back(std::move(state));
+        stopping = mStopping;
+        if (!stopping) mIncoming.push_back(state);
+    }
+    if (stopping) {
+        Publish(*state, WebOutcome::NetworkError, "the web service stopped");
+        return;
     }
     Wake();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The two transfers every boot step sequence makes, written once: fetching a text (the remote
-// configuration, the version lists) and downloading one listed file into the cache with progress each
-// frame. The retry pauses between attempts live here too, one set for all of them.
+// configuration, the version lists) and downloading the files of a list into the cache with progress
+// each frame. The retry pauses between attempts live here too, one set for all of them.
 
 #include "engine/loop/Routine.h"
 
@@ -9,8 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace skiff::host {
+
+struct QueuedFile;
 
 // After a failed configuration or list fetch (and a failed extraction) the boot waits this long.
 constexpr float LIST_RETRY_SECONDS = 3;
@@ -26,29 +29,34 @@ struct FetchedText {
 // One GET of `url`; the request is released before the sequence ends.
 engine::Routine FetchText(std::string url, FetchedText& result);
 
-// One file of a version list, fetched into the cache.
-struct ListedFile {
-    std::string url;
-    std::string target;
-    std::string hash;                 // the list's hash
-    std::optional<uint64_t> size;     // the list's size, when it gives one
-    std::string suffix = ".download"; // the temporary file's suffix (one per concurrent run)
-    // Runs just before the verified file replaces the cached one; an error text it returns leaves the
-    // cached file alone and fails the download as a local failure.
+// How one download list is driven from the main thread.
+struct DownloadHooks {
+    // Up to this many requests at once (1: one after another).
+    unsigned parallel = 1;
+    // The temporary files' suffix (one per concurrent run).
+    std::string suffix = ".download";
+    // Runs on the web thread just before each file replaces its cached copy; an error text fails it.
     std::function<std::string()> beforeReplace;
+    // While it returns true nothing is reported and no file is put in place or started (checked each frame).
+    std::function<bool()> paused;
+    // Every frame from the frame of the first request, and in the frame the list ends: the body bytes of
+    // the files in place plus those received so far by the others.
+    std::function<void(uint64_t bytes)> report;
+    // Each request, in the order they start (for the log).
+    std::function<void(const std::string& url)> started;
+    // A file failed (not on the local file system): true retries it after FILE_RETRY_SECONDS, false
+    // ends the list there.
+    std::function<bool(const std::string& name, const std::string& url, const std::string& error)> failed;
+    // A file could not be stored locally; the list ends there.
+    std::function<void(const std::string& name, const std::string& url, const std::string& error)> failedLocally;
 };
 
-struct DownloadOutcome {
-    bool ok = false;
-    bool local = false; // failed on the local file system: no retry can mend it
-    uint64_t bytes = 0; // body bytes received
-    std::string error;
+struct DownloadResult {
+    bool complete = false; // every file is in place
+    uint64_t bytes = 0;    // body bytes of the files in place
 };
 
-// Downloads `file`, calling `report(bytes so far)` every frame from the frame of the request, and once
-// more in the frame it ends. While `paused` (when given) returns true, nothing is reported and the end is
-// not looked at; the transfer itself goes on.
-engine::Routine DownloadListedFile(ListedFile file, std::function<void(uint64_t)> report, std::function<bool()> paused,
-                                   DownloadOutcome& outcome);
+// Downloads `files` in list order on the web side (see DownloadQueue), polled once a frame.
+engine::Routine DownloadFiles(std::vector<QueuedFile> files, DownloadHooks hooks, DownloadResult& result);
 
 } // namespace skiff::host

@@ -5,8 +5,12 @@
 #include "engine/io/LoggedUrl.h"
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"
+#include "host/boot/DownloadQueue.h"
 #include "host/boot/RequestStamp.h"
+#include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
+
+#include <algorithm>
 
 namespace skiff::host {
 
@@ -65,39 +69,39 @@ engine::Routine MainGameMgr::StartAddAsset() {
         return allBytes == 0 ? 0.0f : static_cast<float>(static_cast<double>(bytes) / static_cast<double>(allBytes));
     };
 
+    std::vector<QueuedFile> queued;
     for (const std::string& name : files) {
-        while (true) {
-            const std::string url = GameConst::ResourcsePath() + name + NoCacheSuffix();
-            BootLog("Update file: " + engine::LoggedUrl(url));
-            const VersionList::Entry* entry = list.Find(name);
-            ListedFile file;
-            file.url = url;
-            file.target = cache + name;
-            file.hash = std::string(entry->hash);
-            if (entry->hasSize) file.size = entry->size;
-            file.suffix = suffix;
-            DownloadOutcome outcome;
-            // Paused: nothing reported and completion not looked at; the transfer itself goes on.
-            co_await DownloadListedFile(
-                std::move(file),
-                [&](uint64_t received) {
-                    CallScript("gamemgr.addfileprogress", {fraction(doneBytes + received), totalMB});
-                },
-                [this] { return !AddRequestState; }, outcome);
-            if (outcome.ok) {
-                doneBytes += outcome.bytes;
-                break;
-            }
-            CallScript("gamemgr.addfilefailed", {name});
-            if (outcome.local) {
-                // Retrying cannot give the file system a name it cannot hold or free its space.
-                BootError("Cannot save '" + engine::LoggedUrl(url) + "', add-asset download stop.\n" + outcome.error);
-                co_return;
-            }
-            BootLog("Failed to load addfile" + engine::LoggedUrl(url) + "'.\n" + outcome.error);
-            co_await engine::Seconds{FILE_RETRY_SECONDS};
-        }
+        const VersionList::Entry* entry = list.Find(name);
+        QueuedFile file;
+        file.urlBase = GameConst::ResourcsePath() + name;
+        file.name = name;
+        file.target = cache + name;
+        file.hash = std::string(entry->hash);
+        if (entry->hasSize) file.size = entry->size;
+        queued.push_back(std::move(file));
     }
+    DownloadHooks hooks;
+    hooks.parallel = static_cast<unsigned>(std::clamp<int32_t>(GameConfig::GetInt("ParallelDownloads"), 1, 16));
+    hooks.suffix = suffix;
+    // Paused: nothing reported and completion not looked at; the transfer itself goes on.
+    hooks.paused = [this] { return !AddRequestState; };
+    hooks.started = [](const std::string& url) { BootLog("Update file: " + engine::LoggedUrl(url)); };
+    hooks.report = [&](uint64_t bytes) {
+        CallScript("gamemgr.addfileprogress", {fraction(doneBytes + bytes), totalMB});
+    };
+    hooks.failed = [this](const std::string& name, const std::string& url, const std::string& error) {
+        CallScript("gamemgr.addfilefailed", {name});
+        BootLog("Failed to load addfile" + engine::LoggedUrl(url) + "'.\n" + error);
+        return true;
+    };
+    // Retrying cannot give the file system a name it cannot hold or free its space.
+    hooks.failedLocally = [this](const std::string& name, const std::string& url, const std::string& error) {
+        CallScript("gamemgr.addfilefailed", {name});
+        BootError("Cannot save '" + engine::LoggedUrl(url) + "', add-asset download stop.\n" + error);
+    };
+    DownloadResult result;
+    co_await DownloadFiles(std::move(queued), std::move(hooks), result);
+    if (!result.complete) co_return;
     CallScript("gamemgr.addfilefinish", {totalMB});
 }
 

@@ -6,12 +6,15 @@
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"
 #include "host/boot/CacheUpkeep.h"
+#include "host/boot/DownloadQueue.h"
 #include "host/boot/PartFile.h"
 #include "host/boot/RequestStamp.h"
 #include "host/core/AppFacade.h"
+#include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unordered_set>
@@ -71,15 +74,30 @@ uint64_t SizeOf(const std::vector<std::string>& names, const VersionList& list) 
     return total;
 }
 
-ListedFile FileOf(const VersionList& list, const std::string& name, std::string url, const std::string& cache) {
-    ListedFile file;
-    file.url = std::move(url);
-    file.target = cache + name;
-    if (const VersionList::Entry* entry = list.Find(name)) {
-        file.hash = std::string(entry->hash);
-        if (entry->hasSize) file.size = entry->size;
+std::vector<QueuedFile> QueueOf(const std::vector<std::string>& names, const VersionList& list,
+                                const std::string& remoteFolder, const std::string& cache) {
+    std::vector<QueuedFile> files;
+    files.reserve(names.size());
+    for (const auto& name : names) {
+        QueuedFile file;
+        file.urlBase = remoteFolder + name;
+        file.name = name;
+        file.target = cache + name;
+        if (const VersionList::Entry* entry = list.Find(name)) {
+            file.hash = std::string(entry->hash);
+            if (entry->hasSize) file.size = entry->size;
+        }
+        files.push_back(std::move(file));
     }
-    return file;
+    return files;
+}
+
+// Requests a download list may have in flight at once: the remote configuration's "ParallelDownloads"
+// (1 when absent; at most 16). One keeps the order of requests the boot has always had.
+unsigned ParallelDownloads() {
+    constexpr int32_t MOST = 16;
+    int32_t wanted = GameConfig::GetInt("ParallelDownloads");
+    return static_cast<unsigned>(std::clamp<int32_t>(wanted, 1, MOST));
 }
 
 // Before the first file of a download list replaces its cached copy, the cached list stops vouching for
@@ -226,70 +244,64 @@ engine::Routine MainGameMgr::CheckVersion() {
         co_await engine::Seconds{LIST_RETRY_SECONDS};
     }
     uint64_t doneBytes = 0;
+    const unsigned parallel = ParallelDownloads();
 
     // A failure that no retry can mend (a name the file system cannot hold, a full disk) stops the update
     // once, like a failed data file, instead of retrying for ever.
-    auto stopOnLocalFailure = [&](const std::string& name, const std::string& url, const DownloadOutcome& outcome) {
+    bool stoppedLocally = false;
+    auto stopOnLocalFailure = [&](const std::string& name, const std::string& url, const std::string& error) {
+        stoppedLocally = true;
         UpdateProgress("Failed to save: " + LoggedName(name), 0);
-        BootError("Cannot save '" + engine::LoggedUrl(url) + "', update stop.\n" + outcome.error);
+        BootError("Cannot save '" + engine::LoggedUrl(url) + "', update stop.\n" + error);
     };
+    auto logStart = [](const std::string& url) { BootLog("Update file: " + engine::LoggedUrl(url)); };
 
     // ---- Game files: each retried after 2 seconds until it arrives ----
-    ListGuard gameGuard(gameListPath, cachedGame, gameFiles);
-    for (const std::string& name : gameFiles) {
-        while (true) {
-            const std::string url = GameConst::ResourcsePath() + name + NoCacheSuffix();
-            BootLog("Update file: " + engine::LoggedUrl(url));
-            ListedFile file = FileOf(remoteGame, name, url, cache);
-            file.beforeReplace = [&] { return gameGuard.BeforeReplace(); };
-            DownloadOutcome outcome;
-            co_await DownloadListedFile(
-                std::move(file),
-                [&](uint64_t received) {
-                    uint64_t now = doneBytes + received;
-                    UpdateProgress("Update file: " + std::to_string(now / 1024) + "KB/" + std::to_string(totalKB) +
-                                       "KB  ",
-                                   Fraction(now, totalBytes));
-                },
-                {}, outcome);
-            if (outcome.ok) {
-                doneBytes += outcome.bytes;
-                break;
-            }
-            if (outcome.local) {
-                stopOnLocalFailure(name, url, outcome);
-                co_return;
-            }
+    {
+        ListGuard guard(gameListPath, cachedGame, gameFiles);
+        DownloadHooks hooks;
+        hooks.parallel = parallel;
+        hooks.beforeReplace = [&guard] { return guard.BeforeReplace(); };
+        hooks.started = logStart;
+        hooks.report = [&](uint64_t bytes) {
+            UpdateProgress("Update file: " + std::to_string(bytes / 1024) + "KB/" + std::to_string(totalKB) + "KB  ",
+                           Fraction(bytes, totalBytes));
+        };
+        hooks.failed = [&](const std::string& name, const std::string& url, const std::string& error) {
             UpdateProgress("Failed to update: " + name, 0);
-            BootLog("Failed to load '" + engine::LoggedUrl(url) + "'.\n" + outcome.error);
-            co_await engine::Seconds{FILE_RETRY_SECONDS};
-        }
+            BootLog("Failed to load '" + engine::LoggedUrl(url) + "'.\n" + error);
+            return true;
+        };
+        hooks.failedLocally = stopOnLocalFailure;
+        DownloadResult result;
+        co_await DownloadFiles(QueueOf(gameFiles, remoteGame, GameConst::ResourcsePath(), cache), std::move(hooks),
+                               result);
+        if (!result.complete) co_return;
+        doneBytes = result.bytes;
     }
     // The first commit point: every game file of the list is in place.
     CommitList(cache, gameListPath, remoteGameText, "game");
 
     // ---- Data files: a failure stops the boot ----
-    ListGuard dataGuard(dataListPath, cachedData, dataFiles);
-    for (const std::string& name : dataFiles) {
-        const std::string url = GameConst::DataResPath() + name + NoCacheSuffix();
-        BootLog("Update file: " + engine::LoggedUrl(url));
-        ListedFile file = FileOf(remoteData, name, url, cache);
-        file.beforeReplace = [&] { return dataGuard.BeforeReplace(); };
-        DownloadOutcome outcome;
-        co_await DownloadListedFile(
-            std::move(file),
-            [&](uint64_t received) { UpdateProgress("Update config", Fraction(doneBytes + received, totalBytes)); }, {},
-            outcome);
-        if (outcome.local) {
-            stopOnLocalFailure(name, url, outcome);
-            co_return;
-        }
-        if (!outcome.ok) {
+    {
+        ListGuard guard(dataListPath, cachedData, dataFiles);
+        DownloadHooks hooks;
+        hooks.parallel = parallel;
+        hooks.beforeReplace = [&guard] { return guard.BeforeReplace(); };
+        hooks.started = logStart;
+        hooks.report = [&](uint64_t bytes) {
+            UpdateProgress("Update config", Fraction(doneBytes + bytes, totalBytes));
+        };
+        hooks.failed = [&](const std::string& name, const std::string& url, const std::string& error) {
             UpdateProgress("Failed to update: " + name, 0);
-            BootLog("Failed to load '" + engine::LoggedUrl(url) + "', update stop.\n" + outcome.error);
-            co_return;
-        }
-        doneBytes += outcome.bytes;
+            BootLog("Failed to load '" + engine::LoggedUrl(url) + "', update stop.\n" + error);
+            return false;
+        };
+        hooks.failedLocally = stopOnLocalFailure;
+        DownloadResult result;
+        co_await DownloadFiles(QueueOf(dataFiles, remoteData, GameConst::DataResPath(), cache), std::move(hooks),
+                               result);
+        if (!result.complete) co_return;
     }
     // The second commit point.
     CommitList(cache, dataListPath, remoteDataText, "data");
