@@ -37,7 +37,7 @@ struct RawInputEvent {
     Vector2 position;
     Vector2 wheelDelta; // Wheel: notches, positive up and right
     KeyCode key = KeyCode::Unknown;
-    std::string text; // Text: UTF-8
+    std::string text;    // Text: UTF-8
     bool focused = true; // Focus
 
     static RawInputEvent Pointer(Type type, Vector2 position, int pointerId = -1,

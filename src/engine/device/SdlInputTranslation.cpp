@@ -88,8 +88,7 @@ std::vector<RawInputEvent> TranslateSdlEvent(const SDL_Event& event, int screenW
             y = -y;
         }
         // The wheel scrolls what is under the mouse.
-        out.push_back(
-            RawInputEvent::WheelAt(FromWindow(event.wheel.mouseX, event.wheel.mouseY, screenHeight), {x, y}));
+        out.push_back(RawInputEvent::WheelAt(FromWindow(event.wheel.mouseX, event.wheel.mouseY, screenHeight), {x, y}));
         break;
     }
     case SDL_FINGERDOWN:

@@ -191,8 +191,7 @@ void EventSystem::PointerUp(const RawInputEvent& event) {
         mLastClickObject = Ref<ScreenObject>(press);
         mLastClickTime = data->clickTime;
         mLastClickCount = data->clickCount;
-        Execute<IPointerClickHandler>(press,
-                                      [&data](IPointerClickHandler& handler) { handler.OnPointerClick(*data); });
+        Execute<IPointerClickHandler>(press, [&data](IPointerClickHandler& handler) { handler.OnPointerClick(*data); });
     } else if (data->dragging && current != nullptr) {
         ExecuteHierarchy<IDropHandler>(data->pointerCurrentRaycast.Get(),
                                        [&data](IDropHandler& handler) { handler.OnDrop(*data); });

@@ -25,8 +25,8 @@ public:
     Vector2 scrollDelta;   // wheel notches of a scroll event
     PointerButton button = PointerButton::Left;
     int pointerId = -1;
-    int clickCount = 0;    // presses in a row on the same object, each within the double-click time
-    double clickTime = 0;  // game time of the last press that counted as a click
+    int clickCount = 0;   // presses in a row on the same object, each within the double-click time
+    double clickTime = 0; // game time of the last press that counted as a click
     bool dragging = false;
     bool eligibleForClick = false;
     // A drag begins once the pointer has moved the event system's threshold from the press; a handler
