@@ -134,8 +134,7 @@ void ScrollView::OnBeginDrag(PointerEventData& eventData) {
 
 void ScrollView::OnDrag(PointerEventData& eventData) {
     RectTransform* view = ViewRect();
-    if (!mDragging || eventData.button != PointerButton::Left || !IsActiveAndEnabled() || view == nullptr ||
-        !content)
+    if (!mDragging || eventData.button != PointerButton::Left || !IsActiveAndEnabled() || view == nullptr || !content)
         return;
     Vector2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, eventData.position,
@@ -172,7 +171,8 @@ void ScrollView::OnScroll(PointerEventData& eventData) {
         delta.y = 0;
     }
     Vector2 position = content->AnchoredPosition() + delta * scrollSensitivity;
-    if (movementType == MovementType::Clamped) position = position + CalculateOffset(position - content->AnchoredPosition());
+    if (movementType == MovementType::Clamped)
+        position = position + CalculateOffset(position - content->AnchoredPosition());
     SetContentAnchoredPosition(position);
 }
 
