@@ -7,9 +7,7 @@ namespace skiff::host {
 
 EventListener* EventListener::Get(engine::ScreenObject* object) { return FindOrAddListener<EventListener>(object); }
 
-EventListener* EventListener::Get(engine::Component* component) {
-    return FindOrAddListener<EventListener>(component);
-}
+EventListener* EventListener::Get(engine::Component* component) { return FindOrAddListener<EventListener>(component); }
 
 void EventListener::OnPointerClick(engine::PointerEventData&) {
     if (!onClick) return;

@@ -8,9 +8,7 @@
 
 namespace skiff::host {
 
-ScrollListener* ScrollListener::Get(engine::ScreenObject* object) {
-    return FindOrAddListener<ScrollListener>(object);
-}
+ScrollListener* ScrollListener::Get(engine::ScreenObject* object) { return FindOrAddListener<ScrollListener>(object); }
 
 ScrollListener* ScrollListener::Get(engine::Component* component) {
     return FindOrAddListener<ScrollListener>(component);

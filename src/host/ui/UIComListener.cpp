@@ -14,9 +14,7 @@ namespace skiff::host {
 
 UIComListener* UIComListener::Get(engine::ScreenObject* object) { return FindOrAddListener<UIComListener>(object); }
 
-UIComListener* UIComListener::Get(engine::Component* component) {
-    return FindOrAddListener<UIComListener>(component);
-}
+UIComListener* UIComListener::Get(engine::Component* component) { return FindOrAddListener<UIComListener>(component); }
 
 UIComListener* UIComListener::Get(engine::ScreenObject* object, engine::lua::ScriptValue value) {
     UIComListener* listener = Get(object);

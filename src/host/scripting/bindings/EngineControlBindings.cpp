@@ -62,8 +62,9 @@ void BindPointerEventData(engine::lua::Binder& binder) {
         .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint);
 
     auto camera = [](engine::Ref<Camera> PointerEventData::*field) {
-        return std::make_pair([field](const PointerEventData& self) { return (self.*field).Get(); },
-                              [field](PointerEventData& self, Camera* value) { self.*field = engine::Ref<Camera>(value); });
+        return std::make_pair(
+            [field](const PointerEventData& self) { return (self.*field).Get(); },
+            [field](PointerEventData& self, Camera* value) { self.*field = engine::Ref<Camera>(value); });
     };
     auto object = [](engine::Ref<ScreenObject> PointerEventData::*field) {
         return std::make_pair(
@@ -115,9 +116,11 @@ void BindControls(engine::lua::Binder& binder) {
         .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
         .Method("AddValueChangedListener",
                 [](Toggle& self, ScriptFunction listener) {
-                    return self.onValueChanged.AddListener(ScriptListener<bool>(std::move(listener), "Toggle listener"));
+                    return self.onValueChanged.AddListener(
+                        ScriptListener<bool>(std::move(listener), "Toggle listener"));
                 })
-        .Method("RemoveValueChangedListener", [](Toggle& self, int token) { self.onValueChanged.RemoveListener(token); });
+        .Method("RemoveValueChangedListener",
+                [](Toggle& self, int token) { self.onValueChanged.RemoveListener(token); });
 
     auto label = RefProperty(&InputField::textComponent);
     auto placeholder = RefProperty(&InputField::placeholder);
@@ -132,7 +135,8 @@ void BindControls(engine::lua::Binder& binder) {
         .ReadOnly("isFocused", &InputField::IsFocused)
         .Property("textComponent", label.first, label.second)
         .Property("placeholder", placeholder.first, placeholder.second)
-        .Method("SetTextWithoutNotify", [](InputField& self, const std::string& text) { self.SetTextWithoutNotify(text); })
+        .Method("SetTextWithoutNotify",
+                [](InputField& self, const std::string& text) { self.SetTextWithoutNotify(text); })
         .Method("ActivateInputField", &InputField::ActivateInputField)
         .Method("DeactivateInputField", &InputField::DeactivateInputField)
         .Method("AddValueChangedListener",
@@ -157,8 +161,7 @@ void BindControls(engine::lua::Binder& binder) {
         .Property("captionText", caption.first, caption.second)
         .Property("template", list.first, list.second)
         .ReadOnly("isExpanded", &Dropdown::IsExpanded)
-        .Method("AddOptions",
-                [](Dropdown& self, const std::vector<std::string>& options) { self.AddOptions(options); })
+        .Method("AddOptions", [](Dropdown& self, const std::vector<std::string>& options) { self.AddOptions(options); })
         .Method("ClearOptions", &Dropdown::ClearOptions)
         .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
         .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
@@ -258,8 +261,7 @@ void BindInjection(engine::lua::Binder& binder) {
                     return engine::InputEvents::Of(CurrentApp()).KeyPressed(KeyNamed("GetKeyDown", name));
                 })
         .StaticReadOnly("BackKeyPressed", [] { return engine::InputEvents::Of(CurrentApp()).BackKeyPressed(); })
-        .StaticReadOnly("selected",
-                        [] { return engine::EventSystem::Of(CurrentApp()).CurrentSelected(); });
+        .StaticReadOnly("selected", [] { return engine::EventSystem::Of(CurrentApp()).CurrentSelected(); });
 }
 
 } // namespace

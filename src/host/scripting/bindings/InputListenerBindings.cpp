@@ -30,8 +30,9 @@ auto RefProperty(engine::Ref<E> C::*field) {
 // The four ways of attaching every listener has.
 template <typename L>
 void BindGets(engine::lua::ClassBuilder<L>& cls) {
-    cls.Static("Get", [](ScreenObject* object) { return L::Get(object); })
-        .Static("Get", [](Component* component) { return L::Get(component); });
+    cls.Static("Get", [](ScreenObject* object) { return L::Get(object); }).Static("Get", [](Component* component) {
+        return L::Get(component);
+    });
 }
 
 template <typename L>
