@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& event = timed.event;
         const bool positioned = event.type == Type::PointerDown || event.type == Type::PointerMove ||
                                 event.type == Type::PointerUp || event.type == Type::Wheel;
-        if (positioned && !(event.position.x >= 0 && event.position.x < WIDTH && event.position.y >= 0 &&
-                            event.position.y < HEIGHT))
+        if (positioned &&
+            !(event.position.x >= 0 && event.position.x < WIDTH && event.position.y >= 0 && event.position.y < HEIGHT))
             __builtin_trap();
     }
     return 0;

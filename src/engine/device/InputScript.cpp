@@ -50,8 +50,7 @@ public:
         const std::string word(mWords[index]);
         double value = 0;
         auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value) ||
-            std::fabs(value) > 1e9)
+        if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value) || std::fabs(value) > 1e9)
             return Fail(std::string(what) + " '" + word + "' is not a number");
         return static_cast<float>(value);
     }
@@ -63,8 +62,8 @@ public:
         if (!y) return Error{y.ErrorText()};
         if (*x < 0 || *y < 0 || *x >= static_cast<float>(mWidth) || *y >= static_cast<float>(mHeight)) {
             std::ostringstream text;
-            text << "position (" << mWords[index] << ", " << mWords[index + 1] << ") is outside the " << mWidth
-                 << "x" << mHeight << " screen";
+            text << "position (" << mWords[index] << ", " << mWords[index + 1] << ") is outside the " << mWidth << "x"
+                 << mHeight << " screen";
             return Fail(text.str());
         }
         return Vector2{*x, *y};
