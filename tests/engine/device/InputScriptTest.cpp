@@ -70,7 +70,8 @@ TEST(InputScript, ABrokenLineRefusesTheFileWithItsNumberAndTheFault) {
         const char* message;
     };
     const Case cases[] = {
-        {"1 tap 1 1\n3 tapp 1 1", "line 2: unknown verb 'tapp' (tap, press, move, release, drag, wheel, key, text, focus)"},
+        {"1 tap 1 1\n3 tapp 1 1",
+         "line 2: unknown verb 'tapp' (tap, press, move, release, drag, wheel, key, text, focus)"},
         {"1 tap 720 100", "line 1: position (720, 100) is outside the 720x1280 screen"},
         {"1 tap -1 100", "line 1: position (-1, 100) is outside the 720x1280 screen"},
         {"1 drag 0 0 10 2000", "line 1: position (10, 2000) is outside the 720x1280 screen"},
@@ -99,7 +100,9 @@ TEST(InputScript, ABrokenLineRefusesTheFileWithItsNumberAndTheFault) {
     std::ofstream(path) << "1 jump 1 1\n";
     auto bad = InputScript::Load(path, 720, 1280);
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.ErrorText(), "input file '" + path + "' line 1: unknown verb 'jump' (tap, press, move, release, drag, wheel, key, text, focus)");
+    EXPECT_EQ(bad.ErrorText(),
+              "input file '" + path +
+                  "' line 1: unknown verb 'jump' (tap, press, move, release, drag, wheel, key, text, focus)");
 }
 
 TEST(InputScript, ThePlayerFeedsEachEventInTheFrameItNames) {

@@ -214,9 +214,9 @@ TEST_F(ScrollViewTest, DragsMoveTheContentWithinTheRulesOfItsMovementType) {
         ScrollView::MovementType type;
         const char* what;
     };
-    for (const Case& c : {Case{ScrollView::MovementType::Clamped, "clamped"},
-                          Case{ScrollView::MovementType::Elastic, "elastic"},
-                          Case{ScrollView::MovementType::Unrestricted, "unrestricted"}}) {
+    for (const Case& c :
+         {Case{ScrollView::MovementType::Clamped, "clamped"}, Case{ScrollView::MovementType::Elastic, "elastic"},
+          Case{ScrollView::MovementType::Unrestricted, "unrestricted"}}) {
         scroll->movementType = c.type;
         scroll->SetVerticalNormalizedPosition(1);
         ASSERT_NEAR(Y(), 0, 0.01f) << c.what;

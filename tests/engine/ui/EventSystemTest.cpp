@@ -1,11 +1,11 @@
 // The event system: which object hears a press, release, click, drag, drop and scroll, the pointer record
 // it gets, the drag threshold, selection with keys and text, and handlers that destroy their object.
+#include "engine/ui/EventSystem.h"
 #include "engine/device/InputEvents.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventHandlers.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEventData.h"
@@ -142,8 +142,7 @@ TEST_F(EventSystemTest, GesturesReachTheTopmostTargetInTheirOrder) {
     };
     for (const Gesture& gesture : gestures) {
         for (const auto& [type, at] : gesture.events) Send(type, at);
-        if (gesture.events.empty())
-            InputEvents::Of(harness.GetApp()).Push(RawInputEvent::WheelAt({560, 640}, {0, -2}));
+        if (gesture.events.empty()) InputEvents::Of(harness.GetApp()).Push(RawInputEvent::WheelAt({560, 640}, {0, -2}));
         EXPECT_EQ(Frame(), gesture.heard) << gesture.what;
         harness.RunFor(EventSystem::DOUBLE_CLICK_TIME + 0.1); // each click counts from one again
     }

@@ -303,7 +303,8 @@ TEST_F(InputListenersTest, UIComListenerWiresOnlyTheFirstControlInItsOrder) {
         "late = UIComListener.Get(text, 'T')\n"
         "late.onSubmit = function(value, data) note(data .. ' submit ' .. value) end\n"
         "UIComListener.Get(choice, 'C').onChange = function(value, data) note(data .. '=' .. value) end\n"
-        "UIComListener.Get(scroll, 'S').onChange = function(value, data) note(string.format('%s=%g', data, value.y)) end\n");
+        "UIComListener.Get(scroll, 'S').onChange = function(value, data) note(string.format('%s=%g', data, value.y)) "
+        "end\n");
     harness.RunFrames(1);
     Run("late.onChange = function(value) note('too late ' .. value) end");
 
@@ -322,7 +323,8 @@ TEST_F(InputListenersTest, LuaListenerHearsClicksOfTheEventSystem) {
     Run("clicked = LuaListener.Get(button, 'payload')\n"
         "clicked.openClickSound = false\n"
         "clicked.onClick = function(object, data, event)\n"
-        "  note(object.name .. ':' .. data .. ':' .. event.position.x .. ',' .. event.position.y .. ':' .. event.clickCount)\n"
+        "  note(object.name .. ':' .. data .. ':' .. event.position.x .. ',' .. event.position.y .. ':' .. "
+        "event.clickCount)\n"
         "end\n");
     Frame(Type::PointerDown, BUTTON);
     Frame(Type::PointerUp, BUTTON);
@@ -340,11 +342,14 @@ TEST_F(InputListenersTest, DestroyingTheObjectReleasesEveryScriptFunctionOfItsLi
     Run("held = setmetatable({}, {__mode = 'v'})\n"
         "local function keep(f) held[#held + 1] = f; return f end\n"
         "local p = PointerListener.Get(button, {})\n"
-        "for _, n in ipairs({'PointerDown', 'PointerUp', 'LongPress', 'NoticeFunc'}) do p[n] = keep(function() end) end\n"
+        "for _, n in ipairs({'PointerDown', 'PointerUp', 'LongPress', 'NoticeFunc'}) do p[n] = keep(function() end) "
+        "end\n"
         "local d = DragListener.Get(button)\n"
-        "for _, n in ipairs({'onBeginDrag', 'onDrag', 'onEndDrag', 'onDrop', 'onPointerDown', 'onPointerUp', 'onLongPress'}) do d[n] = keep(function() end) end\n"
+        "for _, n in ipairs({'onBeginDrag', 'onDrag', 'onEndDrag', 'onDrop', 'onPointerDown', 'onPointerUp', "
+        "'onLongPress'}) do d[n] = keep(function() end) end\n"
         "local s = ScrollListener.Get(button)\n"
-        "for _, n in ipairs({'onBeginDrag', 'onDrag', 'onEndDrag', 'onPointerDown', 'onPointerUp', 'onClick', 'onLongPress'}) do s[n] = keep(function() end) end\n"
+        "for _, n in ipairs({'onBeginDrag', 'onDrag', 'onEndDrag', 'onPointerDown', 'onPointerUp', 'onClick', "
+        "'onLongPress'}) do s[n] = keep(function() end) end\n"
         "local u = UIComListener.Get(button, keep(function() end))\n"
         "u.onChange = keep(function() end); u.onSubmit = keep(function() end)\n"
         "collectgarbage(); collectgarbage()\n");
