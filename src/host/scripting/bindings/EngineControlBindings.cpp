@@ -225,7 +225,12 @@ engine::KeyCode KeyNamed(const char* what, const std::string& name) {
     return key;
 }
 
-void Queue(RawInputEvent event) { engine::InputEvents::Of(CurrentApp()).Push(std::move(event)); }
+void Queue(RawInputEvent event) {
+    engine::App& app = CurrentApp();
+    // Someone must drain what is queued, even on a screen that has no raycaster yet.
+    engine::EventSystem::Of(app);
+    engine::InputEvents::Of(app).Push(std::move(event));
+}
 
 void BindInjection(engine::lua::Binder& binder) {
     using Type = RawInputEvent::Type;
