@@ -2,6 +2,7 @@
 // and sliders, as a finger would use them.
 #include "engine/device/InputEvents.h"
 #include "engine/object/RectTransform.h"
+#include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UiTreeDump.h"
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,45 @@ TEST_F(ControlsTest, ADropdownOpensItsListAndAClickedItemBecomesTheValue) {
     dropdown.SetValue(7);
     EXPECT_EQ(dropdown.Value(), 2) << "clamped into the options";
     EXPECT_EQ(heard, std::vector<int>{2});
+}
+
+TEST_F(ControlsTest, TemplatesSetTheControlsFieldsAndTheDumpShowsTheirValues) {
+    auto parsed = Template::Parse("Form", R"({"name": "Form", "components": [{"type": "RectTransform"}],
+      "children": [
+        {"name": "Sound", "components": [{"type": "RectTransform"}, {"type": "Toggle", "isOn": false,
+          "graphic": {"ref": "Sound/Mark"}}],
+         "children": [{"name": "Mark", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
+        {"name": "Name", "components": [{"type": "RectTransform"},
+          {"type": "InputField", "text": "a\nb", "characterLimit": 8, "textComponent": {"ref": "Name/Text"}}],
+         "children": [{"name": "Text", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]},
+        {"name": "Level", "components": [{"type": "RectTransform"},
+          {"type": "Dropdown", "options": "Easy\nHard", "value": 5, "template": {"ref": "Level/List"}}],
+         "children": [{"name": "List", "components": [{"type": "RectTransform"}]}]},
+        {"name": "Pane", "components": [{"type": "RectTransform"},
+          {"type": "ScrollView", "content": {"ref": "Pane/Content"}, "movementType": 2, "horizontal": false}],
+         "children": [{"name": "Content", "components": [{"type": "RectTransform"}]}]}]})");
+    ASSERT_TRUE(parsed.Ok()) << parsed.ErrorText();
+    ScreenObject* form = Instantiate(world, *parsed.Value(), root);
+    ASSERT_NE(form, nullptr);
+    harness.RunFrames(1);
+
+    Toggle* toggle = form->FindChild("Sound")->GetComponent<Toggle>();
+    EXPECT_FALSE(toggle->graphic->Enabled()) << "the mark of a toggle that starts off is hidden";
+    InputField* field = form->FindChild("Name")->GetComponent<InputField>();
+    EXPECT_EQ(field->GetText(), "ab") << "a template text goes through the one-line rule";
+    EXPECT_EQ(field->textComponent->GetText(), "ab");
+    Dropdown* dropdown = form->FindChild("Level")->GetComponent<Dropdown>();
+    EXPECT_EQ(dropdown->Options(), (std::vector<std::string>{"Easy", "Hard"}));
+    EXPECT_EQ(dropdown->Value(), 1) << "clamped into the options";
+    EXPECT_FALSE(form->FindChild("Level/List")->ActiveSelf()) << "the list waits closed";
+    ScrollView* scroll = form->FindChild("Pane")->GetComponent<ScrollView>();
+    EXPECT_EQ(scroll->movementType, ScrollView::MovementType::Clamped);
+    EXPECT_FALSE(scroll->horizontal);
+    EXPECT_EQ(scroll->content.Get(), form->FindChild("Pane/Content")->GetRectTransform());
+
+    const std::string dump = DumpUiTree(world);
+    for (const char* shown : {"Sound [", "Toggle(off)", "InputField(\"ab\")", "Dropdown(1: \"Hard\")"})
+        EXPECT_NE(dump.find(shown), std::string::npos) << shown << "\n" << dump;
 }
 
 class ScrollViewTest : public ControlsTest {
