@@ -338,6 +338,44 @@ TEST_F(InputListenersTest, LuaListenerHearsClicksOfTheEventSystem) {
     EXPECT_TRUE(log.Contains("broken click")) << "a script error in a click is logged, not lost";
 }
 
+TEST_F(InputListenersTest, EveryFormOfGetAttachesOneListenerPerObject) {
+    Run("o = ScreenObject.New('Holder', nil, true)\n"
+        "view = o:AddComponent('ScrollView')\n");
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"DragListener.Get(o) == DragListener.Get(o.transform)", "true"},
+        {"DragListener.Get(view).isOpenPress", "false"},
+        {"DragListener.Get(o, view).isOpenPress", "true"},
+        {"DragListener.Get(o).mScroll == view", "true"},
+        {"ScrollListener.Get(o.transform, view).mScroll == view", "true"},
+        {"PointerListener.Get(o, 7).data + PointerListener.Get(view).data", "14"},
+        {"PointerListener.Get(o.transform, 'kept').data", "kept"},
+        {"UIComListener.Get(view, 'u').data", "u"},
+        // The intervals are 32-bit floats.
+        {"string.format('%g %d', PointerListener.Get(o).interval, PointerListener.Get(o).maxTimes)", "0.2 0"},
+        {"string.format('%g', ScrollListener.Get(o).interval)", "0.1"},
+        {"string.format('%g', DragListener.Get(o).interval)", "0.3"},
+        {"PointerEventData.New().pointerId", "-1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
+}
+
+TEST_F(InputListenersTest, HandlersCalledFromScriptsActAsDeliveredEvents) {
+    Run("listener = ScrollListener.Get(item, scroll)\n"
+        "listener.onBeginDrag = function(object, event) note('begin:' .. event.position.y) end\n"
+        "local event = PointerEventData.New()\n"
+        "event.position = Vector2.New(360, 300)\n"
+        "listener:OnBeginDrag(event)\n"
+        "event.position = Vector2.New(360, 340)\n"
+        "listener:OnDrag(event)\n"
+        "listener:OnEndDrag(event)\n");
+    EXPECT_EQ(Calls(), "begin:300");
+    EXPECT_FLOAT_EQ(scroll->content->AnchoredPosition().y, 40) << "the scripted drag moved the list";
+}
+
 TEST_F(InputListenersTest, DestroyingTheObjectReleasesEveryScriptFunctionOfItsListeners) {
     Run("held = setmetatable({}, {__mode = 'v'})\n"
         "local function keep(f) held[#held + 1] = f; return f end\n"
