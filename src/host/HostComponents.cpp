@@ -12,6 +12,11 @@
 #include "host/scripting/ScriptFrameDriver.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/services/UIDepth.h"
+#include "host/ui/DragListener.h"
+#include "host/ui/EventListener.h"
+#include "host/ui/PointerListener.h"
+#include "host/ui/ScrollListener.h"
+#include "host/ui/UIComListener.h"
 #include "host/ui/UIDebug.h"
 #include "host/ui/UIInterface.h"
 
@@ -37,6 +42,13 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
                                                       {engine::Element("pComponent", &UIChild::pComponent),
                                                        engine::Element("pDescription", &UIChild::pDescription)})},
                                    "UIComponent");
+    registry.Register<PointerListener>({Field("interval", &PointerListener::interval),
+                                        Field("executenow", &PointerListener::executenow),
+                                        Field("maxTimes", &PointerListener::maxTimes)});
+    registry.Register<DragListener>({Field("interval", &DragListener::interval)});
+    registry.Register<ScrollListener>({Field("interval", &ScrollListener::interval)});
+    registry.Register<UIComListener>({});
+    registry.Register<EventListener>({});
 }
 
 } // namespace skiff::host
