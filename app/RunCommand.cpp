@@ -1,6 +1,8 @@
 // The run and demo commands.
 #include "RunCommand.h"
 
+#include "engine/device/DesktopNativeActivity.h"
+#include "engine/device/NativeActivityHost.h"
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
 
@@ -17,6 +19,7 @@ struct RunArguments {
     host::LaunchOptions launch;
     std::optional<int> frames;
     bool dumpUi = false;
+    std::string nativeFile; // the native stand-in's scripted replies (Lua or JSON)
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -52,6 +55,13 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             }
             parsed.launch.screenWidth = width;
             parsed.launch.screenHeight = height;
+        } else if (argument == "--native") {
+            const std::string* file = value();
+            if (file == nullptr) {
+                std::fprintf(stderr, "skiff run: --native needs a Lua or JSON file of replies\n");
+                return std::nullopt;
+            }
+            parsed.nativeFile = *file;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
         } else if (!argument.empty() && argument[0] == '-') {
@@ -76,7 +86,18 @@ int Run(const RunArguments& arguments) {
         std::fprintf(stderr, "skiff run: package folder '%s' does not exist\n", arguments.launch.package.c_str());
         return 2;
     }
+    // A bad replies file stops the run before anything starts, with the file's fault.
+    std::shared_ptr<engine::NativeActivity> activity;
+    if (!arguments.nativeFile.empty()) {
+        auto responder = engine::LoadNativeResponder(arguments.nativeFile);
+        if (!responder) {
+            std::fprintf(stderr, "skiff run: --native: %s\n", responder.ErrorText().c_str());
+            return 2;
+        }
+        activity = std::make_shared<engine::DesktopNativeActivity>(std::move(responder).Value());
+    }
     host::HostApplication application(arguments.launch);
+    if (activity != nullptr) application.GetApp().Extension<engine::NativeActivityHost>().SetActivity(activity);
     if (!application.Launch()) return 1;
     if (arguments.frames) {
         application.RunFrames(*arguments.frames);
@@ -92,7 +113,8 @@ int Run(const RunArguments& arguments) {
 int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
-        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n");
+        std::fprintf(stderr,
+                     "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] [--native FILE]\n");
         return 2;
     }
     return Run(*parsed);

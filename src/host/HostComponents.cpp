@@ -7,9 +7,12 @@
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
 #include "host/resources/AssetGameMgr.h"
+#include "host/resources/RawImageLoad.h"
+#include "host/resources/UIStreamImage.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/scripting/LuaListener.h"
 #include "host/scripting/ScriptFrameDriver.h"
+#include "host/sdk/KOLTAGAMESDK.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/services/UIDepth.h"
 #include "host/ui/UIDebug.h"
@@ -34,6 +37,9 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UIDebug>({});
     registry.Register<UIComponent>({Field("pDescription", &UIComponent::pDescription)});
     registry.Register<UIInterface>({}, "UIComponent");
+    registry.Register<KOLTAGAMESDK>({});
+    registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty)});
+    registry.Register<UIStreamImage>({Field("path", &UIStreamImage::path)});
 }
 
 } // namespace skiff::host
