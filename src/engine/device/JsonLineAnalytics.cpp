@@ -16,7 +16,8 @@ using Json = nlohmann::ordered_json;
 
 class JsonLineAccount final : public AnalyticsAccount {
 public:
-    JsonLineAccount(std::shared_ptr<JsonLineAnalytics> sink, std::string id) : mSink(std::move(sink)), mId(std::move(id)) {}
+    JsonLineAccount(std::shared_ptr<JsonLineAnalytics> sink, std::string id)
+        : mSink(std::move(sink)), mId(std::move(id)) {}
 
     const std::string& AccountId() const override { return mId; }
     void SetGameServer(const std::string& server) override { Write("account.gameServer", "server", server); }
@@ -52,9 +53,9 @@ JsonLineAnalytics::~JsonLineAnalytics() = default;
 void JsonLineAnalytics::WriteEvent(const std::string& event, const Json& members) {
     Json line;
     line["event"] = event;
-    line["time"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+    line["time"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     for (const auto& [key, value] : members.items()) line[key] = value;
     // Invalid UTF-8 from a script is replaced, not allowed to throw out of an analytics call.
     std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);

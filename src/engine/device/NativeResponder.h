@@ -45,8 +45,8 @@ public:
 // member), so a bad file is reported at start-up rather than at the first call.
 [[nodiscard]] Result<std::unique_ptr<NativeResponder>> LoadNativeResponder(const std::string& path);
 [[nodiscard]] Result<std::unique_ptr<NativeResponder>> ParseJsonResponder(std::string_view json,
-                                                                        const std::string& name);
+                                                                          const std::string& name);
 [[nodiscard]] Result<std::unique_ptr<NativeResponder>> ParseLuaResponder(std::string_view source,
-                                                                       const std::string& name);
+                                                                         const std::string& name);
 
 } // namespace skiff::engine

@@ -68,8 +68,8 @@ std::string AnalyticsGameSdk::ConfiguredAppId() {
 
 engine::Analytics& AnalyticsGameSdk::Sdk() {
     SdkInUse& inUse = CurrentSdk();
-    const bool stale = inUse.sdk != nullptr && !inUse.defaultFilePath.empty() &&
-                       inUse.defaultFilePath != DefaultFilePath();
+    const bool stale =
+        inUse.sdk != nullptr && !inUse.defaultFilePath.empty() && inUse.defaultFilePath != DefaultFilePath();
     if (inUse.sdk == nullptr || stale) {
         inUse.defaultFilePath = DefaultFilePath();
         inUse.sdk = std::make_shared<engine::JsonLineAnalytics>(inUse.defaultFilePath);

@@ -4,11 +4,11 @@
 #include "engine/loop/App.h"
 #include "host/sdk/DeviceId.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <filesystem>
 
 namespace skiff::host {
 

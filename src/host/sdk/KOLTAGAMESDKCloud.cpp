@@ -135,9 +135,8 @@ void KOLTAGAMESDK::WebRequest(const std::string& url, FormTable dict, RequestCal
 }
 
 void KOLTAGAMESDK::CloudRegister(const std::string& url, const std::string& email, const std::string& password) {
-    const std::string body = Body({{"device", GetDeviceId().value_or("")},
-                                   {"usrname", email},
-                                   {"passwd", Md5Hex(password)}});
+    const std::string body =
+        Body({{"device", GetDeviceId().value_or("")}, {"usrname", email}, {"passwd", Md5Hex(password)}});
     engine::Ref<KOLTAGAMESDK> self(this);
     CloudRequest(url, body, [self, password](bool success, const std::string& text) {
         if (!self) return;
@@ -197,9 +196,9 @@ void KOLTAGAMESDK::UrlRequest(const std::string& url, const std::string& param, 
         return;
     }
     for (const auto& [name, value] : members.items())
-        fields.emplace_back(name, value.is_string() ? value.get<std::string>()
-                                                    : value.dump(-1, ' ', false,
-                                                                 nlohmann::ordered_json::error_handler_t::replace));
+        fields.emplace_back(name, value.is_string()
+                                      ? value.get<std::string>()
+                                      : value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     Util::Log("UrlRequest: " + url + " \nmsgname:" + msgname);
     engine::Ref<KOLTAGAMESDK> self(this);
     WebRequest(url, std::move(fields), [self, msgname](bool success, const std::string& text) {

@@ -184,8 +184,8 @@ TEST_F(CloudAccountTest, RegistrationSendsASignedEncryptedBody) {
 
 TEST_F(CloudAccountTest, LoginRunsBothStepsWithAFreshSaltEachTime) {
     for (int i = 0; i < 2; ++i)
-        Run("sdk:CloudLogin('" + server.Url("/keepalive") + "', '" + server.Url("/login") +
-            "', 'ann@example.com', '" + PASSWORD + "', 'chan-3')");
+        Run("sdk:CloudLogin('" + server.Url("/keepalive") + "', '" + server.Url("/login") + "', 'ann@example.com', '" +
+            PASSWORD + "', 'chan-3')");
     ASSERT_TRUE(WaitForMessages(2));
     const std::string success =
         std::string("CLOUD_LOGIN_SUCCEED\t{\"errno\":200,\"token\":\"tok-9\"}#ann@example.com#") + PASSWORD;
@@ -198,8 +198,8 @@ TEST_F(CloudAccountTest, LoginRunsBothStepsWithAFreshSaltEachTime) {
         const auto members = nlohmann::ordered_json::parse(body.plain);
         std::vector<std::string> names;
         for (const auto& [name, value] : members.items()) names.push_back(name);
-        EXPECT_EQ(names, (std::vector<std::string>{"salt", "passwd", "keepalive", "usrname", "device", "appid",
-                                                   "channel"}));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"salt", "passwd", "keepalive", "usrname", "device", "appid", "channel"}));
         const std::string salt = members["salt"];
         EXPECT_EQ(salt.size(), 8u);
         EXPECT_EQ(members["passwd"], engine::Md5Hex(engine::Md5Hex(std::string_view(PASSWORD)) + salt));
@@ -267,8 +267,8 @@ TEST_F(CloudAccountTest, MissingSettingsAreRefusedWithoutNamingTheSecret) {
 TEST_F(CloudAccountTest, SettingsComeFromThePackagedSettingsFile) {
     unsetenv("SKIFF_CLOUD_KEY");
     unsetenv("SKIFF_CLOUD_SECRET");
-    mRoot.Write("package/Setup/GameSetting.xml", std::string("<root><cloudaccount key=\"") + KEY + "\" secret=\"" +
-                                                     SECRET + "\"/></root>");
+    mRoot.Write("package/Setup/GameSetting.xml",
+                std::string("<root><cloudaccount key=\"") + KEY + "\" secret=\"" + SECRET + "\"/></root>");
     Run("sdk:CloudRegister('" + server.Url("/register") + "', 'a@b', 'pw')");
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_TRUE(Messages()[0].starts_with("CLOUD_REG_SUCCEED\t")) << Messages()[0];

@@ -93,9 +93,8 @@ TEST_F(AndroidBridgeTest, CommandsBecomeNamedCallsAndRepliesComeBackLater) {
     ASSERT_NE(dynamic_cast<Androidkoltasdk*>(KOLTAGAMESDK::GetInstance().sdkplugins.get()), nullptr);
     Run("sdk = KOLTAGAMESDK.GetInstance(); sdk:Login(2); sdk:Purchase('{\"id\":5}'); sdk:Upload('u', 3)");
     Run("assert(sdk:GetDeviceId() == 'device-42')");
-    EXPECT_EQ(mActivity->CallLog(),
-              (std::vector<std::string>{"gamelogin(2)", "gamepurchase(\"{\\\"id\\\":5}\")", "gameupload(\"u\", 3)",
-                                        "getdeviceId()"}));
+    EXPECT_EQ(mActivity->CallLog(), (std::vector<std::string>{"gamelogin(2)", "gamepurchase(\"{\\\"id\\\":5}\")",
+                                                              "gameupload(\"u\", 3)", "getdeviceId()"}));
     RunFrames(2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"PAY_FAILED\tcancelled"}));
     RunFrames(30); // one second of the fixed step

@@ -40,8 +40,8 @@ ThrowawayCertificate MakeThrowawayCertificate(const std::filesystem::path& folde
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
     Require(X509_set_pubkey(certificate.get(), key.get()) == 1, "X509_set_pubkey");
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     Require(X509_set_issuer_name(certificate.get(), name) == 1, "X509_set_issuer_name");
     Require(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0, "X509_sign");
 

@@ -38,10 +38,10 @@ void BindBridge(engine::lua::Binder& binder) {
         .Method("InitSDK", [](KOLTAGAMESDK& self) { self.InitSDK(); })
         .Method("CloudRegister", [](KOLTAGAMESDK& self, const std::string& url, const std::string& email,
                                     const std::string& password) { self.CloudRegister(url, email, password); })
-        .Method("CloudLogin",
-                [](KOLTAGAMESDK& self, const std::string& url1, const std::string& url2, const std::string& email,
-                   const std::string& password,
-                   const std::string& channel) { self.CloudLogin(url1, url2, email, password, channel); });
+        .Method("CloudLogin", [](KOLTAGAMESDK& self, const std::string& url1, const std::string& url2,
+                                 const std::string& email, const std::string& password, const std::string& channel) {
+            self.CloudLogin(url1, url2, email, password, channel);
+        });
 }
 
 void BindAnalytics(engine::lua::Binder& binder) {
@@ -58,8 +58,8 @@ void BindAnalytics(engine::lua::Binder& binder) {
         .Static("ChargeRequest", [](const std::string& param) { A::ChargeRequest(param); })
         .Static("ChargeSuccess", [](const std::string& orderid) { A::ChargeSuccess(orderid); })
         .Static("GetReward", [](double num, const std::string& reason) { A::GetReward(num, reason); })
-        .Static("ItemPurchase", [](const std::string& name, int32_t number,
-                                   double diamond) { A::ItemPurchase(name, number, diamond); })
+        .Static("ItemPurchase",
+                [](const std::string& name, int32_t number, double diamond) { A::ItemPurchase(name, number, diamond); })
         .Static("ItemUse", [](const std::string& name, int32_t number) { A::ItemUse(name, number); })
         .Static("MissionBegin", [](const std::string& missionId) { A::MissionBegin(missionId); })
         .Static("MissionCompleted", [](const std::string& missionId) { A::MissionCompleted(missionId); })
@@ -75,8 +75,9 @@ void BindImageLoaders(engine::lua::Binder& binder) {
         .Base<Component>()
         .Method("SetDirty", [](RawImageLoad& self) { self.SetDirty(); })
         .Property("m_IsDirty", &RawImageLoad::m_IsDirty)
-        .Property("source", [](const RawImageLoad& self) { return self.source(); },
-                  [](RawImageLoad& self, std::optional<std::string> value) { self.set_source(std::move(value)); });
+        .Property(
+            "source", [](const RawImageLoad& self) { return self.source(); },
+            [](RawImageLoad& self, std::optional<std::string> value) { self.set_source(std::move(value)); });
 
     binder.Class<UIStreamImage>("UIStreamImage")
         .Base<Component>()
