@@ -23,8 +23,7 @@ void TeaEncode(benchmark::State& state) {
     tea.SetKey(key);
     std::vector<uint8_t> raw = plain;
     skiff::bench::MeasureRatio(
-        state, 1.0,
-        [&] { benchmark::DoNotOptimize(tea.Encode(plain, 0, static_cast<int>(plain.size())).data()); },
+        state, 1.0, [&] { benchmark::DoNotOptimize(tea.Encode(plain, 0, static_cast<int>(plain.size())).data()); },
         [&] {
             for (size_t at = 0; at < raw.size(); at += Tea::BLOCK_SIZE) Tea::_TeaEncrypt(raw.data(), at, key.data());
             benchmark::DoNotOptimize(raw.data());

@@ -1,8 +1,8 @@
 // The desktop native stand-in: scripted replies from JSON and Lua files, their refusal at load time with
 // the file's fault, and the delivery of later messages to named objects in the frame loop.
+#include "engine/device/NativeResponder.h"
 #include "engine/device/DesktopNativeActivity.h"
 #include "engine/device/NativeActivityHost.h"
-#include "engine/device/NativeResponder.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
 #include "support/Harness.h"
@@ -45,8 +45,8 @@ TEST(NativeResponder, JsonRepliesReturnFailAndSendMessages) {
     EXPECT_EQ(messages[1].operation, "Ping");
     EXPECT_DOUBLE_EQ(messages[1].delaySeconds, 2);
     EXPECT_TRUE(activity.TakeMessages().empty());
-    EXPECT_EQ(activity.CallLog(), (std::vector<std::string>{"getdeviceId()", "gameupload(\"{}\", 1)", "gamelogin(1)",
-                                                            "unscripted()"}));
+    EXPECT_EQ(activity.CallLog(),
+              (std::vector<std::string>{"getdeviceId()", "gameupload(\"{}\", 1)", "gamelogin(1)", "unscripted()"}));
 }
 
 TEST(NativeResponder, LuaRepliesMayBeFunctionsOfTheArguments) {
