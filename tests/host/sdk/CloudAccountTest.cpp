@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace skiff::host::testing {
@@ -210,6 +211,22 @@ TEST_F(CloudAccountTest, LoginRunsBothStepsWithAFreshSaltEachTime) {
     }
     EXPECT_NE(salts[0], salts[1]);
     ExpectNothingSecretLogged();
+}
+
+TEST(CloudSalt, SaltsUseTheWholeAlphabet) {
+    const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                 "!#$%&'()*+,-./:;<=>?@[]^_`{|}~";
+    std::set<char> seen;
+    for (int i = 0; i < 300; ++i) {
+        const std::string salt = KOLTAGAMESDK::DrawSalt();
+        ASSERT_EQ(salt.size(), 8u);
+        for (char c : salt) {
+            ASSERT_NE(alphabet.find(c), std::string::npos) << salt;
+            seen.insert(c);
+        }
+    }
+    // 2,400 draws from 92 characters: a source stuck on a part of the alphabet shows here.
+    EXPECT_GT(seen.size(), 85u);
 }
 
 TEST_F(CloudAccountTest, AFirstStepThatDoesNotAllowLoginReportsFailureAndStops) {

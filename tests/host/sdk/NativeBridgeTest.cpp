@@ -7,6 +7,9 @@
 #include "engine/device/NativeActivityHost.h"
 #include "engine/io/Paths.h"
 #include "engine/object/World.h"
+#include "host/core/AppFacade.h"
+#include "host/scripting/LuaGameMgr.h"
+#include "host/scripting/LuaLoader.h"
 #include "host/sdk/Androidkoltasdk.h"
 #include "host/sdk/Defaultkoltasdk.h"
 #include "host/sdk/DeviceId.h"
@@ -21,7 +24,12 @@ class NativeBridgeTest : public SdkHostTest {};
 
 TEST_F(NativeBridgeTest, GetInstanceMakesOneBridgeObject) {
     Launch();
+    // The boot manager's wake-up and the script loader have fetched it already.
+    engine::ScreenObject* made = App().GetWorld().Find("KOLTAGAMESDK");
+    ASSERT_NE(made, nullptr);
     KOLTAGAMESDK& first = KOLTAGAMESDK::GetInstance();
+    EXPECT_EQ(&first.GetScreenObject(), made);
+    EXPECT_EQ(AppFacade::Instance().GetManager<LuaGameMgr>()->luaLoader->Adapter.Get(), &first);
     KOLTAGAMESDK& second = KOLTAGAMESDK::GetInstance();
     EXPECT_EQ(&first, &second);
     int objects = 0;
@@ -31,6 +39,14 @@ TEST_F(NativeBridgeTest, GetInstanceMakesOneBridgeObject) {
     Run("assert(KOLTAGAMESDK.GetInstance() == KOLTAGAMESDK.GetInstance())");
     // Without a native activity the host-side answers are used.
     EXPECT_NE(dynamic_cast<Defaultkoltasdk*>(first.sdkplugins.get()), nullptr);
+}
+
+TEST_F(NativeBridgeTest, TheLaunchStartsTheAnalytics) {
+    Launch();
+    const std::string events = mRoot.Read("data/analytics.jsonl");
+    EXPECT_NE(events.find(R"("event":"start")"), std::string::npos) << events;
+    EXPECT_NE(events.find(R"("appId":"7E19A05D6F2B48C3A9D07E15B62F4C88","channel":"szf_div")"), std::string::npos)
+        << events;
 }
 
 TEST_F(NativeBridgeTest, MessagesAreSplitAtTheBarForTheScripts) {
