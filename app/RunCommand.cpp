@@ -3,6 +3,8 @@
 
 #include "engine/device/InputScript.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/device/DesktopNativeActivity.h"
+#include "engine/device/NativeActivityHost.h"
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
 
@@ -20,6 +22,7 @@ struct RunArguments {
     std::optional<int> frames;
     bool dumpUi = false;
     std::string inputFile;
+    std::string nativeFile; // the native stand-in's scripted replies (Lua or JSON)
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -62,6 +65,13 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
                 return std::nullopt;
             }
             parsed.inputFile = *file;
+        } else if (argument == "--native") {
+            const std::string* file = value();
+            if (file == nullptr) {
+                std::fprintf(stderr, "skiff run: --native needs a Lua or JSON file of replies\n");
+                return std::nullopt;
+            }
+            parsed.nativeFile = *file;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
         } else if (!argument.empty() && argument[0] == '-') {
@@ -97,7 +107,18 @@ int Run(const RunArguments& arguments) {
         }
         input = std::move(script).Value();
     }
+    // A bad replies file stops the run before anything starts, with the file's fault.
+    std::shared_ptr<engine::NativeActivity> activity;
+    if (!arguments.nativeFile.empty()) {
+        auto responder = engine::LoadNativeResponder(arguments.nativeFile);
+        if (!responder) {
+            std::fprintf(stderr, "skiff run: --native: %s\n", responder.ErrorText().c_str());
+            return 2;
+        }
+        activity = std::make_shared<engine::DesktopNativeActivity>(std::move(responder).Value());
+    }
     host::HostApplication application(arguments.launch);
+    if (activity != nullptr) application.GetApp().Extension<engine::NativeActivityHost>().SetActivity(activity);
     if (!application.Launch()) return 1;
     std::optional<engine::InputScriptPlayer> player;
     if (input) {
@@ -120,7 +141,8 @@ int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
         std::fprintf(stderr,
-                     "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--input FILE] [--dump-ui]\n");
+                     "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--input FILE] [--dump-ui] "
+                     "[--native FILE]\n");
         return 2;
     }
     return Run(*parsed);

@@ -7,9 +7,12 @@
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
 #include "host/resources/AssetGameMgr.h"
+#include "host/resources/RawImageLoad.h"
+#include "host/resources/UIStreamImage.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/scripting/LuaListener.h"
 #include "host/scripting/ScriptFrameDriver.h"
+#include "host/sdk/KOLTAGAMESDK.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/services/UIDepth.h"
 #include "host/ui/DragListener.h"
@@ -49,6 +52,9 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<ScrollListener>({Field("interval", &ScrollListener::interval)});
     registry.Register<UIComListener>({});
     registry.Register<EventListener>({});
+    registry.Register<KOLTAGAMESDK>({});
+    registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty)});
+    registry.Register<UIStreamImage>({Field("path", &UIStreamImage::path)});
 }
 
 } // namespace skiff::host

@@ -31,6 +31,8 @@ void BindScriptHost(engine::lua::Binder& binder);
 void BindInputListeners(engine::lua::Binder& binder);
 // DepthGameMgr, UIDepth, UIDebug, UIComponent, UIInterface (UiLayerBindings.cpp).
 void BindUiLayers(engine::lua::Binder& binder);
+// KOLTAGAMESDK, AnalyticsGameSdk, RawImageLoad, UIStreamImage (PlatformBridgeBindings.cpp).
+void BindPlatformBridge(engine::lua::Binder& binder);
 
 // The running application; throws when scripts run without one (a bare state in a tool).
 engine::App& CurrentApp();

@@ -29,6 +29,7 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindScriptHost(binder);
     bindings::BindInputListeners(binder);
     bindings::BindUiLayers(binder);
+    bindings::BindPlatformBridge(binder);
 }
 
 } // namespace skiff::host
