@@ -6,11 +6,13 @@
 #include "engine/ui/Text.h"
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
+#include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/scripting/LuaListener.h"
 #include "host/scripting/ScriptFrameDriver.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/TimerGameMgr.h"
 #include "host/services/UIDepth.h"
 #include "host/ui/UIDebug.h"
 #include "host/ui/UIInterface.h"
@@ -34,6 +36,8 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UIDebug>({});
     registry.Register<UIComponent>({Field("pDescription", &UIComponent::pDescription)});
     registry.Register<UIInterface>({}, "UIComponent");
+    registry.Register<TimerGameMgr>({});
+    registry.Register<NetGameMgr>({});
 }
 
 } // namespace skiff::host
