@@ -45,8 +45,10 @@ struct EchoServer::Session : std::enable_shared_from_this<EchoServer::Session> {
             } catch (const std::exception&) {
                 return self->Finish();
             }
-            if (!self->closing) self->Read();
-            else if (!self->writing) self->Finish();
+            if (!self->closing)
+                self->Read();
+            else if (!self->writing)
+                self->Finish();
         });
     }
 
@@ -66,19 +68,20 @@ struct EchoServer::Session : std::enable_shared_from_this<EchoServer::Session> {
 
     void Write() {
         writing = true;
-        asio::async_write(socket, asio::buffer(pending.front()), [self = shared_from_this()](asio::error_code error, size_t) {
-            self->pending.pop_front();
-            if (error) return self->Finish();
-            if (self->pending.empty()) {
-                self->writing = false;
-                if (self->closing) self->Finish();
-                return;
-            }
-            if (!self->server.mOptions.split) return self->Write();
-            // A pause between the pieces, so they reach the client as separate reads.
-            self->pause.expires_after(std::chrono::milliseconds(20));
-            self->pause.async_wait([self](asio::error_code) { self->Write(); });
-        });
+        asio::async_write(socket, asio::buffer(pending.front()),
+                          [self = shared_from_this()](asio::error_code error, size_t) {
+                              self->pending.pop_front();
+                              if (error) return self->Finish();
+                              if (self->pending.empty()) {
+                                  self->writing = false;
+                                  if (self->closing) self->Finish();
+                                  return;
+                              }
+                              if (!self->server.mOptions.split) return self->Write();
+                              // A pause between the pieces, so they reach the client as separate reads.
+                              self->pause.expires_after(std::chrono::milliseconds(20));
+                              self->pause.async_wait([self](asio::error_code) { self->Write(); });
+                          });
     }
 
     void Finish() {
@@ -108,9 +111,11 @@ engine::Result<void> EchoServer::Start() {
     asio::error_code error;
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(mOptions.port));
     auto& acceptor = mListener->acceptor;
-    if (acceptor.open(endpoint.protocol(), error) || acceptor.set_option(asio::socket_base::reuse_address(true), error) ||
-        acceptor.bind(endpoint, error) || acceptor.listen(asio::socket_base::max_listen_connections, error))
-        return engine::MakeError("cannot listen on 127.0.0.1:" + std::to_string(mOptions.port) + ": " + error.message());
+    if (acceptor.open(endpoint.protocol(), error) ||
+        acceptor.set_option(asio::socket_base::reuse_address(true), error) || acceptor.bind(endpoint, error) ||
+        acceptor.listen(asio::socket_base::max_listen_connections, error))
+        return engine::MakeError("cannot listen on 127.0.0.1:" + std::to_string(mOptions.port) + ": " +
+                                 error.message());
     mPort = acceptor.local_endpoint().port();
     Accept();
     mThread = std::thread([this] { mIo->run(); });

@@ -18,10 +18,10 @@ class io_context;
 namespace skiff::tools {
 
 struct EchoServerOptions {
-    int port = 0;            // 0 picks a free port
-    std::string greet;       // sent as one frame on every new connection; empty sends none
-    bool split = false;      // each reply leaves in three writes a little apart (inside the length prefix too)
-    int closeAfter = 0;      // closes a connection after echoing this many frames; 0 never
+    int port = 0;       // 0 picks a free port
+    std::string greet;  // sent as one frame on every new connection; empty sends none
+    bool split = false; // each reply leaves in three writes a little apart (inside the length prefix too)
+    int closeAfter = 0; // closes a connection after echoing this many frames; 0 never
 };
 
 class EchoServer {

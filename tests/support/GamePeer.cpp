@@ -13,7 +13,9 @@ namespace skiff::testing {
 
 namespace {
 
-std::chrono::milliseconds Millis(double seconds) { return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)); }
+std::chrono::milliseconds Millis(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
 
 // Runs the context until `done` or the limit; cancels what is left so nothing outlives the call.
 template <typename Cancel>

@@ -32,8 +32,9 @@ void ByteBuffer::Guard(std::string_view operation, Kind needed) const {
     Guard(operation);
     if (mKind == needed) return;
     if (needed == Kind::Read)
-        throw std::logic_error("ByteBuffer." + std::string(operation) +
-                               ": this is a write buffer; reading needs a buffer made over bytes, ByteBuffer.New(bytes)");
+        throw std::logic_error(
+            "ByteBuffer." + std::string(operation) +
+            ": this is a write buffer; reading needs a buffer made over bytes, ByteBuffer.New(bytes)");
     throw std::logic_error("ByteBuffer." + std::string(operation) +
                            ": this is a read buffer; writing needs an empty buffer, ByteBuffer.New()");
 }
@@ -43,8 +44,8 @@ std::span<const uint8_t> ByteBuffer::Take(std::string_view operation, size_t cou
     size_t left = mBytes.size() - mPosition;
     if (count > left)
         throw std::logic_error("ByteBuffer." + std::string(operation) + ": " + std::to_string(count) +
-                               " bytes needed at position " + std::to_string(mPosition) + ", " +
-                               std::to_string(left) + " left");
+                               " bytes needed at position " + std::to_string(mPosition) + ", " + std::to_string(left) +
+                               " left");
     std::span<const uint8_t> taken(mBytes.data() + mPosition, count);
     mPosition += count;
     return taken;
@@ -86,9 +87,7 @@ void ByteBuffer::WriteByte(uint8_t value) {
 // Integers little-endian, floating-point values big-endian: what the game servers read.
 void ByteBuffer::WriteShort(uint16_t value) { WriteValue("WriteShort", value, false); }
 void ByteBuffer::WriteInt(int32_t value) { WriteValue("WriteInt", value, false); }
-void ByteBuffer::WriteLong(int64_t value) {
-    WriteValue("WriteLong", static_cast<uint64_t>(value), false);
-}
+void ByteBuffer::WriteLong(int64_t value) { WriteValue("WriteLong", static_cast<uint64_t>(value), false); }
 void ByteBuffer::WriteFloat(float value) { WriteValue("WriteFloat", value, true); }
 void ByteBuffer::WriteDouble(double value) { WriteValue("WriteDouble", value, true); }
 

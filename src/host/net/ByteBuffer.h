@@ -24,7 +24,8 @@ public:
     ByteBuffer();
     // A read buffer over `bytes`, read from the first byte.
     explicit ByteBuffer(std::vector<uint8_t> bytes);
-    explicit ByteBuffer(std::span<const uint8_t> bytes) : ByteBuffer(std::vector<uint8_t>(bytes.begin(), bytes.end())) {}
+    explicit ByteBuffer(std::span<const uint8_t> bytes)
+        : ByteBuffer(std::vector<uint8_t>(bytes.begin(), bytes.end())) {}
 
     Kind GetKind() const { return mKind; }
     bool IsClosed() const { return mClosed; }

@@ -178,11 +178,10 @@ void SocketClient::OnConnectFailed() {
 // ---- Reading ----
 
 void SocketClient::BeginRead(const std::shared_ptr<Connection>& connection) {
-    connection->socket.async_read_some(asio::buffer(connection->byteBuffer),
-                                       [this, connection](const asio::error_code& error, size_t count) {
-                                           OnRead(connection, count, error && error != asio::error::eof,
-                                                  error == asio::error::eof);
-                                       });
+    connection->socket.async_read_some(
+        asio::buffer(connection->byteBuffer), [this, connection](const asio::error_code& error, size_t count) {
+            OnRead(connection, count, error && error != asio::error::eof, error == asio::error::eof);
+        });
 }
 
 void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, size_t count, bool failed, bool endOfStream) {
@@ -205,10 +204,9 @@ void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, size_t 
 }
 
 void SocketClient::OnReceive(Connection& connection, size_t count) {
-    connection.memStream.Receive(std::span<const uint8_t>(connection.byteBuffer.data(), count),
-                                 [this](std::span<const uint8_t> payload) {
-                                     Report(Protocal::Message, std::make_shared<ByteBuffer>(payload));
-                                 });
+    connection.memStream.Receive(
+        std::span<const uint8_t>(connection.byteBuffer.data(), count),
+        [this](std::span<const uint8_t> payload) { Report(Protocal::Message, std::make_shared<ByteBuffer>(payload)); });
 }
 
 void SocketClient::ResumeReading() {

@@ -101,7 +101,7 @@ private:
     std::thread mIoThread;
 
     mutable std::mutex mClientLock;
-    std::shared_ptr<Connection> client;  // guarded by mClientLock
+    std::shared_ptr<Connection> client;   // guarded by mClientLock
     std::atomic<uint64_t> mGeneration{0}; // of the latest Connect
 
     bool mRegistered = false;

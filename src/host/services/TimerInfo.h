@@ -12,8 +12,8 @@ class TimerInfo : public std::enable_shared_from_this<TimerInfo> {
 public:
     explicit TimerInfo(std::function<void()> callback) : callback(std::move(callback)) {}
 
-    int64_t tick = 0;    // completed runs of the callback
-    bool stop = false;   // no longer run, still listed; nothing clears it
+    int64_t tick = 0;     // completed runs of the callback
+    bool stop = false;    // no longer run, still listed; nothing clears it
     bool delete_ = false; // dropped at the end of the next run ("delete" to scripts and the manager)
     std::function<void()> callback;
 };

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Frame(const std::string& payload) { return BuildFrame({reinterpret_cast<const uint8_t*>(payload.data()), payload.size()}); }
+Bytes Frame(const std::string& payload) {
+    return BuildFrame({reinterpret_cast<const uint8_t*>(payload.data()), payload.size()});
+}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -32,9 +34,14 @@ TEST(FramingTest, CutsEveryCompleteFrameAndKeepsTheRest) {
     Bytes empty = Frame("");
     const ReassemblyCase cases[] = {
         {"two frames in one read", {Join({Frame("ab"), Frame("cde")})}, {"ab|cde"}, 0},
-        {"one frame over three reads", {{hello.begin(), hello.begin() + 1}, {hello.begin() + 1, hello.begin() + 4}, {hello.begin() + 4, hello.end()}},
-         {"", "", "hello"}, 0},
-        {"a read ending right after the prefix", {{hello.begin(), hello.begin() + 2}, {hello.begin() + 2, hello.end()}}, {"", "hello"}, 0},
+        {"one frame over three reads",
+         {{hello.begin(), hello.begin() + 1}, {hello.begin() + 1, hello.begin() + 4}, {hello.begin() + 4, hello.end()}},
+         {"", "", "hello"},
+         0},
+        {"a read ending right after the prefix",
+         {{hello.begin(), hello.begin() + 2}, {hello.begin() + 2, hello.end()}},
+         {"", "hello"},
+         0},
         {"a zero-length frame at the end stays buffered", {empty}, {""}, 2},
         {"a zero-length frame followed by another", {empty, Frame("x")}, {"", "|x"}, 0},
         {"a frame and the start of the next", {Join({Frame("ab"), {0x00, 0x05, 'x'}})}, {"ab"}, 3},

@@ -16,12 +16,15 @@ namespace skiff::host::bindings {
 namespace {
 
 // The shared owner of a buffer a script holds (scripts only ever hold shared ones); none for nil.
-std::shared_ptr<ByteBuffer> Shared(ByteBuffer* buffer) { return buffer != nullptr ? buffer->shared_from_this() : nullptr; }
+std::shared_ptr<ByteBuffer> Shared(ByteBuffer* buffer) {
+    return buffer != nullptr ? buffer->shared_from_this() : nullptr;
+}
 
 std::shared_ptr<TimerInfo> Shared(TimerInfo* info) { return info != nullptr ? info->shared_from_this() : nullptr; }
 
 void BindByteBuffer(engine::lua::Binder& binder) {
-    binder.Class<ByteBuffer>("ByteBuffer")
+    binder
+        .Class<ByteBuffer>("ByteBuffer")
         // No argument (or nil) makes a write buffer; a string of bytes a read buffer over them.
         .Constructor([](std::optional<std::vector<uint8_t>> bytes) {
             return bytes ? std::make_shared<ByteBuffer>(std::move(*bytes)) : std::make_shared<ByteBuffer>();
