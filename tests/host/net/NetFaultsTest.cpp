@@ -36,14 +36,18 @@ TEST_F(NetFaultsTest, ABrokenStreamEndsWithTheRightEvent) {
     const FaultCase cases[] = {
         {"a garbage length, then the end of the stream",
          [](GamePeer& peer) {
-             peer.Send(std::string("\xFF\xFE" "junk", 6));
+             peer.Send(std::string("\xFF\xFE"
+                                   "junk",
+                                   6));
              peer.Close();
          },
          "connected disconnected"},
         {"a frame cut short by the end of the stream",
          [](GamePeer& peer) {
              peer.SendFrame(std::string_view("whole"));
-             peer.Send(std::string("\x00\x08" "half", 6));
+             peer.Send(std::string("\x00\x08"
+                                   "half",
+                                   6));
              peer.Close();
          },
          "connected " + Msg("whole") + " disconnected"},
@@ -93,7 +97,8 @@ TEST_F(NetFaultsTest, AFloodFasterThanTheFramesDispatchIsHeldBackAndThenDelivere
     EXPECT_GT(frames * 32, LIMIT * 2) << "the server got ahead of the client by more than the mark";
 
     Run("count, inOrder = 0, true\n"
-        "network.onmessage = function(bytes) if bytes:byte(1) ~= count % 256 then inOrder = false end count = count + 1 end");
+        "network.onmessage = function(bytes) if bytes:byte(1) ~= count % 256 then inOrder = false end count = count + "
+        "1 end");
     EXPECT_TRUE(RunUntil([&] { return Eval("count") == std::to_string(frames); }, 60));
     EXPECT_EQ(Eval("count"), std::to_string(frames));
     EXPECT_EQ(Eval("inOrder"), "true");

@@ -12,9 +12,9 @@
 
 #include <gmock/gmock.h>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -22,9 +22,9 @@
 namespace skiff::host::testing {
 namespace {
 
-using ::testing::HasSubstr;
 using skiff::testing::GamePeer;
 using skiff::testing::GameServer;
+using ::testing::HasSubstr;
 
 class NetGameMgrTest : public NetHostTest {
 protected:
@@ -46,8 +46,11 @@ TEST_F(NetGameMgrTest, AScriptConnectsSendsAndReadsTheEchoServersReplies) {
     ASSERT_EQ(EventsAfterWaitingFor("connected " + Msg("welcome")), "connected " + Msg("welcome"));
     EXPECT_EQ(Eval("net:IsConnected()"), "true");
     Run("local b = ByteBuffer.New() b:WriteShort(0x1234) b:WriteString('ab') net:SendMessage(b) sent = b");
-    std::string reply = Msg(std::string("\x34\x12\x02\x00" "ab", 6));
-    EXPECT_EQ(EventsAfterWaitingFor("connected " + Msg("welcome") + " " + reply), "connected " + Msg("welcome") + " " + reply);
+    std::string reply = Msg(std::string("\x34\x12\x02\x00"
+                                        "ab",
+                                        6));
+    EXPECT_EQ(EventsAfterWaitingFor("connected " + Msg("welcome") + " " + reply),
+              "connected " + Msg("welcome") + " " + reply);
     EXPECT_THAT(ErrorOf("sent:WriteByte(1)"), HasSubstr("the buffer is closed")) << "a sent buffer is closed";
 }
 
@@ -58,18 +61,26 @@ TEST_F(NetGameMgrTest, FramesArriveWholeHoweverTheServerCutsThem) {
     ASSERT_NE(peer, nullptr);
     ASSERT_EQ(EventsAfterWaitingFor("connected"), "connected");
     auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
-    peer->Send(std::string("\x00\x02" "ab" "\x00\x03" "cde", 9)); // two frames in one write
-    peer->Send(std::string("\x00", 1));                              // a frame over three writes
+    peer->Send(std::string("\x00\x02"
+                           "ab"
+                           "\x00\x03"
+                           "cde",
+                           9));         // two frames in one write
+    peer->Send(std::string("\x00", 1)); // a frame over three writes
     pause();
-    peer->Send(std::string("\x05" "he", 3));
+    peer->Send(std::string("\x05"
+                           "he",
+                           3));
     pause();
     peer->Send("llo");
     peer->Send(std::string("\x00\x02", 2)); // a write ending right after the length prefix
     pause();
     peer->Send("xy");
-    peer->Send(std::string("\x00\x00\x00\x01" "z", 5)); // a zero-length frame, then another
-    std::string expected = "connected " + Msg("ab") + " " + Msg("cde") + " " + Msg("hello") + " " + Msg("xy") +
-                           " msg: " + Msg("z");
+    peer->Send(std::string("\x00\x00\x00\x01"
+                           "z",
+                           5)); // a zero-length frame, then another
+    std::string expected =
+        "connected " + Msg("ab") + " " + Msg("cde") + " " + Msg("hello") + " " + Msg("xy") + " msg: " + Msg("z");
     EXPECT_EQ(EventsAfterWaitingFor(expected), expected);
 }
 
@@ -190,7 +201,9 @@ TEST_F(NetGameMgrTest, ANewConnectSilencesTheOldConnectionAndStartsWithAnEmptyRe
     auto old = first.Accept();
     ASSERT_NE(old, nullptr);
     ASSERT_EQ(EventsAfterWaitingFor("connected"), "connected");
-    old->Send(std::string("\x00\x0A" "abc", 5)); // an incomplete frame left in the old receive buffer
+    old->Send(std::string("\x00\x0A"
+                          "abc",
+                          5)); // an incomplete frame left in the old receive buffer
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ConnectTo(second.Port());
     auto fresh = second.Accept();
@@ -204,7 +217,8 @@ TEST_F(NetGameMgrTest, ANewConnectSilencesTheOldConnectionAndStartsWithAnEmptyRe
 }
 
 TEST_F(NetGameMgrTest, AScriptErrorInAHandlerEndsThatFramesDeliveryOnly) {
-    Run("network.onmessage = function(bytes) events[#events + 1] = bytes if bytes == 'bad' then error('handler broke') end end\n"
+    Run("network.onmessage = function(bytes) events[#events + 1] = bytes if bytes == 'bad' then error('handler broke') "
+        "end end\n"
         "for _, text in ipairs({'a', 'bad', 'c'}) do NetGameMgr.AddEvent(104, ByteBuffer.New(text)) end");
     RunFrames(1);
     EXPECT_EQ(Events(), "a bad");
@@ -222,7 +236,8 @@ TEST_F(NetGameMgrTest, EventsOfOtherCodesAreDroppedWithoutACall) {
 }
 
 TEST_F(NetGameMgrTest, AHandlerMayAddEventsThatArriveInTheSameFrame) {
-    Run("network.onconnected = function() events[#events + 1] = 'connected' NetGameMgr.AddEvent(104, ByteBuffer.New('later')) end\n"
+    Run("network.onconnected = function() events[#events + 1] = 'connected' NetGameMgr.AddEvent(104, "
+        "ByteBuffer.New('later')) end\n"
         "NetGameMgr.AddEvent(101, nil)");
     RunFrames(1);
     EXPECT_EQ(Events(), "connected " + Msg("later"));
@@ -248,7 +263,8 @@ TEST_F(NetGameMgrTest, GetIPAndTheHardwareAddressRule) {
          {Interface("lo", {}), Interface("eth0", {0x0A, 0x1b, 0, 0xFF, 2, 3})},
          "0A1B00FF0203"},
         {"en0 ends the walk even without an address",
-         {Interface("en0", {}), Interface("eth1", {1, 2, 3, 4, 5, 6})}, ""},
+         {Interface("en0", {}), Interface("eth1", {1, 2, 3, 4, 5, 6})},
+         ""},
     };
     for (const auto& c : cases) EXPECT_EQ(NetGameMgr::GetMacAddress(c.interfaces), c.expected) << c.name;
 }
