@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
+#include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/resources/RawImageLoad.h"
 #include "host/resources/UIStreamImage.h"
@@ -14,6 +15,7 @@
 #include "host/scripting/ScriptFrameDriver.h"
 #include "host/sdk/KOLTAGAMESDK.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/TimerGameMgr.h"
 #include "host/services/UIDepth.h"
 #include "host/ui/DragListener.h"
 #include "host/ui/EventListener.h"
@@ -55,6 +57,8 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<KOLTAGAMESDK>({});
     registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty)});
     registry.Register<UIStreamImage>({Field("path", &UIStreamImage::path)});
+    registry.Register<TimerGameMgr>({});
+    registry.Register<NetGameMgr>({});
 }
 
 } // namespace skiff::host

@@ -33,6 +33,8 @@ void BindInputListeners(engine::lua::Binder& binder);
 void BindUiLayers(engine::lua::Binder& binder);
 // KOLTAGAMESDK, AnalyticsGameSdk, RawImageLoad, UIStreamImage (PlatformBridgeBindings.cpp).
 void BindPlatformBridge(engine::lua::Binder& binder);
+// NetGameMgr, ByteBuffer, TimerGameMgr, MgrUtil.GetNetGameMgr (NetBindings.cpp).
+void BindNet(engine::lua::Binder& binder);
 
 // The running application; throws when scripts run without one (a bare state in a tool).
 engine::App& CurrentApp();

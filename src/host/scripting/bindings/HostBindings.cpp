@@ -30,6 +30,7 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindInputListeners(binder);
     bindings::BindUiLayers(binder);
     bindings::BindPlatformBridge(binder);
+    bindings::BindNet(binder);
 }
 
 } // namespace skiff::host
