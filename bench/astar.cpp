@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -133,7 +133,8 @@ void AStarAgainstTextbook(benchmark::State& state, int maxCost) {
             subjectSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         },
         [&] {
-            for (const auto& [a, b] : map.queries) benchmark::DoNotOptimize(TextbookAStar(map.cost, a, b, textbookPath));
+            for (const auto& [a, b] : map.queries)
+                benchmark::DoNotOptimize(TextbookAStar(map.cost, a, b, textbookPath));
         });
     state.counters["ns_per_expanded"] = expanded > 0 ? subjectSeconds * 1e9 / static_cast<double>(expanded) : 0;
     state.counters["expanded_per_query"] =

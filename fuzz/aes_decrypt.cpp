@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AesMode mode = (choice & 1) ? AesMode::Cbc : AesMode::Ecb;
     const AesPadding padding = std::array{AesPadding::Pkcs7, AesPadding::Zeros, AesPadding::None}[(choice >> 1) % 3];
     const size_t keyLength = std::array<size_t, 4>{16, 24, 32, 15}[(choice >> 3) & 3]; // 15: a refused key
-    const size_t ivLength = mode == AesMode::Cbc ? ((choice & 0x20) ? 16 : 8) : 0;  // 8: a refused IV
+    const size_t ivLength = mode == AesMode::Cbc ? ((choice & 0x20) ? 16 : 8) : 0;     // 8: a refused IV
     if (size < 1 + keyLength + ivLength) return 0;
     ByteView key(data + 1, keyLength);
     ByteView iv(data + 1 + keyLength, ivLength);

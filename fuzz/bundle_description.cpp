@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto description = ParseBundleDescription(std::span<const uint8_t>(data, size), "fuzz");
     if (!description.Ok()) return 0;
     std::string again = SerializeBundleDescription(*description);
-    auto reparsed =
-        ParseBundleDescription(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(again.data()), again.size()), "again");
+    auto reparsed = ParseBundleDescription(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(again.data()), again.size()), "again");
     if (!reparsed.Ok() || reparsed->assets.size() != description->assets.size()) __builtin_trap();
     for (size_t i = 0; i < description->assets.size(); ++i) {
         const auto& a = description->assets[i];

@@ -16,9 +16,7 @@ namespace {
 // Costs up to this, in whole numbers, keep the search on integers (the bucket ring grows with it).
 constexpr float MAX_BUCKET_COST = 255;
 
-std::string CellText(GridPosition cell) {
-    return "(" + std::to_string(cell.X) + ", " + std::to_string(cell.Y) + ")";
-}
+std::string CellText(GridPosition cell) { return "(" + std::to_string(cell.X) + ", " + std::to_string(cell.Y) + ")"; }
 
 // Orders the heap so that the smallest f comes first, and among equal f the deepest cell (largest g).
 bool HeapAfter(double fa, double ga, double fb, double gb) { return fa > fb || (fa == fb && ga < gb); }
@@ -125,7 +123,8 @@ std::vector<GridPosition> PathGrid::FindPath(GridPosition start, GridPosition en
         mSteps.push_back({move.dy * mStride + move.dx, move.cost, move.dx, move.dy});
         // Each entered cell costs at least 1, so a step's cost per unit of Manhattan distance bounds the
         // estimate from below: the scaled distance never overestimates and stays consistent.
-        estimateScale = std::min(estimateScale, static_cast<double>(move.cost) / (std::abs(move.dx) + std::abs(move.dy)));
+        estimateScale =
+            std::min(estimateScale, static_cast<double>(move.cost) / (std::abs(move.dx) + std::abs(move.dy)));
         integerSteps = integerSteps && IsSmallInteger(move.cost);
         largestStep = std::max(largestStep, move.cost);
     }
@@ -141,7 +140,8 @@ std::vector<GridPosition> PathGrid::FindPath(GridPosition start, GridPosition en
                     largestEntry * (static_cast<double>(mCost.size()) + 1) +
                             estimateScale * (static_cast<double>(mWidth) + mHeight) <
                         static_cast<double>(std::numeric_limits<uint32_t>::max());
-    bool found = integers ? SearchIntegers(from, to, end.X, end.Y, static_cast<uint32_t>(estimateScale)) : SearchReals(from, to, end.X, end.Y, estimateScale);
+    bool found = integers ? SearchIntegers(from, to, end.X, end.Y, static_cast<uint32_t>(estimateScale))
+                          : SearchReals(from, to, end.X, end.Y, estimateScale);
     if (!found) return {};
     return TracePath(from, to);
 }
@@ -268,7 +268,8 @@ bool PathGrid::SearchReals(uint32_t start, uint32_t end, int32_t endX, int32_t e
 
 std::vector<GridPosition> PathGrid::TracePath(uint32_t start, uint32_t end) const {
     std::vector<GridPosition> path;
-    for (uint32_t cell = end;; cell = static_cast<uint32_t>(static_cast<int32_t>(cell) - mSteps[mArrivedBy[cell]].offset)) {
+    for (uint32_t cell = end;;
+         cell = static_cast<uint32_t>(static_cast<int32_t>(cell) - mSteps[mArrivedBy[cell]].offset)) {
         path.push_back(PositionOf(cell));
         if (cell == start) break;
     }

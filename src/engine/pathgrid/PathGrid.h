@@ -48,9 +48,7 @@ public:
 
     int32_t Width() const { return mWidth; }
     int32_t Height() const { return mHeight; }
-    bool Contains(GridPosition cell) const {
-        return cell.X >= 0 && cell.Y >= 0 && cell.X < mWidth && cell.Y < mHeight;
-    }
+    bool Contains(GridPosition cell) const { return cell.X >= 0 && cell.Y >= 0 && cell.X < mWidth && cell.Y < mHeight; }
 
     // Cells outside the grid are ignored by the three changes below.
     void Block(GridPosition cell);
@@ -85,9 +83,7 @@ private:
         uint32_t cell;
     };
 
-    uint32_t Index(GridPosition cell) const {
-        return static_cast<uint32_t>((cell.Y + 1) * mStride + cell.X + 1);
-    }
+    uint32_t Index(GridPosition cell) const { return static_cast<uint32_t>((cell.Y + 1) * mStride + cell.X + 1); }
     // The row of a padded index by a multiplication (the search needs it for every expanded cell).
     uint32_t RowOf(uint32_t index) const {
         auto row = static_cast<uint32_t>(static_cast<double>(index) * mInverseStride);

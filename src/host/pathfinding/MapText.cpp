@@ -63,7 +63,8 @@ engine::Result<MapText> ParseMapText(std::string_view text) {
             if (lines > map.sizeX)
                 return engine::MakeError("map has more than " + std::to_string(map.sizeX) +
                                          " lines after its header (SizeX), a final line feed included");
-            std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            std::string_view line =
+                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
             int64_t values = 1;
             for (char c : line) values += c == ',';
             if (values > map.sizeY)
@@ -82,13 +83,14 @@ engine::Result<MapText> ParseMapText(std::string_view text) {
     size_t start = headerEnd + 1;
     while (true) {
         size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         int32_t y = 0;
         size_t valueStart = 0;
         while (true) {
             size_t valueEnd = line.find(',', valueStart);
-            std::string_view value = line.substr(valueStart, valueEnd == std::string_view::npos ? std::string_view::npos
-                                                                                                 : valueEnd - valueStart);
+            std::string_view value = line.substr(
+                valueStart, valueEnd == std::string_view::npos ? std::string_view::npos : valueEnd - valueStart);
             size_t index = map.CellIndex(x, y);
             map.listed[index] = 1;
             if (value == "1") {

@@ -110,7 +110,8 @@ std::vector<Vector3> PosAStar::CornerPoints(const std::vector<GridPosition>& pat
 
 std::vector<Vector3> PosAStar::FindPathOther(engine::Vector2 start, Vector3 end) {
     auto truncated = [](float value) {
-        if (!(std::abs(value) < 2147483648.0f)) throw std::out_of_range("PosAStar.FindPathOther: coordinate out of range");
+        if (!(std::abs(value) < 2147483648.0f))
+            throw std::out_of_range("PosAStar.FindPathOther: coordinate out of range");
         return static_cast<int32_t>(value);
     };
     std::vector<GridPosition> path =

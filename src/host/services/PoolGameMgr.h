@@ -43,7 +43,8 @@ public:
 
     // ---- Typed pools ----
     template <typename T>
-    ObjectPool<T>& CreatePool(typename ObjectPool<T>::Action actionOnGet, typename ObjectPool<T>::Action actionOnRelease) {
+    ObjectPool<T>& CreatePool(typename ObjectPool<T>::Action actionOnGet,
+                              typename ObjectPool<T>::Action actionOnRelease) {
         auto pool = std::make_shared<ObjectPool<T>>(std::move(actionOnGet), std::move(actionOnRelease));
         ObjectPool<T>& made = *pool;
         mObjectPools[SimpleTypeName(typeid(T))] = TypedPool{&typeid(T), std::move(pool)};

@@ -101,13 +101,13 @@ TEST(PathGridTest, PathsCostWhatAnExhaustiveDijkstraFindsOnRandomGrids) {
                 GridPosition end{static_cast<int>(random() % w), static_cast<int>(random() % h)};
                 auto path = grid.FindPath(start, end, pattern);
                 double expected = grid.IsBlocked(end) && !(start == end) ? std::numeric_limits<double>::infinity()
-                                                                          : DijkstraCost(grid, start, end, pattern);
+                                                                         : DijkstraCost(grid, start, end, pattern);
                 if (std::isinf(expected)) {
                     EXPECT_TRUE(path.empty()) << w << "x" << h << " from " << start.X << "," << start.Y;
                     continue;
                 }
-                ASSERT_FALSE(path.empty()) << w << "x" << h << " from " << start.X << "," << start.Y << " to "
-                                           << end.X << "," << end.Y;
+                ASSERT_FALSE(path.empty())
+                    << w << "x" << h << " from " << start.X << "," << start.Y << " to " << end.X << "," << end.Y;
                 EXPECT_EQ(path.front(), start);
                 EXPECT_EQ(path.back(), end);
                 EXPECT_NEAR(PathCost(grid, path, pattern), expected, 1e-3 * (1 + expected));

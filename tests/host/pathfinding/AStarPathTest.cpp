@@ -31,7 +31,8 @@ TEST(AStarPathTest, TheWalkPrefersXAndBacksOutOfDeadEnds) {
     AStarPath open(MapFromPicture({".....", ".....", ".....", ".....", "....."}));
     EXPECT_EQ(Cells(open.FindPath(open.GetPoint(0, 0), open.GetPoint(2, 2))),
               (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}));
-    EXPECT_EQ(Cells(open.FindPath(open.GetPoint(3, 3), open.GetPoint(3, 3))), (std::vector<std::pair<int, int>>{{3, 3}}));
+    EXPECT_EQ(Cells(open.FindPath(open.GetPoint(3, 3), open.GetPoint(3, 3))),
+              (std::vector<std::pair<int, int>>{{3, 3}}));
 
     // Heading right from (0, 0) enters the pocket (1, 0); the walk backs out of it and goes over the top.
     AStarPath pocket(MapFromPicture({
@@ -39,8 +40,9 @@ TEST(AStarPathTest, TheWalkPrefersXAndBacksOutOfDeadEnds) {
         ".###.",
         "..#..",
     }));
-    EXPECT_EQ(Cells(pocket.FindPath(pocket.GetPoint(0, 0), pocket.GetPoint(4, 0))),
-              (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {4, 1}, {4, 0}}));
+    EXPECT_EQ(
+        Cells(pocket.FindPath(pocket.GetPoint(0, 0), pocket.GetPoint(4, 0))),
+        (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {4, 1}, {4, 0}}));
     EXPECT_TRUE(pocket.GetPoint(1, 0)->closed) << "the dead end was visited";
 }
 

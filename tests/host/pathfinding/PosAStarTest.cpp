@@ -1,8 +1,8 @@
 // The grid path-search component on small maps: walkable set, paths, corner points and positions.
+#include "host/pathfinding/PosAStar.h"
 #include "engine/io/Log.h"
 #include "engine/object/World.h"
 #include "host/core/GameConst.h"
-#include "host/pathfinding/PosAStar.h"
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>

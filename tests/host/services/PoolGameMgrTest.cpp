@@ -1,8 +1,8 @@
 // Object pools: screen-object pools of a fixed size handed out last-in first-out, the log lines of misuse,
 // replaced pools, and typed pools.
+#include "host/services/PoolGameMgr.h"
 #include "engine/io/Log.h"
 #include "engine/object/World.h"
-#include "host/services/PoolGameMgr.h"
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +89,8 @@ TEST_F(PoolGameMgrTest, TypedPoolsRunTheirCallbacksAndReportADoubleRelease) {
     pools.Release(Bullet{1}); // ignored without a pool
 
     std::vector<int> got, released;
-    ObjectPool<Bullet>& pool = pools.CreatePool<Bullet>([&](Bullet& b) { got.push_back(b.id); },
-                                                        [&](Bullet& b) { released.push_back(b.id); });
+    ObjectPool<Bullet>& pool =
+        pools.CreatePool<Bullet>([&](Bullet& b) { got.push_back(b.id); }, [&](Bullet& b) { released.push_back(b.id); });
     EXPECT_EQ(pools.GetPool<Bullet>(), &pool);
     EXPECT_FALSE(pools.Get<Bullet>().has_value()) << "a typed pool starts empty";
     pools.Release(Bullet{1});

@@ -13,7 +13,9 @@ namespace {
 
 void BindGridPackage(engine::lua::Binder& binder) {
     binder.Class<GridPosition>("GridPosition")
-        .Constructor([](int32_t x, int32_t y) { return GridPosition{x, y}; })
+        .Constructor([](int32_t x, int32_t y) {
+            return GridPosition{x, y};
+        })
         .Constructor([] { return GridPosition{}; })
         .Property("X", &GridPosition::X)
         .Property("Y", &GridPosition::Y)
@@ -22,8 +24,13 @@ void BindGridPackage(engine::lua::Binder& binder) {
     binder.Class<PathGrid>("PathGrid")
         .ReadOnly("Width", &PathGrid::Width)
         .ReadOnly("Height", &PathGrid::Height)
-        .Method("IsBlocked", [](const PathGrid& grid, int32_t x, int32_t y) { return grid.IsBlocked({x, y}); })
-        .Method("GetCost", [](const PathGrid& grid, int32_t x, int32_t y) { return grid.Cost({x, y}); });
+        .Method("IsBlocked",
+                [](const PathGrid& grid, int32_t x, int32_t y) {
+                    return grid.IsBlocked({x, y});
+                })
+        .Method("GetCost", [](const PathGrid& grid, int32_t x, int32_t y) {
+            return grid.Cost({x, y});
+        });
 }
 
 void BindPosAStar(engine::lua::Binder& binder) {
