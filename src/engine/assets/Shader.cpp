@@ -57,12 +57,14 @@ Result<std::shared_ptr<Shader>> Shader::Parse(std::span<const uint8_t> bytes, st
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         ++lineNumber;
         std::string_view argument;
         if (IsDirective(line, "shader", argument)) {
-            if (argument.empty()) return MakeError("shader '" + name + "': line " + std::to_string(lineNumber) +
-                                                   ": #shader needs a name");
+            if (argument.empty())
+                return MakeError("shader '" + name + "': line " + std::to_string(lineNumber) +
+                                 ": #shader needs a name");
             shaderName = std::string(argument);
         } else if (IsDirective(line, "vertex", argument) || IsDirective(line, "fragment", argument)) {
             bool isVertex = Trim(line).substr(1, 6) == "vertex";

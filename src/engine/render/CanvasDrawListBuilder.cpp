@@ -71,10 +71,8 @@ const Camera* CanvasDrawListBuilder::CanvasCamera(const Canvas& canvas, bool& vi
     const Canvas* root = canvas.RootCanvas();
     if (root == nullptr) root = &canvas;
     switch (root->GetRenderMode()) {
-    case RenderMode::ScreenSpaceOverlay:
-        return nullptr;
-    case RenderMode::ScreenSpaceCamera:
-        return root->WorldCamera();
+    case RenderMode::ScreenSpaceOverlay: return nullptr;
+    case RenderMode::ScreenSpaceCamera: return root->WorldCamera();
     case RenderMode::WorldSpace: {
         const Camera* camera = root->WorldCamera();
         if (camera == nullptr) camera = Camera::Main(root->GetWorld());
@@ -142,7 +140,8 @@ void CanvasDrawListBuilder::AddGraphic(const Graphic& graphic, const Camera* cam
         // A mask clipped away entirely still nests: its children are hidden by the same clip.
         MaskLevel level{ownMask, &graphic, camera};
         mMasks.push_back(level);
-        if (!hidden) DrawMaskShape(level, StencilStep::Push, static_cast<int>(mMasks.size()), ownMask->ShowMaskGraphic());
+        if (!hidden)
+            DrawMaskShape(level, StencilStep::Push, static_cast<int>(mMasks.size()), ownMask->ShowMaskGraphic());
         return;
     }
     if (hidden) return;
@@ -160,8 +159,7 @@ void CanvasDrawListBuilder::AddGraphic(const Graphic& graphic, const Camera* cam
     PlaceTriangles(state, firstIndex, bounds, true);
 }
 
-bool CanvasDrawListBuilder::AppendMesh(const Graphic& graphic, const Camera* camera, uint32_t channels,
-                                       Rect& bounds) {
+bool CanvasDrawListBuilder::AppendMesh(const Graphic& graphic, const Camera* camera, uint32_t channels, Rect& bounds) {
     const Mesh& mesh = graphic.GetMesh();
     size_t count = mesh.vertices.size();
     if (count == 0 || mesh.triangles.empty()) return false;
@@ -187,9 +185,12 @@ bool CanvasDrawListBuilder::AppendMesh(const Graphic& graphic, const Camera* cam
         vertex.color[2] = color.b;
         vertex.color[3] = color.a;
         if (i < mesh.uv0.size()) Store(vertex.uv0, mesh.uv0[i]);
-        if ((channels & AdditionalCanvasShaderChannels::TexCoord1) && i < mesh.uv1.size()) Store(vertex.uv1, mesh.uv1[i]);
-        if ((channels & AdditionalCanvasShaderChannels::TexCoord2) && i < mesh.uv2.size()) Store(vertex.uv2, mesh.uv2[i]);
-        if ((channels & AdditionalCanvasShaderChannels::TexCoord3) && i < mesh.uv3.size()) Store(vertex.uv3, mesh.uv3[i]);
+        if ((channels & AdditionalCanvasShaderChannels::TexCoord1) && i < mesh.uv1.size())
+            Store(vertex.uv1, mesh.uv1[i]);
+        if ((channels & AdditionalCanvasShaderChannels::TexCoord2) && i < mesh.uv2.size())
+            Store(vertex.uv2, mesh.uv2[i]);
+        if ((channels & AdditionalCanvasShaderChannels::TexCoord3) && i < mesh.uv3.size())
+            Store(vertex.uv3, mesh.uv3[i]);
         if ((channels & AdditionalCanvasShaderChannels::Normal) && i < mesh.normals.size()) {
             vertex.normal[0] = mesh.normals[i].x;
             vertex.normal[1] = mesh.normals[i].y;

@@ -31,8 +31,8 @@ GpuTextureCache::GpuTextureCache(int maxSize) : mMaxSize(maxSize) {
 }
 
 GLuint GpuTextureCache::Bind(const TextureSource& source, uint64_t frame) {
-    const void* key = source.texture != nullptr ? static_cast<const void*>(source.texture)
-                                                : static_cast<const void*>(source.atlas);
+    const void* key =
+        source.texture != nullptr ? static_cast<const void*>(source.texture) : static_cast<const void*>(source.atlas);
     if (key == nullptr || (source.texture != nullptr && !source.texture->IsAlive())) {
         glBindTexture(GL_TEXTURE_2D, mWhite.Id());
         return mWhite.Id();
@@ -81,8 +81,8 @@ GLuint GpuTextureCache::UploadTexture(Entry& entry, const Texture& texture) {
             int sourceY = static_cast<int>((static_cast<int64_t>(y) * height + height / 2) / scaledHeight);
             sourceY = std::min(sourceY, height - 1);
             for (int x = 0; x < scaledWidth; ++x) {
-                int sourceX = std::min(static_cast<int>((static_cast<int64_t>(x) * width + width / 2) / scaledWidth),
-                                       width - 1);
+                int sourceX =
+                    std::min(static_cast<int>((static_cast<int64_t>(x) * width + width / 2) / scaledWidth), width - 1);
                 scaled[static_cast<size_t>(y) * scaledWidth + x] =
                     pixels[static_cast<size_t>(sourceY) * static_cast<size_t>(width) + static_cast<size_t>(sourceX)];
             }

@@ -77,8 +77,9 @@ Result<std::unique_ptr<HeadlessGlSurface>> HeadlessGlSurface::Create(int width, 
     std::unique_ptr<HeadlessGlSurface> surface(new HeadlessGlSurface(std::move(egl)));
     if (!surface->MakeCurrent()) return MakeError(EglErrorText("eglMakeCurrent"));
     surface->mFramebuffer = gl::MakeFramebuffer();
-    if (!surface->Resize(width, height)) return MakeError("no offscreen framebuffer of " + std::to_string(width) +
-                                                          "x" + std::to_string(height) + " pixels");
+    if (!surface->Resize(width, height))
+        return MakeError("no offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height) +
+                         " pixels");
     return surface;
 }
 

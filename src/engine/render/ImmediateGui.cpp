@@ -22,7 +22,8 @@ const std::vector<GuiLabel>& ImmediateGui::CollectLabels() {
     std::vector<int> tokens;
     for (const auto& entry : mDrawers) tokens.push_back(entry.token);
     for (int token : tokens) {
-        auto found = std::find_if(mDrawers.begin(), mDrawers.end(), [token](const Entry& e) { return e.token == token; });
+        auto found =
+            std::find_if(mDrawers.begin(), mDrawers.end(), [token](const Entry& e) { return e.token == token; });
         if (found == mDrawers.end()) continue;
         Drawer drawer = found->drawer;
         drawer(*this);

@@ -175,7 +175,8 @@ void RenderService::BuildDrawList() {
             settings.font = &face;
             settings.fontSize = label.style.fontSize;
             settings.textAnchor = TextAnchor::UpperLeft;
-            settings.horizontalOverflow = label.style.wordWrap ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow;
+            settings.horizontalOverflow =
+                label.style.wordWrap ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow;
             settings.verticalOverflow = VerticalWrapMode::Truncate;
             // Labels count from the top-left corner; the screen's pixels from the bottom-left.
             settings.rect = Rect{label.rect.x, static_cast<float>(height) - label.rect.y - label.rect.height,
@@ -215,8 +216,22 @@ void RenderService::Draw() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mList.indices.size() * sizeof(uint32_t)),
                  mList.indices.data(), GL_STREAM_DRAW);
     // Screen pixels (origin bottom-left) to clip space, column by column.
-    const GLfloat projection[16] = {2.0f / static_cast<float>(width), 0, 0, 0, 0, 2.0f / static_cast<float>(height),
-                                    0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+    const GLfloat projection[16] = {2.0f / static_cast<float>(width),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    2.0f / static_cast<float>(height),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    -1,
+                                    0,
+                                    -1,
+                                    -1,
+                                    0,
+                                    1};
     glActiveTexture(GL_TEXTURE0);
     const ShaderProgram* current = nullptr;
     for (const DrawBatch& batch : mList.batches) {
@@ -229,7 +244,8 @@ void RenderService::Draw() {
             glUniform1i(program.Uniform("_MainTex"), 0);
             current = &program;
         }
-        Color tint = material != nullptr && material->HasColor("_Color") ? material->GetColor("_Color") : Color::White();
+        Color tint =
+            material != nullptr && material->HasColor("_Color") ? material->GetColor("_Color") : Color::White();
         glUniform4f(program.Uniform("_Color"), tint.r, tint.g, tint.b, tint.a);
         glUniform1f(program.Uniform("u_alphaClip"), batch.alphaClip ? 1.0f : 0.0f);
         if (material != nullptr) {
@@ -246,9 +262,7 @@ void RenderService::Draw() {
             glDisable(GL_SCISSOR_TEST);
         }
         switch (batch.stencil) {
-        case StencilStep::Disabled:
-            glDisable(GL_STENCIL_TEST);
-            break;
+        case StencilStep::Disabled: glDisable(GL_STENCIL_TEST); break;
         case StencilStep::Test:
             if (batch.stencilRef == 0) {
                 glDisable(GL_STENCIL_TEST);

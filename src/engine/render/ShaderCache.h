@@ -31,7 +31,7 @@ private:
     struct Entry {
         std::weak_ptr<Shader> source;
         std::optional<ShaderProgram> program; // none: the shader is broken or missing
-        uint64_t publishRevision = 0;          // when a missing name was last looked for
+        uint64_t publishRevision = 0;         // when a missing name was last looked for
     };
 
     std::optional<ShaderProgram> mDefault;

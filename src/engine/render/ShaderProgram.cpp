@@ -45,8 +45,8 @@ Result<gl::ShaderObject> Compile(GLenum type, std::string_view shaderName, std::
         int line = FirstErrorLine(log);
         std::string where = line > 0 ? " at line " + std::to_string(line) : "";
         return MakeError("shader '" + std::string(shaderName) + "': the " +
-                         (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage does not compile" + where +
-                         ": " + log);
+                         (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage does not compile" + where + ": " +
+                         log);
     }
     return shader;
 }
