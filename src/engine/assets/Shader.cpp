@@ -66,6 +66,7 @@ Result<std::shared_ptr<Shader>> Shader::Parse(std::span<const uint8_t> bytes, st
                 return MakeError("shader '" + name + "': line " + std::to_string(lineNumber) +
                                  ": #shader needs a name");
             shaderName = std::string(argument);
+            if (leading.source.empty()) leading.firstLine = lineNumber + 1;
         } else if (IsDirective(line, "vertex", argument) || IsDirective(line, "fragment", argument)) {
             bool isVertex = Trim(line).substr(1, 6) == "vertex";
             ShaderStage& stage = isVertex ? vertex : fragment;
