@@ -1,5 +1,6 @@
 // The run and demo commands.
 #include "RunCommand.h"
+#include "RunPictures.h"
 
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
@@ -17,6 +18,8 @@ struct RunArguments {
     host::LaunchOptions launch;
     std::optional<int> frames;
     bool dumpUi = false;
+    std::optional<std::string> screenshot;
+    bool window = false;
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -54,6 +57,15 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             parsed.launch.screenHeight = height;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
+        } else if (argument == "--screenshot") {
+            const std::string* file = value();
+            if (file == nullptr || file->empty()) {
+                std::fprintf(stderr, "skiff run: --screenshot needs a FILE.png\n");
+                return std::nullopt;
+            }
+            parsed.screenshot = *file;
+        } else if (argument == "--window") {
+            parsed.window = true;
         } else if (!argument.empty() && argument[0] == '-') {
             std::fprintf(stderr, "skiff run: unknown option '%s'\n", argument.c_str());
             return std::nullopt;
@@ -77,13 +89,17 @@ int Run(const RunArguments& arguments) {
         return 2;
     }
     host::HostApplication application(arguments.launch);
+    RunPictures pictures(application.GetApp(), arguments.window);
+    if (pictures.Failed()) return 1;
     if (!application.Launch()) return 1;
     if (arguments.frames) {
-        application.RunFrames(*arguments.frames);
+        for (int frame = 0; frame < *arguments.frames && !application.GetApp().QuitRequested() && pictures.RunFrame();
+             ++frame) {}
     } else {
-        while (!application.GetApp().QuitRequested()) application.RunFrames(1);
+        while (!application.GetApp().QuitRequested() && pictures.RunFrame()) {}
     }
     if (arguments.dumpUi) std::fputs(engine::DumpUiTree(application.GetApp().GetWorld()).c_str(), stdout);
+    if (arguments.screenshot) return pictures.WriteScreenshot(*arguments.screenshot);
     return 0;
 }
 
@@ -92,7 +108,8 @@ int Run(const RunArguments& arguments) {
 int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
-        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n");
+        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] "
+                             "[--screenshot FILE.png] [--window]\n");
         return 2;
     }
     return Run(*parsed);

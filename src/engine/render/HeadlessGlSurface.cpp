@@ -47,11 +47,7 @@ HeadlessGlSurface::HeadlessGlSurface(std::unique_ptr<Egl> egl) : mEgl(std::move(
 
 HeadlessGlSurface::~HeadlessGlSurface() {
     // The GL objects go while the context is still current.
-    if (MakeCurrent()) {
-        mFramebuffer.Reset();
-        mColor.Reset();
-        mDepthStencil.Reset();
-    }
+    if (MakeCurrent()) mTarget.reset();
 }
 
 Result<std::unique_ptr<HeadlessGlSurface>> HeadlessGlSurface::Create(int width, int height) {
@@ -76,7 +72,7 @@ Result<std::unique_ptr<HeadlessGlSurface>> HeadlessGlSurface::Create(int width, 
     if (egl->context == EGL_NO_CONTEXT) return MakeError(EglErrorText("eglCreateContext (GL ES 3.0)"));
     std::unique_ptr<HeadlessGlSurface> surface(new HeadlessGlSurface(std::move(egl)));
     if (!surface->MakeCurrent()) return MakeError(EglErrorText("eglMakeCurrent"));
-    surface->mFramebuffer = gl::MakeFramebuffer();
+    surface->mTarget = std::make_unique<OffscreenTarget>();
     if (!surface->Resize(width, height))
         return MakeError("no offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height) +
                          " pixels");
@@ -85,34 +81,6 @@ Result<std::unique_ptr<HeadlessGlSurface>> HeadlessGlSurface::Create(int width, 
 
 bool HeadlessGlSurface::MakeCurrent() {
     return eglMakeCurrent(mEgl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, mEgl->context) == EGL_TRUE;
-}
-
-bool HeadlessGlSurface::Resize(int width, int height) {
-    if (width < 1 || height < 1) return false;
-    if (width == mWidth && height == mHeight) return true;
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limit);
-    if (width > limit || height > limit) return false;
-    auto color = gl::MakeRenderbuffer();
-    glBindRenderbuffer(GL_RENDERBUFFER, color.Id());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    auto depthStencil = gl::MakeRenderbuffer();
-    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil.Id());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer.Id());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color.Id());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil.Id());
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        // Put the old storage back so the surface stays usable at its old size.
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mColor.Id());
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mDepthStencil.Id());
-        return false;
-    }
-    mColor = std::move(color);
-    mDepthStencil = std::move(depthStencil);
-    mWidth = width;
-    mHeight = height;
-    return true;
 }
 
 std::string HeadlessGlSurface::Describe() const {

@@ -5,6 +5,7 @@
 #include "engine/base/Result.h"
 #include "engine/render/GlObjects.h"
 #include "engine/render/GlSurface.h"
+#include "engine/render/OffscreenTarget.h"
 
 #include <memory>
 
@@ -17,10 +18,10 @@ public:
     ~HeadlessGlSurface() override;
 
     bool MakeCurrent() override;
-    GLuint Framebuffer() const override { return mFramebuffer.Id(); }
-    bool Resize(int width, int height) override;
-    int Width() const override { return mWidth; }
-    int Height() const override { return mHeight; }
+    GLuint Framebuffer() const override { return mTarget->Framebuffer(); }
+    bool Resize(int width, int height) override { return mTarget->Resize(width, height); }
+    int Width() const override { return mTarget->Width(); }
+    int Height() const override { return mTarget->Height(); }
     std::string Describe() const override;
 
     struct Egl; // display and context, kept out of this header
@@ -29,11 +30,7 @@ private:
     explicit HeadlessGlSurface(std::unique_ptr<Egl> egl);
 
     std::unique_ptr<Egl> mEgl;
-    gl::Framebuffer mFramebuffer;
-    gl::Renderbuffer mColor;
-    gl::Renderbuffer mDepthStencil;
-    int mWidth = 0;
-    int mHeight = 0;
+    std::unique_ptr<OffscreenTarget> mTarget;
 };
 
 } // namespace skiff::engine

@@ -21,9 +21,11 @@ TEST(ShaderFile, SplitsIntoStagesThatRememberTheirFirstLine) {
     };
     for (const Case& c : {
              Case{"FragmentOnly", "precision mediump float;\nvoid main() {}\n", "asset", false, 0, 1, "precision"},
-             Case{"VersionLineDropped", "#version 300 es\nprecision mediump float;\n", "asset", false, 0, 2, "precision"},
-             Case{"NamedWithSections", "#shader Custom/A\n#vertex\nvoid main() {}\n#fragment\n#version 300 es\nout vec4 c;\n",
-                  "Custom/A", true, 3, 6, "out vec4"},
+             Case{"VersionLineDropped", "#version 300 es\nprecision mediump float;\n", "asset", false, 0, 2,
+                  "precision"},
+             Case{"NamedWithSections",
+                  "#shader Custom/A\n#vertex\nvoid main() {}\n#fragment\n#version 300 es\nout vec4 c;\n", "Custom/A",
+                  true, 3, 6, "out vec4"},
              Case{"NameAfterBlankLines", "\n\n#shader  UI/Glow \nout vec4 c;\n", "UI/Glow", false, 0, 4, "out vec4"},
          }) {
         SCOPED_TRACE(c.name);

@@ -111,15 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenShaderTest,
     ::testing::Values(
         // The error is on line 5 of the file, whatever the renderer puts before the stage.
-        BrokenShaderCase{"CompileError", "#shader Custom/Broken\n#fragment\nprecision mediump float;\nout vec4 fragColor;\n"
-                                         "void main() { fragColor = vec4(1.0) + undefinedThing; }\n",
+        BrokenShaderCase{"CompileError",
+                         "#shader Custom/Broken\n#fragment\nprecision mediump float;\nout vec4 fragColor;\n"
+                         "void main() { fragColor = vec4(1.0) + undefinedThing; }\n",
                          "fragment stage does not compile at line 5"},
-        BrokenShaderCase{"VertexCompileError", "#shader Custom/Broken\n#vertex\nvoid main() { gl_Position = 1; }\n"
-                                               "#fragment\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+        BrokenShaderCase{"VertexCompileError",
+                         "#shader Custom/Broken\n#vertex\nvoid main() { gl_Position = 1; }\n"
+                         "#fragment\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n",
                          "vertex stage does not compile at line 3"},
         // The fragment stage reads a value the built-in vertex stage does not write.
-        BrokenShaderCase{"LinkError", "#shader Custom/Broken\nprecision mediump float;\nin vec4 v_missing;\n"
-                                      "out vec4 fragColor;\nvoid main() { fragColor = v_missing; }\n",
+        BrokenShaderCase{"LinkError",
+                         "#shader Custom/Broken\nprecision mediump float;\nin vec4 v_missing;\n"
+                         "out vec4 fragColor;\nvoid main() { fragColor = v_missing; }\n",
                          "does not link"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,33 @@
+#pragma once
+// WindowGlSurface: draws into an offscreen target the size of a window's drawable area and copies each
+// finished frame to the window, so the frame stays readable after it is shown.
+
+#include "engine/render/GlSurface.h"
+#include "engine/render/OffscreenTarget.h"
+
+#include <memory>
+
+namespace skiff::engine {
+
+class Window;
+
+class WindowGlSurface final : public GlSurface {
+public:
+    // The window must outlive the surface. Needs the window's context current.
+    explicit WindowGlSurface(Window& window);
+    ~WindowGlSurface() override;
+
+    bool MakeCurrent() override;
+    GLuint Framebuffer() const override { return mTarget->Framebuffer(); }
+    bool Resize(int width, int height) override { return mTarget->Resize(width, height); }
+    int Width() const override { return mTarget->Width(); }
+    int Height() const override { return mTarget->Height(); }
+    void Present() override;
+    std::string Describe() const override;
+
+private:
+    Window& mWindow;
+    std::unique_ptr<OffscreenTarget> mTarget;
+};
+
+} // namespace skiff::engine
