@@ -54,23 +54,16 @@ void Window::HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) mCloseRequested = true;
     if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            mCloseRequested = true;
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            mMinimized = true;
-            break;
+        case SDL_WINDOWEVENT_CLOSE: mCloseRequested = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED: mMinimized = true; break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             mMinimized = false;
             UpdateDrawableSize();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-            UpdateDrawableSize();
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_RESIZED: UpdateDrawableSize(); break;
+        default: break;
         }
     }
     if (onEvent) onEvent(event);

@@ -5,7 +5,10 @@
 #include "engine/render/GlSurface.h"
 #include "engine/render/OffscreenTarget.h"
 
+#include "engine/base/Math.h"
+
 #include <memory>
+#include <vector>
 
 namespace skiff::engine {
 
@@ -23,9 +26,14 @@ public:
     int Width() const override { return mTarget->Width(); }
     int Height() const override { return mTarget->Height(); }
     void Present() override;
+    // Copies the last frame to the window's buffer and reads that back (bottom row first, the
+    // drawable's size): what the window shows after the next swap.
+    std::vector<Color32> ReadWindowPixels();
     std::string Describe() const override;
 
 private:
+    void CopyToWindow();
+
     Window& mWindow;
     std::unique_ptr<OffscreenTarget> mTarget;
 };
