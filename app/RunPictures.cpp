@@ -20,12 +20,19 @@ constexpr int DEFAULT_WINDOW_FRAME_RATE = 60;
 
 } // namespace
 
+// D-Bus, which SDL's video start-up opens, keeps a connection table to the end of the process; it is
+// not ours to free. (Read by the leak checker of sanitizer builds only.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 RunPictures::RunPictures(engine::App& app, bool windowed) : mApp(app) {
     engine::RenderService& renderer = engine::RenderService::Of(app);
     if (!windowed) {
         renderer.StartHeadless();
         return;
     }
+    // SDL's video stays started to the end of the process: stopping it unloads the GL driver, whose few
+    // leftovers the leak checker of sanitizer builds could then no longer attribute to it.
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
     engine::Window::Options options;
     options.width = app.GetDevice().ScreenWidth();
     options.height = app.GetDevice().ScreenHeight();

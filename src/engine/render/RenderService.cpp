@@ -310,6 +310,9 @@ std::shared_ptr<Texture> RenderService::CaptureFrame() {
 }
 
 Result<void> RenderService::SaveScreenshot(const std::filesystem::path& file) {
+    std::error_code probe;
+    if (std::filesystem::is_directory(file, probe))
+        return MakeError("screenshot '" + file.string() + "': cannot write the file: it is a folder");
     auto frame = CaptureFrame();
     if (!frame) return MakeError("screenshot '" + file.string() + "': no frame was drawn");
     auto png = frame->EncodeToPNG();

@@ -5,18 +5,11 @@
 #include "engine/device/Window.h"
 #include "engine/render/WindowGlSurface.h"
 #include "engine/ui/Image.h"
+#include "support/VirtualDisplay.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 // The X11 and GL driver libraries SDL loads keep a few allocations until exit that they never free
 // (D-Bus's connection table, the GLX driver's screen records); they are not ours to fix.
@@ -27,58 +20,9 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace skiff::engine {
 namespace {
 
-// An Xvfb of our own on a display number it picks (-displayfd), so parallel tests never collide.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "320x240x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int spawned = posix_spawnp(&mPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            mPid = -1;
-            close(fds[0]);
-            return;
-        }
-        // The display number arrives once the server listens; far more time than it needs on a busy machine.
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && poll(&wait, 1, 1000) >= 0) {
-            if (!(wait.revents & (POLLIN | POLLHUP))) continue;
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number.push_back(c);
-        }
-        close(fds[0]);
-        if (!number.empty()) mDisplay = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return mDisplay; }
-
-private:
-    pid_t mPid = -1;
-    std::string mDisplay;
-};
-
 TEST(WindowUnderXvfb, OpensDrawsFollowsResizesAndCloses) {
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start (Debian's xvfb)";
-    setenv("DISPLAY", display.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    test::VirtualDisplay display;
+    ASSERT_TRUE(display.Use()) << "Xvfb did not start (Debian's xvfb)";
     // Held to the end of the process, so the driver libraries stay loaded and their leftovers are
     // attributed to them (see the suppressions above).
     static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
