@@ -1,5 +1,6 @@
 // The run and demo commands.
 #include "RunCommand.h"
+#include "RunPictures.h"
 
 #include "engine/device/DesktopNativeActivity.h"
 #include "engine/device/InputScript.h"
@@ -23,6 +24,8 @@ struct RunArguments {
     bool dumpUi = false;
     std::string inputFile;
     std::string nativeFile; // the native stand-in's scripted replies (Lua or JSON)
+    std::optional<std::string> screenshot;
+    bool window = false;
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -74,6 +77,15 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             parsed.nativeFile = *file;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
+        } else if (argument == "--screenshot") {
+            const std::string* file = value();
+            if (file == nullptr || file->empty()) {
+                std::fprintf(stderr, "skiff run: --screenshot needs a FILE.png\n");
+                return std::nullopt;
+            }
+            parsed.screenshot = *file;
+        } else if (argument == "--window") {
+            parsed.window = true;
         } else if (!argument.empty() && argument[0] == '-') {
             std::fprintf(stderr, "skiff run: unknown option '%s'\n", argument.c_str());
             return std::nullopt;
@@ -119,6 +131,8 @@ int Run(const RunArguments& arguments) {
     }
     host::HostApplication application(arguments.launch);
     if (activity != nullptr) application.GetApp().Extension<engine::NativeActivityHost>().SetActivity(activity);
+    RunPictures pictures(application.GetApp(), arguments.window);
+    if (pictures.Failed()) return 1;
     if (!application.Launch()) return 1;
     std::optional<engine::InputScriptPlayer> player;
     if (input) {
@@ -127,11 +141,13 @@ int Run(const RunArguments& arguments) {
         player.emplace(application.GetApp(), std::move(*input));
     }
     if (arguments.frames) {
-        application.RunFrames(*arguments.frames);
+        for (int frame = 0; frame < *arguments.frames && !application.GetApp().QuitRequested() && pictures.RunFrame();
+             ++frame) {}
     } else {
-        while (!application.GetApp().QuitRequested()) application.RunFrames(1);
+        while (!application.GetApp().QuitRequested() && pictures.RunFrame()) {}
     }
     if (arguments.dumpUi) std::fputs(engine::DumpUiTree(application.GetApp().GetWorld()).c_str(), stdout);
+    if (arguments.screenshot) return pictures.WriteScreenshot(*arguments.screenshot);
     return 0;
 }
 
@@ -140,9 +156,8 @@ int Run(const RunArguments& arguments) {
 int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
-        std::fprintf(stderr,
-                     "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--input FILE] [--dump-ui] "
-                     "[--native FILE]\n");
+        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] "
+                             "[--screenshot FILE.png] [--window] [--input FILE] [--native FILE]\n");
         return 2;
     }
     return Run(*parsed);

@@ -32,6 +32,7 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindPlatformBridge(binder);
     bindings::BindNet(binder);
     bindings::BindPathfinding(binder);
+    bindings::BindRendering(binder);
 }
 
 } // namespace skiff::host
