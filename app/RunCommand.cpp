@@ -1,6 +1,7 @@
 // The run and demo commands.
 #include "RunCommand.h"
 
+#include "engine/media/AudioSystem.h"
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
 
@@ -17,6 +18,7 @@ struct RunArguments {
     host::LaunchOptions launch;
     std::optional<int> frames;
     bool dumpUi = false;
+    std::string audioOut; // a WAV file of everything the run plays
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -52,6 +54,13 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             }
             parsed.launch.screenWidth = width;
             parsed.launch.screenHeight = height;
+        } else if (argument == "--audio-out") {
+            const std::string* file = value();
+            if (file == nullptr || file->empty()) {
+                std::fprintf(stderr, "skiff run: --audio-out needs a WAV file to write\n");
+                return std::nullopt;
+            }
+            parsed.audioOut = *file;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
         } else if (!argument.empty() && argument[0] == '-') {
@@ -77,6 +86,14 @@ int Run(const RunArguments& arguments) {
         return 2;
     }
     host::HostApplication application(arguments.launch);
+    if (!arguments.audioOut.empty()) {
+        // Written as the frames mix it, and finished when the application goes.
+        auto capture = engine::AudioSystem::Of(application.GetApp()).StartCapture(arguments.audioOut);
+        if (!capture) {
+            std::fprintf(stderr, "skiff run: %s\n", capture.ErrorText().c_str());
+            return 1;
+        }
+    }
     if (!application.Launch()) return 1;
     if (arguments.frames) {
         application.RunFrames(*arguments.frames);
@@ -92,7 +109,9 @@ int Run(const RunArguments& arguments) {
 int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
-        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui]\n");
+        std::fprintf(
+            stderr,
+            "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] [--audio-out FILE.wav]\n");
         return 2;
     }
     return Run(*parsed);

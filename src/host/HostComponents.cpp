@@ -10,7 +10,11 @@
 #include "host/scripting/LuaGameMgr.h"
 #include "host/scripting/LuaListener.h"
 #include "host/scripting/ScriptFrameDriver.h"
+#include "host/services/AudioGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/LangGameMgr.h"
+#include "host/services/LangUIComponents.h"
+#include "host/services/MovieScreen.h"
 #include "host/services/UIDepth.h"
 #include "host/ui/UIDebug.h"
 #include "host/ui/UIInterface.h"
@@ -34,6 +38,13 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UIDebug>({});
     registry.Register<UIComponent>({Field("pDescription", &UIComponent::pDescription)});
     registry.Register<UIInterface>({}, "UIComponent");
+    registry.Register<LangGameMgr>({});
+    registry.Register<AudioGameMgr>(
+        {Field("CLICK_SOUND", &AudioGameMgr::CLICK_SOUND), Field("volume", &AudioGameMgr::volume)});
+    registry.Register<LangUIText>(LangUIText::Fields());
+    registry.Register<LangUIImage>(LangUIImage::Fields());
+    registry.Register<LangUITexture>(LangUITexture::Fields());
+    registry.Register<MovieScreen>({});
 }
 
 } // namespace skiff::host

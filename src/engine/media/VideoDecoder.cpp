@@ -148,7 +148,8 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr<const s
     self.packet = av_packet_alloc();
     self.frame = av_frame_alloc();
     self.audioFrame = av_frame_alloc();
-    if (self.packet == nullptr || self.frame == nullptr || self.audioFrame == nullptr) return MakeError("out of memory");
+    if (self.packet == nullptr || self.frame == nullptr || self.audioFrame == nullptr)
+        return MakeError("out of memory");
     decoder->mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), Color32{0, 0, 0, 255});
     return decoder;
 }
@@ -161,9 +162,8 @@ VideoDecoder::Step VideoDecoder::Next(const AudioSink& audio) {
         if (received == 0) {
             int64_t stamp = self.frame->best_effort_timestamp;
             AVRational base = self.format->streams[mVideoIndex]->time_base;
-            mPictureTime = stamp != AV_NOPTS_VALUE && base.den > 0
-                               ? static_cast<double>(stamp) * av_q2d(base)
-                               : static_cast<double>(mPicturesOut) / mFrameRate;
+            mPictureTime = stamp != AV_NOPTS_VALUE && base.den > 0 ? static_cast<double>(stamp) * av_q2d(base)
+                                                                   : static_cast<double>(mPicturesOut) / mFrameRate;
             ++mPicturesOut;
             return Step::Picture;
         }
@@ -203,8 +203,9 @@ void VideoDecoder::ConvertPicture() {
     // A stream may change its size mid-way; the picture is scaled to the size announced at the start.
     if (frame->width < 1 || frame->height < 1 || frame->width > MAX_PICTURE_SIDE || frame->height > MAX_PICTURE_SIDE)
         return;
-    self.scaler = sws_getCachedContext(self.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                       mWidth, mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    self.scaler =
+        sws_getCachedContext(self.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                             mWidth, mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (self.scaler == nullptr) return;
     // Writing from the last row with a negative stride turns the top-down picture into bottom-up rows.
     uint8_t* rows[4] = {reinterpret_cast<uint8_t*>(mPixels.data() + static_cast<size_t>(mHeight - 1) * mWidth), nullptr,
@@ -221,8 +222,7 @@ void VideoDecoder::DecodeAudioPacket(const AudioSink& audio, bool flush) {
         if (self.resampler == nullptr) {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
             if (swr_alloc_set_opts2(&self.resampler, &stereo, AV_SAMPLE_FMT_FLT, mAudioFrequency, &frame->ch_layout,
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                    nullptr) < 0 ||
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
                 swr_init(self.resampler) < 0) {
                 swr_free(&self.resampler);
                 av_frame_unref(frame);
@@ -235,9 +235,12 @@ void VideoDecoder::DecodeAudioPacket(const AudioSink& audio, bool flush) {
         if (capacity > 0) {
             mAudioBuffer.resize(static_cast<size_t>(capacity) * 2);
             auto* out = reinterpret_cast<uint8_t*>(mAudioBuffer.data());
-            int converted = swr_convert(self.resampler, &out, capacity, const_cast<const uint8_t**>(reinterpret_cast<uint8_t const* const*>(frame->extended_data)),
-                                        frame->nb_samples);
-            if (converted > 0 && audio) audio(std::span<const float>(mAudioBuffer.data(), static_cast<size_t>(converted) * 2));
+            int converted =
+                swr_convert(self.resampler, &out, capacity,
+                            const_cast<const uint8_t**>(reinterpret_cast<uint8_t const* const*>(frame->extended_data)),
+                            frame->nb_samples);
+            if (converted > 0 && audio)
+                audio(std::span<const float>(mAudioBuffer.data(), static_cast<size_t>(converted) * 2));
         }
         av_frame_unref(frame);
     }
@@ -245,7 +248,8 @@ void VideoDecoder::DecodeAudioPacket(const AudioSink& audio, bool flush) {
         mAudioBuffer.resize(8192);
         auto* out = reinterpret_cast<uint8_t*>(mAudioBuffer.data());
         int converted = swr_convert(self.resampler, &out, 4096, nullptr, 0);
-        if (converted > 0 && audio) audio(std::span<const float>(mAudioBuffer.data(), static_cast<size_t>(converted) * 2));
+        if (converted > 0 && audio)
+            audio(std::span<const float>(mAudioBuffer.data(), static_cast<size_t>(converted) * 2));
     }
 }
 

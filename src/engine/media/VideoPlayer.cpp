@@ -147,10 +147,10 @@ void VideoPlayer::Update() {
     if (mState == State::Preparing) {
         mState = State::Prepared;
         Ref<VideoPlayer> self(this);
-        prepareCompleted.Invoke(*this);
-        // A handler may have destroyed the player or changed its state.
-        if (!self || mState != State::Prepared) return;
+        // A player that starts by itself is already playing when its completion is announced, so a
+        // handler that watches "is playing" sees the movie running.
         if (mPlayWhenPrepared || playOnAwake) Play();
+        if (self) prepareCompleted.Invoke(*this);
         return;
     }
     if (mState != State::Playing) return;

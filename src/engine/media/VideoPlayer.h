@@ -1,16 +1,16 @@
 #pragma once
 // VideoPlayer: plays a video clip into a texture that a raw image shows, its sound track through an
 // audio source. Prepare opens the decoder and raises prepareCompleted in the next frame (a player with
-// playOnAwake then starts by itself); playing paces pictures on the frame clock's game time, decoding
+// playOnAwake has started by then); playing paces pictures on the frame clock's game time, decoding
 // the frames that fell due and converting only the last of them; the end of the clip raises
 // loopPointReached and stops (or starts again when looping). A clip that does not decode raises
 // errorReceived instead, logged.
 
-#include "engine/assets/VideoClip.h"
 #include "engine/assets/Texture.h"
+#include "engine/assets/VideoClip.h"
+#include "engine/media/AudioSource.h"
 #include "engine/object/Component.h"
 #include "engine/object/ComponentRegistry.h"
-#include "engine/media/AudioSource.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/UiEvent.h"
 

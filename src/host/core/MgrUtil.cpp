@@ -7,7 +7,9 @@
 #include "host/core/AppFacade.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/services/AudioGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/LangGameMgr.h"
 
 namespace skiff::host {
 
@@ -20,6 +22,10 @@ LuaGameMgr* MgrUtil::GetLuaGameMgr() { return AppFacade::Instance().GetManager<L
 MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }
 
 ThreadGameMgr* MgrUtil::GetThreadGameMgr() { return AppFacade::Instance().GetManager<ThreadGameMgr>(); }
+
+LangGameMgr* MgrUtil::GetLangGameMgr() { return AppFacade::Instance().GetManager<LangGameMgr>(); }
+
+AudioGameMgr* MgrUtil::GetAudioGameMgr() { return AppFacade::Instance().GetManager<AudioGameMgr>(); }
 
 const engine::ComponentType* MgrUtil::GetType(std::string_view className) {
     engine::App* app = engine::App::Current();

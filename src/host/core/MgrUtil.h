@@ -9,7 +9,9 @@
 namespace skiff::host {
 
 class AssetGameMgr;
+class AudioGameMgr;
 class DepthGameMgr;
+class LangGameMgr;
 class LuaGameMgr;
 class MainGameMgr;
 class ThreadGameMgr;
@@ -21,6 +23,8 @@ public:
     static LuaGameMgr* GetLuaGameMgr();
     static MainGameMgr* GetMainGameMgr();
     static ThreadGameMgr* GetThreadGameMgr();
+    static LangGameMgr* GetLangGameMgr();
+    static AudioGameMgr* GetAudioGameMgr();
     // A host class by name, or nullptr when there is none.
     static const engine::ComponentType* GetType(std::string_view className);
 };

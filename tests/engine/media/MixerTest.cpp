@@ -18,8 +18,8 @@
 namespace skiff::engine::testing {
 namespace {
 
-using skiff::testing::Harness;
 using skiff::test::ScratchFolder;
+using skiff::testing::Harness;
 
 class MixerTest : public ::testing::Test {
 protected:
@@ -48,12 +48,9 @@ TEST_F(MixerTest, VolumesScaleAndSourcesSumWhileStoppedOnesAreSilent) {
         float peak;                 // of the 0.5 sine
     };
     const Case cases[] = {
-        {"one at full volume", {1.0f}, 0, 0.5f},
-        {"one at half volume", {0.5f}, 0, 0.25f},
-        {"two sum", {0.5f, 0.5f}, 0, 0.5f},
-        {"three of different volumes sum", {0.25f, 0.5f, 0.25f}, 0, 0.5f},
-        {"a stopped one is silent", {}, 1, 0.0f},
-        {"a stopped one adds nothing", {0.5f}, 2, 0.25f},
+        {"one at full volume", {1.0f}, 0, 0.5f},  {"one at half volume", {0.5f}, 0, 0.25f},
+        {"two sum", {0.5f, 0.5f}, 0, 0.5f},       {"three of different volumes sum", {0.25f, 0.5f, 0.25f}, 0, 0.5f},
+        {"a stopped one is silent", {}, 1, 0.0f}, {"a stopped one adds nothing", {0.5f}, 2, 0.25f},
     };
     auto clip = SineClip(1, 48000, 48000);
     for (const Case& c : cases) {

@@ -17,8 +17,8 @@
 namespace skiff::engine::testing {
 namespace {
 
-using skiff::testing::Harness;
 using skiff::test::ScratchFolder;
+using skiff::testing::Harness;
 
 Bytes TinyMovie() { return ReadFileBytes(FixturePath("tiny.mp4")); }
 

@@ -27,6 +27,8 @@ void BindResources(engine::lua::Binder& binder);
 void BindScriptHost(engine::lua::Binder& binder);
 // DepthGameMgr, UIDepth, UIDebug, UIComponent, UIInterface (UiLayerBindings.cpp).
 void BindUiLayers(engine::lua::Binder& binder);
+// AudioSource, VideoPlayer, AudioGameMgr, LangGameMgr and the language components (MediaBindings.cpp).
+void BindMedia(engine::lua::Binder& binder);
 
 // The running application; throws when scripts run without one (a bare state in a tool).
 engine::App& CurrentApp();

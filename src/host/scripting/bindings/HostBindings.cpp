@@ -27,6 +27,7 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindResources(binder);
     bindings::BindScriptHost(binder);
     bindings::BindUiLayers(binder);
+    bindings::BindMedia(binder);
 }
 
 } // namespace skiff::host
