@@ -31,8 +31,8 @@ void AudioGameMgr::PlayVideo(const std::string& path, std::function<void()> call
     // be shown.
     auto source = assets->LoadAsset<TemplateAsset>(VIDEO_TEMPLATE);
     if (source == nullptr) {
-        engine::Log::Error("AudioGameMgr: '" + std::string(VIDEO_TEMPLATE) + "' is not a template, the video '" +
-                           path + "' cannot be shown");
+        engine::Log::Error("AudioGameMgr: '" + std::string(VIDEO_TEMPLATE) + "' is not a template, the video '" + path +
+                           "' cannot be shown");
         return;
     }
     DepthGameMgr* depth = MgrUtil::GetDepthGameMgr();

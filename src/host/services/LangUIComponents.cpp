@@ -56,9 +56,8 @@ void LangUIImage::Awake() {
     langImage = engine::Ref<engine::Image>(image);
     if (image == nullptr) return;
     auto picture = LoadLanguageVariant<engine::Sprite>(
-        "ModImage/" + module + "/" + sprite, [](AssetGameMgr& assets, const std::string& path) {
-            return assets.LoadSprite(path);
-        });
+        "ModImage/" + module + "/" + sprite,
+        [](AssetGameMgr& assets, const std::string& path) { return assets.LoadSprite(path); });
     image->SetSprite(picture);
     image->SetNativeSize();
 }
@@ -73,9 +72,8 @@ void LangUITexture::Awake() {
     langImage = engine::Ref<engine::RawImage>(image);
     if (image == nullptr) return;
     auto picture = LoadLanguageVariant<engine::Texture>(
-        "RawImage/" + folder + "/" + name, [](AssetGameMgr& assets, const std::string& path) {
-            return assets.LoadTexture(path);
-        });
+        "RawImage/" + folder + "/" + name,
+        [](AssetGameMgr& assets, const std::string& path) { return assets.LoadTexture(path); });
     image->SetTexture(picture);
     image->SetNativeSize();
 }

@@ -50,7 +50,8 @@ void MovieScreen::FitPicture() {
     engine::RectTransform* picture = mPicture.Get();
     if (player == nullptr || picture == nullptr || player->Width() <= 0 || player->Height() <= 0) return;
     engine::Vector2 screen = engine::UiSystem::Of(GetApp()).ScreenSize();
-    float scale = std::min(screen.x / static_cast<float>(player->Width()), screen.y / static_cast<float>(player->Height()));
+    float scale =
+        std::min(screen.x / static_cast<float>(player->Width()), screen.y / static_cast<float>(player->Height()));
     picture->SetAnchorMin({0.5f, 0.5f});
     picture->SetAnchorMax({0.5f, 0.5f});
     picture->SetAnchoredPosition({0, 0});

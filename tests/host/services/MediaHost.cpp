@@ -53,7 +53,8 @@ void WriteContent(const fs::path& root, VideoTemplate variant) {
     WriteFile(root / "Audio/Loop/wind.wav", Sound(0.4));
     WriteFile(root / "Video/VideoPlayer.prefab",
               variant == VideoTemplate::WithPlayer ? PLAYER_TEMPLATE : PLAYERLESS_TEMPLATE);
-    WriteFile(root / "Video/tiny.mp4", ReadFileBytes(std::string(SKIFF_SOURCE_DIR) + "/tests/engine/media/fixtures/tiny.mp4"));
+    WriteFile(root / "Video/tiny.mp4",
+              ReadFileBytes(std::string(SKIFF_SOURCE_DIR) + "/tests/engine/media/fixtures/tiny.mp4"));
     WriteFile(root / "Video/broken.mp4", MakeMp4(1000, 1000, 32, 24));
     auto grey = [](int, int) { return engine::Color32{128, 128, 128, 255}; };
     WriteFile(root / "ModImage/shop/title_FR.png", MakePng(6, 4, grey));
@@ -89,7 +90,9 @@ MediaHostTest::~MediaHostTest() {
     engine::AssetPool::UnloadAll();
     GameConst::GameState = false;
     GameConst::LogState = true;
-    GameConfig::Set(std::vector<std::string>{});
+    // The store keeps keys for the process; the language tests' keys read as unset again.
+    GameConfig::Add("KOLTALANG", "");
+    GameConfig::Add("DEFAULTLANG", "");
 }
 
 void MediaHostTest::Launch(VideoTemplate variant) {

@@ -78,8 +78,7 @@ void BindAudio(engine::lua::Binder& binder) {
         .Method("PlayMusic", [](AudioGameMgr& self, const std::string& path) { self.PlayMusic(path); })
         .Method("PlayMusic", [](AudioGameMgr& self, const std::string& path, float v) { self.PlayMusic(path, v); })
         .Method("PlayMusicSet", [](AudioGameMgr& self, const std::string& set) { self.PlayMusicSet(set); })
-        .Method("PlayMusicSet",
-                [](AudioGameMgr& self, const std::string& set, float v) { self.PlayMusicSet(set, v); })
+        .Method("PlayMusicSet", [](AudioGameMgr& self, const std::string& set, float v) { self.PlayMusicSet(set, v); })
         .Method("PauseMusic", &AudioGameMgr::PauseMusic)
         .Method("StopMusic", &AudioGameMgr::StopMusic)
         .Method("BackMusic", &AudioGameMgr::BackMusic)
