@@ -59,9 +59,9 @@ TEST_F(MovieScreenTest, ATouchCancelsTheMovie) {
 }
 
 TEST_F(MovieScreenTest, MoviesComeFromThePackageOrTheBundlesAndUnknownOnesAreLogged) {
-    skiff::testing::WriteFile(mRoot / "package" / "Movies" / "intro.mp4",
-                              engine::testing::ReadFileBytes(std::string(SKIFF_SOURCE_DIR) +
-                                                             "/tests/engine/media/fixtures/tiny.mp4"));
+    skiff::testing::WriteFile(
+        mRoot / "package" / "Movies" / "intro.mp4",
+        engine::testing::ReadFileBytes(std::string(SKIFF_SOURCE_DIR) + "/tests/engine/media/fixtures/tiny.mp4"));
     Util::PlayMovie("Movies/intro.mp4");
     ASSERT_NE(Shown(), nullptr);
     Shown()->Cancel();
