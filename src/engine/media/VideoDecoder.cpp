@@ -9,12 +9,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace skiff::engine {
 
@@ -86,6 +88,10 @@ VideoDecoder::~VideoDecoder() = default;
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr<const std::vector<uint8_t>> bytes,
                                                          int audioFrequency) {
+    // FFmpeg's own reports of damaged packets would flood standard error; what matters reaches our log as
+    // this decoder's errors.
+    static std::once_flag quietLibrary;
+    std::call_once(quietLibrary, [] { av_log_set_level(AV_LOG_FATAL); });
     if (bytes == nullptr || bytes->empty()) return MakeError("no movie bytes");
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
@@ -196,22 +202,32 @@ VideoDecoder::Step VideoDecoder::Next(const AudioSink& audio) {
     }
 }
 
-void VideoDecoder::ConvertPicture() {
+void VideoDecoder::ConvertPicture(std::span<Color32> target) {
     Impl& self = *mImpl;
     AVFrame* frame = self.frame;
-    if (frame->data[0] == nullptr) return;
+    if (frame->data[0] == nullptr || target.size() != static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight))
+        return;
     // A stream may change its size mid-way; the picture is scaled to the size announced at the start.
     if (frame->width < 1 || frame->height < 1 || frame->width > MAX_PICTURE_SIDE || frame->height > MAX_PICTURE_SIDE)
         return;
     self.scaler =
         sws_getCachedContext(self.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                             mWidth, mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                             mWidth, mHeight, AV_PIX_FMT_RGBA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (self.scaler == nullptr) return;
-    // Writing from the last row with a negative stride turns the top-down picture into bottom-up rows.
-    uint8_t* rows[4] = {reinterpret_cast<uint8_t*>(mPixels.data() + static_cast<size_t>(mHeight - 1) * mWidth), nullptr,
-                        nullptr, nullptr};
-    int strides[4] = {-mWidth * 4, 0, 0, 0};
-    sws_scale(self.scaler, frame->data, frame->linesize, 0, frame->height, rows, strides);
+    // Reading the source from its last row up (negative strides, as FFmpeg's own vertical flip does)
+    // writes the picture bottom row first, the texture's layout, in the converter's fast path.
+    const uint8_t* planes[4] = {};
+    int planeStrides[4] = {};
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    for (int plane = 0; plane < 4 && frame->data[plane] != nullptr; ++plane) {
+        int shift = (plane == 1 || plane == 2) && layout != nullptr ? layout->log2_chroma_h : 0;
+        int rows = AV_CEIL_RSHIFT(frame->height, shift);
+        planes[plane] = frame->data[plane] + static_cast<ptrdiff_t>(frame->linesize[plane]) * (rows - 1);
+        planeStrides[plane] = -frame->linesize[plane];
+    }
+    uint8_t* rows[4] = {reinterpret_cast<uint8_t*>(target.data()), nullptr, nullptr, nullptr};
+    int strides[4] = {mWidth * 4, 0, 0, 0};
+    sws_scale(self.scaler, planes, planeStrides, 0, frame->height, rows, strides);
 }
 
 void VideoDecoder::DecodeAudioPacket(const AudioSink& audio, bool flush) {

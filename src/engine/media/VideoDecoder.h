@@ -43,7 +43,10 @@ public:
     // Decodes up to the next picture and holds it, handing any sound met on the way to `audio`.
     Step Next(const AudioSink& audio);
     // Converts the held picture into Pixels(); a picture that will be skipped need not be converted.
-    void ConvertPicture();
+    void ConvertPicture() { ConvertPicture(mPixels); }
+    // Converts it straight into `target` (Width() * Height() pixels, bottom row first, a texture's
+    // layout); nothing for a target of another size.
+    void ConvertPicture(std::span<Color32> target);
     // Seconds of the picture last returned.
     double PictureTime() const { return mPictureTime; }
     // Width() * Height() pixels, bottom row first; the last converted picture.

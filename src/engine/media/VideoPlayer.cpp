@@ -185,18 +185,13 @@ void VideoPlayer::AdvancePictures(double until) {
         if (mNextPicture > until + TIME_SLACK) return;
         mHavePending = false;
         ++mFramesShown;
-        if (mNextPicture + period > until + TIME_SLACK) {
-            mDecoder->ConvertPicture();
-            ShowPicture();
-        }
+        if (mNextPicture + period > until + TIME_SLACK) ShowPicture();
     }
 }
 
+// Converts the picture straight into the texture, so a picture costs one conversion and no copy.
 void VideoPlayer::ShowPicture() {
-    auto pixels = mDecoder->Pixels();
-    auto target = mTexture->MutablePixels();
-    if (pixels.size() != target.size()) return;
-    std::copy(pixels.begin(), pixels.end(), target.begin());
+    mDecoder->ConvertPicture(mTexture->MutablePixels());
     mTexture->Apply();
 }
 
