@@ -24,7 +24,7 @@ public:
     // The summed heights of the active rows plus heigthOffset (at least firstHight with elideFirst).
     float RecoknHight() const; // sic
     float RecoknWidth() const; // sic
-    void Caculate(); // sic
+    void Caculate();           // sic
     void Resetting();
 
 protected:

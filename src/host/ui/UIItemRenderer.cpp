@@ -2,6 +2,7 @@
 #include "host/ui/UIItemRenderer.h"
 
 #include "engine/lua/Convert.h"
+#include "engine/lua/ScriptValue.h"
 #include "host/ui/ListenerSupport.h"
 
 namespace skiff::host {
@@ -16,7 +17,10 @@ void UIItemRenderer::Start() {
 void UIItemRenderer::CommitData() {
     if (!onCommit) return;
     engine::lua::ScriptFunction call = onCommit;
-    ReportScriptCall(call.Call(&GetScreenObject(), mData), *this, "onCommit");
+    // Data set by scripts is a script value; anything else reaches the script as nil.
+    const auto* value = std::any_cast<engine::lua::ScriptValue>(&mData);
+    ReportScriptCall(call.Call(&GetScreenObject(), value != nullptr ? *value : engine::lua::ScriptValue()), *this,
+                     "onCommit");
 }
 
 void UIItemRenderer::OnDestroy() {

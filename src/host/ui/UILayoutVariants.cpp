@@ -217,8 +217,7 @@ int UILayoutTiled::Rows(int count) const {
 
 int UILayoutTiled::CalculateChindrenCount() const {
     if (W() <= 0 || H() <= 0 || Limit() <= 0) return 0;
-    const int lines =
-        mVertical ? CeilCount(ViewportHeight(), H()) : CeilCount(ViewportWidth(), W());
+    const int lines = mVertical ? CeilCount(ViewportHeight(), H()) : CeilCount(ViewportWidth(), W());
     return Limit() * (std::max(lines, 0) + 1);
 }
 

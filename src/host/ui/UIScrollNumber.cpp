@@ -63,7 +63,8 @@ void UIScrollNumber::Play(const std::string& result, std::function<void()> callb
         .Tweens()
         .To<float>([target] { return target ? target->AnchoredPosition().y : 0.0f; },
                    [target](float y) {
-                       if (RectTransform* rect = target.Get()) rect->SetAnchoredPosition({rect->AnchoredPosition().x, y});
+                       if (RectTransform* rect = target.Get())
+                           rect->SetAnchoredPosition({rect->AnchoredPosition().x, y});
                    },
                    travel, time)
         .SetEase(ease)

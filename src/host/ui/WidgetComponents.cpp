@@ -40,15 +40,14 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
         {Field("spacing", &UILayoutVertical::spacing), Field("cellHeight", &UILayoutVertical::cellHeight)}));
     registry.Register<UILayoutHorizontal>(LayoutFields(
         {Field("spacing", &UILayoutHorizontal::spacing), Field("cellWidth", &UILayoutHorizontal::cellWidth)}));
-    registry.Register<UILayoutVerticalTiled>(LayoutFields(
-        {Field("spacing", &UILayoutVerticalTiled::spacing), Field("cellWidth", &UILayoutVerticalTiled::cellWidth),
-         Field("cellHeight", &UILayoutVerticalTiled::cellHeight),
-         Field("columnLimit", &UILayoutVerticalTiled::columnLimit)}));
-    registry.Register<UILayoutHorizontalTiled>(LayoutFields(
-        {Field("spacing", &UILayoutHorizontalTiled::spacing),
-         Field("cellWidth", &UILayoutHorizontalTiled::cellWidth),
-         Field("cellHeight", &UILayoutHorizontalTiled::cellHeight),
-         Field("rowLimit", &UILayoutHorizontalTiled::rowLimit)}));
+    registry.Register<UILayoutVerticalTiled>(LayoutFields({Field("spacing", &UILayoutVerticalTiled::spacing),
+                                                           Field("cellWidth", &UILayoutVerticalTiled::cellWidth),
+                                                           Field("cellHeight", &UILayoutVerticalTiled::cellHeight),
+                                                           Field("columnLimit", &UILayoutVerticalTiled::columnLimit)}));
+    registry.Register<UILayoutHorizontalTiled>(LayoutFields({Field("spacing", &UILayoutHorizontalTiled::spacing),
+                                                             Field("cellWidth", &UILayoutHorizontalTiled::cellWidth),
+                                                             Field("cellHeight", &UILayoutHorizontalTiled::cellHeight),
+                                                             Field("rowLimit", &UILayoutHorizontalTiled::rowLimit)}));
     using S = UIScrollPage;
     registry.Register<UIScrollPage>({Field("currentPage", &S::currentPage),
                                      Field("nextPageThreshold", &S::nextPageThreshold),
