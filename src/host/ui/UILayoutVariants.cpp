@@ -4,6 +4,7 @@
 #include "engine/ui/ScrollView.h"
 #include "host/ui/UILayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace skiff::host {
@@ -21,6 +22,23 @@ void AnchorContent(RectTransform* content, Vector2 anchor) {
     content->SetAnchorMin(anchor);
     content->SetAnchorMax(anchor);
     content->SetPivot(anchor);
+}
+
+// How many spans of 2 x extents a cell `distance` outside the band [-extents, extents] must jump to get
+// back into it. A list scrolled further than one span in one change (a fast glide, a rolling number's
+// tween) leaves its cells that far behind, and moving them only one span would leave the view empty.
+int SpansOutside(float distance, float extents) {
+    if (!(extents > 0)) return 0;
+    const double spans = std::ceil((std::fabs(static_cast<double>(distance)) - extents) / (2.0 * extents));
+    return spans < 1 ? 1 : spans > 1e9 ? 1000000000 : static_cast<int>(spans);
+}
+
+// The most spans a cell at `from` may jump towards `limit` (exclusive when `open`) while staying inside.
+int SpansAllowed(float from, float limit, float extents, bool open) {
+    if (!(extents > 0)) return 0;
+    const double room = std::fabs(static_cast<double>(limit) - from) / (2.0 * extents);
+    double spans = open ? std::ceil(room) - 1 : std::floor(room);
+    return spans < 0 ? 0 : spans > 1e9 ? 1000000000 : static_cast<int>(spans);
 }
 
 } // namespace
@@ -80,11 +98,13 @@ void UILayoutVertical::UpdateContent() {
         const float distance = at.y - center.y - Step() * 0.5f;
         float moved = at.y;
         if (distance < -extents) {
-            moved = at.y + 2 * extents;
-            if (moved > 0) continue;
+            const int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.y, 0, extents, false));
+            if (spans < 1) continue;
+            moved = at.y + 2 * extents * static_cast<float>(spans);
         } else if (distance > extents) {
-            moved = at.y - 2 * extents;
-            if (moved <= end) continue;
+            const int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.y, end, extents, true));
+            if (spans < 1) continue;
+            moved = at.y - 2 * extents * static_cast<float>(spans);
         } else {
             continue;
         }
@@ -164,11 +184,13 @@ void UILayoutHorizontal::UpdateContent() {
         const float distance = at.x - center.x + Step() * 0.5f;
         float moved = at.x;
         if (distance < -extents) {
-            moved = at.x + 2 * extents;
-            if (moved >= end) continue;
+            const int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.x, end, extents, true));
+            if (spans < 1) continue;
+            moved = at.x + 2 * extents * static_cast<float>(spans);
         } else if (distance > extents) {
-            moved = at.x - 2 * extents;
-            if (moved < 0) continue;
+            const int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.x, 0, extents, false));
+            if (spans < 1) continue;
+            moved = at.x - 2 * extents * static_cast<float>(spans);
         } else {
             continue;
         }
@@ -277,27 +299,37 @@ void UILayoutTiled::ResetContent() {
 bool UILayoutTiled::MoveAcross(RectTransform& cell, float extents, Vector2 center) {
     const Vector2 at = cell.AnchoredPosition();
     Vector2 moved = at;
+    const float span = 2 * extents;
     if (mVertical) {
         const float distance = at.y - center.y - H() * 0.5f;
         if (distance < -extents) {
-            moved.y = at.y + 2 * extents;
-            if (moved.y > 0) return false;
+            const int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.y, 0, extents, false));
+            if (spans < 1) return false;
+            moved.y = at.y + span * static_cast<float>(spans);
         } else if (distance > extents) {
-            moved.y = at.y - 2 * extents;
-            if (moved.y <= -H() * static_cast<float>(Rows(mDataCount)) || CalculateIndex(moved) >= mDataCount)
-                return false;
+            const float end = -H() * static_cast<float>(Rows(mDataCount));
+            int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.y, end, extents, true));
+            // A cell of the last row's empty places stays where it is, as it would for one span.
+            while (spans >= 1 && CalculateIndex({at.x, at.y - span * static_cast<float>(spans)}) >= mDataCount)
+                spans -= 1;
+            if (spans < 1) return false;
+            moved.y = at.y - span * static_cast<float>(spans);
         } else {
             return false;
         }
     } else {
         const float distance = at.x - center.x + W() * 0.5f;
         if (distance < -extents) {
-            moved.x = at.x + 2 * extents;
-            if (moved.x >= W() * static_cast<float>(Rows(mDataCount)) || CalculateIndex(moved) >= mDataCount)
-                return false;
+            const float end = W() * static_cast<float>(Rows(mDataCount));
+            int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.x, end, extents, true));
+            while (spans >= 1 && CalculateIndex({at.x + span * static_cast<float>(spans), at.y}) >= mDataCount)
+                spans -= 1;
+            if (spans < 1) return false;
+            moved.x = at.x + span * static_cast<float>(spans);
         } else if (distance > extents) {
-            moved.x = at.x - 2 * extents;
-            if (moved.x < 0) return false;
+            const int spans = std::min(SpansOutside(distance, extents), SpansAllowed(at.x, 0, extents, false));
+            if (spans < 1) return false;
+            moved.x = at.x - span * static_cast<float>(spans);
         } else {
             return false;
         }

@@ -1,12 +1,13 @@
 // The virtualised layouts driven by the wheel through the real event system: a screenful plus one row of
 // cells for 1,000 items in each geometry, every visible item filled at every frame and each index asked
 // for once per pass; the placement edge cases; and bad geometry or missing parts.
-#include "engine/ui/ScrollView.h"
 #include "host/ui/UILayout.h"
+#include "engine/ui/ScrollView.h"
 #include "host/ui/WidgetScene.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -146,12 +147,23 @@ TEST_P(UILayoutScrollTest, ThousandItemsScrolledDownAndBackKeepAScreenfulOfCells
 }
 
 Geometry Vertical() {
-    return {"vertical", [](ListScene& s) -> UILayout& { return s.Make<UILayoutVertical>(); }, {0, -4}, 5, 400, 100,
-            0, 100, 1, true};
+    return {"vertical", [](ListScene& s) -> UILayout& { return s.Make<UILayoutVertical>(); },
+            {0, -4},    5,
+            400,        100,
+            0,          100,
+            1,          true};
 }
 Geometry Horizontal() {
-    return {"horizontal", [](ListScene& s) -> UILayout& { return s.Make<UILayoutHorizontal>(); }, {0, 4}, 5, 100,
-            400, 100, 0, 1, false};
+    return {"horizontal",
+            [](ListScene& s) -> UILayout& { return s.Make<UILayoutHorizontal>(); },
+            {0, 4},
+            5,
+            100,
+            400,
+            100,
+            0,
+            1,
+            false};
 }
 Geometry VerticalGrid() {
     return {"vertical grid",
@@ -161,7 +173,14 @@ Geometry VerticalGrid() {
                 layout.spacing = {10, 10};
                 return layout;
             },
-            {0, -4}, 15, 100, 100, 110, 110, 3, true};
+            {0, -4},
+            15,
+            100,
+            100,
+            110,
+            110,
+            3,
+            true};
 }
 Geometry HorizontalGrid() {
     return {"horizontal grid",
@@ -171,7 +190,14 @@ Geometry HorizontalGrid() {
                 layout.spacing = {10, 10};
                 return layout;
             },
-            {0, 4}, 15, 100, 100, 110, 110, 3, false};
+            {0, 4},
+            15,
+            100,
+            100,
+            110,
+            110,
+            3,
+            false};
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, UILayoutScrollTest,
@@ -217,6 +243,22 @@ TEST(UILayoutTest, TheTopCellWrapsOnlyOnceTheListHasScrolledPastOneStep) {
     scene.Wheel(VIEW_CENTRE, {0, -1});
     EXPECT_FLOAT_EQ(top->AnchoredPosition().y, -500);
     EXPECT_EQ(scene.asked, (std::vector<int>{6}));
+}
+
+TEST(UILayoutTest, AJumpOfManySpansInOneChangeStillFillsTheView) {
+    ListScene scene;
+    auto& layout = scene.Make<UILayoutVertical>();
+    layout.SetItemRenderer(scene.cellTemplate);
+    layout.SetDataCount(100);
+    scene.harness.RunFrames(1);
+    scene.Wheel(VIEW_CENTRE,
+                {0, -50}); // 1,000 units: items 11 to 14 fill the view; 10, just above, is still in the band
+    std::vector<int> shown;
+    for (const auto& cell : layout.Cells()) shown.push_back(scene.filled[&cell->GetScreenObject()]);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<int>{10, 11, 12, 13, 14}));
+    for (const auto& cell : layout.Cells())
+        EXPECT_FLOAT_EQ(cell->AnchoredPosition().y, -100.0f * float(scene.filled[&cell->GetScreenObject()] - 1));
 }
 
 TEST(UILayoutTest, AGridOfSevenItemsInThreeColumnsHasThreeRows) {

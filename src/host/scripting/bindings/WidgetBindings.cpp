@@ -147,7 +147,9 @@ void BindLists(engine::lua::Binder& binder) {
         .Method("MoveToPage", &S::MoveToPage)
         .Method("OnBeginDrag", [](S& self, engine::PointerEventData& data) { self.OnBeginDrag(data); })
         .Method("OnEndDrag", [](S& self, engine::PointerEventData& data) { self.OnEndDrag(data); });
-    binder.Class<UIScrollRect>("UIScrollRect").Base<engine::ScrollView>().Method("SetPosition", &UIScrollRect::SetPosition);
+    binder.Class<UIScrollRect>("UIScrollRect")
+        .Base<engine::ScrollView>()
+        .Method("SetPosition", &UIScrollRect::SetPosition);
     using C = UIContentSize;
     auto target = RefProperty(&C::targetRect);
     auto start = RefProperty(&C::startRect);
