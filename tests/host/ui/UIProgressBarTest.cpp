@@ -1,11 +1,11 @@
 // The progress bar's four directions and inset, clamping, the caption's number form, the slide and its
 // interruption, and an empty or inverted range; the rolling number's strip, travel and single callback.
+#include "host/ui/UIProgressBar.h"
+#include "WidgetScene.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "host/ui/UILayout.h"
-#include "host/ui/UIProgressBar.h"
 #include "host/ui/UIScrollNumber.h"
-#include "WidgetScene.h"
 
 #include <gtest/gtest.h>
 
