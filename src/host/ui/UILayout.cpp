@@ -184,6 +184,30 @@ Vector2 UILayout::CalculateCenter() const {
     const Vector2 pivot = view->Pivot();
     const float w = rect.width;
     const float h = rect.height;
+    // The common tree keeps the content a plain (unrotated, unscaled) descendant of the viewport: the
+    // viewport's space then differs from the content's by the offsets on the way down, and the centre is
+    // found without building world matrices, which this runs for on every scroll change.
+    Vector2 offset{};
+    bool plain = true;
+    const engine::Transform* node = content;
+    for (; node != nullptr && node != view; node = node->Parent()) {
+        const engine::Quaternion rotation = node->LocalRotation();
+        const Vector3 scale = node->LocalScale();
+        if (rotation.x != 0 || rotation.y != 0 || rotation.z != 0 || scale.x != 1 || scale.y != 1) {
+            plain = false;
+            break;
+        }
+        if (node == content && node->Parent() == view) {
+            // A direct child is placed in the viewport rectangle already at hand.
+            const Vector2 anchorMin = content->AnchorMin();
+            const Vector2 anchor = anchorMin + (content->AnchorMax() - anchorMin).Scale(content->Pivot());
+            offset = offset + rect.Min() + anchor.Scale(rect.Size()) + content->AnchoredPosition();
+            continue;
+        }
+        const Vector3 local = node->LocalPosition();
+        offset = offset + Vector2{local.x, local.y};
+    }
+    if (plain && node == view) return Vector2{w * (0.5f - pivot.x), h * (0.5f - pivot.y)} - offset;
     const Vector3 topLeft{-w * pivot.x, h * (1 - pivot.y), 0};
     const Vector3 bottomRight{w * (1 - pivot.x), -h * pivot.y, 0};
     const Vector3 a = content->InverseTransformPoint(view->TransformPoint(topLeft));

@@ -1,11 +1,11 @@
 // The pager driven by real drags: page flips at and around the threshold and their callbacks, jumps to
 // pages, the absolute mode; the content sizer's sums; the endless scroller's wrap; UIScrollRect's axis.
+#include "host/ui/UIScrollPage.h"
+#include "WidgetScene.h"
 #include "engine/ui/ScrollView.h"
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIInfiniteScroller.h"
-#include "host/ui/UIScrollPage.h"
 #include "host/ui/UIScrollRect.h"
-#include "WidgetScene.h"
 
 #include <gtest/gtest.h>
 
