@@ -1,7 +1,12 @@
 // The run and demo commands.
 #include "RunCommand.h"
+#include "RunPictures.h"
 
+#include "engine/device/DesktopNativeActivity.h"
+#include "engine/device/InputScript.h"
+#include "engine/device/NativeActivityHost.h"
 #include "engine/media/AudioSystem.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
 
@@ -18,6 +23,10 @@ struct RunArguments {
     host::LaunchOptions launch;
     std::optional<int> frames;
     bool dumpUi = false;
+    std::string inputFile;
+    std::string nativeFile; // the native stand-in's scripted replies (Lua or JSON)
+    std::optional<std::string> screenshot;
+    bool window = false;
     std::string audioOut; // a WAV file of everything the run plays
 };
 
@@ -54,6 +63,20 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             }
             parsed.launch.screenWidth = width;
             parsed.launch.screenHeight = height;
+        } else if (argument == "--input") {
+            const std::string* file = value();
+            if (file == nullptr) {
+                std::fprintf(stderr, "skiff run: --input needs a FILE of timed input\n");
+                return std::nullopt;
+            }
+            parsed.inputFile = *file;
+        } else if (argument == "--native") {
+            const std::string* file = value();
+            if (file == nullptr) {
+                std::fprintf(stderr, "skiff run: --native needs a Lua or JSON file of replies\n");
+                return std::nullopt;
+            }
+            parsed.nativeFile = *file;
         } else if (argument == "--audio-out") {
             const std::string* file = value();
             if (file == nullptr || file->empty()) {
@@ -63,6 +86,15 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             parsed.audioOut = *file;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
+        } else if (argument == "--screenshot") {
+            const std::string* file = value();
+            if (file == nullptr || file->empty()) {
+                std::fprintf(stderr, "skiff run: --screenshot needs a FILE.png\n");
+                return std::nullopt;
+            }
+            parsed.screenshot = *file;
+        } else if (argument == "--window") {
+            parsed.window = true;
         } else if (!argument.empty() && argument[0] == '-') {
             std::fprintf(stderr, "skiff run: unknown option '%s'\n", argument.c_str());
             return std::nullopt;
@@ -85,7 +117,34 @@ int Run(const RunArguments& arguments) {
         std::fprintf(stderr, "skiff run: package folder '%s' does not exist\n", arguments.launch.package.c_str());
         return 2;
     }
+    // The input file is read first, so a broken one stops the run before anything starts.
+    std::optional<engine::InputScript> input;
+    if (!arguments.inputFile.empty()) {
+        auto script =
+            engine::InputScript::Load(arguments.inputFile, arguments.launch.screenWidth, arguments.launch.screenHeight);
+        if (!script) {
+            std::fprintf(stderr, "skiff run: %s\n", script.ErrorText().c_str());
+            return 2;
+        }
+        input = std::move(script).Value();
+    }
+    // A bad replies file stops the run before anything starts, with the file's fault.
+    std::shared_ptr<engine::NativeActivity> activity;
+    if (!arguments.nativeFile.empty()) {
+        auto responder = engine::LoadNativeResponder(arguments.nativeFile);
+        if (!responder) {
+            std::fprintf(stderr, "skiff run: --native: %s\n", responder.ErrorText().c_str());
+            return 2;
+        }
+        activity = std::make_shared<engine::DesktopNativeActivity>(std::move(responder).Value());
+    }
     host::HostApplication application(arguments.launch);
+    if (activity != nullptr) application.GetApp().Extension<engine::NativeActivityHost>().SetActivity(activity);
+    RunPictures pictures(application.GetApp(), arguments.window);
+    // A window plays its sound through the machine's audio device when one opens; headless, the frame
+    // clock mixes it.
+    if (arguments.window) engine::AudioSystem::Of(application.GetApp()).OpenDevice();
+    if (pictures.Failed()) return 1;
     if (!arguments.audioOut.empty()) {
         // Written as the frames mix it, and finished when the application goes.
         auto capture = engine::AudioSystem::Of(application.GetApp()).StartCapture(arguments.audioOut);
@@ -95,12 +154,20 @@ int Run(const RunArguments& arguments) {
         }
     }
     if (!application.Launch()) return 1;
+    std::optional<engine::InputScriptPlayer> player;
+    if (input) {
+        // Injected input reaches the UI even before any canvas asks for it.
+        engine::EventSystem::Of(application.GetApp());
+        player.emplace(application.GetApp(), std::move(*input));
+    }
     if (arguments.frames) {
-        application.RunFrames(*arguments.frames);
+        for (int frame = 0; frame < *arguments.frames && !application.GetApp().QuitRequested() && pictures.RunFrame();
+             ++frame) {}
     } else {
-        while (!application.GetApp().QuitRequested()) application.RunFrames(1);
+        while (!application.GetApp().QuitRequested() && pictures.RunFrame()) {}
     }
     if (arguments.dumpUi) std::fputs(engine::DumpUiTree(application.GetApp().GetWorld()).c_str(), stdout);
+    if (arguments.screenshot) return pictures.WriteScreenshot(*arguments.screenshot);
     return 0;
 }
 
@@ -109,9 +176,10 @@ int Run(const RunArguments& arguments) {
 int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
-        std::fprintf(
-            stderr,
-            "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] [--audio-out FILE.wav]\n");
+        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] "
+                             "[--screenshot FILE.png] [--window] [--input FILE] [--native FILE] "
+                             "[--audio-out FILE.wav]\n");
+
         return 2;
     }
     return Run(*parsed);

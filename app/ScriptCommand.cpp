@@ -3,6 +3,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/lua/ScriptFunction.h"
+#include "engine/render/RenderService.h"
 #include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/HostApplication.h"
@@ -135,6 +136,8 @@ public:
         : mArguments(arguments), mApplication(options), mDeadline(Clock::now() + ToDuration(arguments.seconds)) {}
 
     int Run() {
+        // Content tests look at the screen (SkiffScreen), so frames are drawn headless where GL exists.
+        engine::RenderService::Of(mApplication.GetApp()).StartHeadless();
         if (!mApplication.Launch()) return Fail("the host does not launch (the built-in first scene is missing)");
         // The first frame starts the application: splash, preload screen, managers.
         mApplication.RunFrames(1);
@@ -154,8 +157,8 @@ private:
 
     int StartWithoutBoot(host::LuaGameMgr& lua) {
         // The boot manager started at its wake-up; without a package there is nothing for it to do, and it
-        // must never send a second "Startup" later.
-        host::AppFacade::Instance().RemoveManager<host::MainGameMgr>();
+        // must never send a second "Startup" later. It stays registered: scripts reach it as in a real run.
+        if (auto* boot = host::AppFacade::Instance().GetManager<host::MainGameMgr>()) boot->StopAllRoutines();
         fs::path file = fs::absolute(mArguments.file);
         std::vector<std::string> folders{file.parent_path().string(), fs::current_path().string()};
         if (fs::is_directory(SYSTEM_LUA_FOLDER)) folders.emplace_back(SYSTEM_LUA_FOLDER);

@@ -30,12 +30,15 @@ constexpr int PICTURES = 60;
 
 // Two seconds of 1280x720 test pattern at 30 pictures per second.
 std::shared_ptr<const std::vector<uint8_t>> MakeClip(std::string& path) {
-    path = (std::filesystem::temp_directory_path() / ("skiff-bench-720p-" + std::to_string(::getpid()) + ".mp4")).string();
-    std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -frames:v " +
-                          std::to_string(PICTURES) + " -c:v libx264 -preset veryfast -pix_fmt yuv420p " + path;
+    path =
+        (std::filesystem::temp_directory_path() / ("skiff-bench-720p-" + std::to_string(::getpid()) + ".mp4")).string();
+    std::string command =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -frames:v " +
+        std::to_string(PICTURES) + " -c:v libx264 -preset veryfast -pix_fmt yuv420p " + path;
     if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg could not make the clip");
     std::ifstream file(path, std::ios::binary);
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    auto bytes =
+        std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/assets/BundleDescription.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/Shader.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/VideoClip.h"
 #include "host/resources/AssetBundleNaming.h"
@@ -39,6 +40,7 @@ std::optional<std::string_view> TypeOfExtension(std::string_view path) {
         {"json", "text"},
         {"lua", "text"},
         {"mat", engine::Material::TYPE_NAME},
+        {"shader", engine::Shader::TYPE_NAME},
         {"wav", engine::AudioClip::TYPE_NAME},
         {"ogg", engine::AudioClip::TYPE_NAME},
         {"mp3", engine::AudioClip::TYPE_NAME},
@@ -183,7 +185,7 @@ private:
         auto type = TypeOfExtension(assetPath);
         if (!type) {
             Fail("'" + file.path +
-                 "': no asset type for this extension (png jpg jpeg txt bytes json lua mat wav ogg mp3 "
+                 "': no asset type for this extension (png jpg jpeg txt bytes json lua mat shader wav ogg mp3 "
                  "mp4 mov ttf otf prefab)");
             return;
         }
@@ -230,7 +232,7 @@ private:
 // ---- Checking one file ----
 
 // Decodes the payload as the runtime's loader would; fills in the facts writing needs.
-std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> bytes) {
+std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> bytes, TemplateCheck& templates) {
     std::string objectName(host::AssetNameOf(asset.name));
     auto problem = [](const std::string& text) { return std::optional<std::string>(text); };
     if (asset.type == engine::Texture::TYPE_NAME) {
@@ -241,12 +243,16 @@ std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> byt
     } else if (asset.type == host::TemplateAsset::TYPE_NAME) {
         auto parsed = host::TemplateAsset::ParseBytes(bytes, objectName);
         if (!parsed) return problem(parsed.ErrorText());
+        if (auto refused = templates.Check(*parsed.Value())) return problem(*refused);
         host::ForEachAssetReference(parsed.Value()->Json(), [&](const host::AssetReference& reference) {
             asset.references.push_back(reference);
         });
     } else if (asset.type == engine::Material::TYPE_NAME) {
         auto material = engine::Material::Parse(bytes, objectName);
         if (!material) return problem(material.ErrorText());
+    } else if (asset.type == engine::Shader::TYPE_NAME) {
+        auto shader = engine::Shader::Parse(bytes, objectName);
+        if (!shader) return problem(shader.ErrorText());
     } else if (asset.type == engine::AudioClip::TYPE_NAME) {
         auto clip = engine::AudioClip::Load(std::move(bytes), objectName);
         if (!clip) return problem(clip.ErrorText());
@@ -288,7 +294,7 @@ PackPlan PlanPack(const fs::path& contentDir, std::string_view bundleExtension) 
     return plan;
 }
 
-void CheckAssets(PackPlan& plan, std::ostream& out) {
+void CheckAssets(PackPlan& plan, std::ostream& out, TemplateCheck& templates) {
     size_t total = plan.assets.size() + plan.looseFiles.size();
     Progress progress(out, "pack: checked", total);
     size_t done = 0;
@@ -300,7 +306,7 @@ void CheckAssets(PackPlan& plan, std::ostream& out) {
             plan.errors.push_back("'" + asset.sourcePath + "': " + error);
             continue;
         }
-        if (auto problem = Inspect(asset, std::move(bytes)))
+        if (auto problem = Inspect(asset, std::move(bytes), templates))
             plan.errors.push_back("'" + asset.sourcePath + "': " + *problem);
     }
     for (const PlannedLooseFile& loose : plan.looseFiles) {

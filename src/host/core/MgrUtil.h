@@ -14,6 +14,7 @@ class DepthGameMgr;
 class LangGameMgr;
 class LuaGameMgr;
 class MainGameMgr;
+class NetGameMgr;
 class ThreadGameMgr;
 
 class MgrUtil {
@@ -22,6 +23,7 @@ public:
     static DepthGameMgr* GetDepthGameMgr();
     static LuaGameMgr* GetLuaGameMgr();
     static MainGameMgr* GetMainGameMgr();
+    static NetGameMgr* GetNetGameMgr();
     static ThreadGameMgr* GetThreadGameMgr();
     static LangGameMgr* GetLangGameMgr();
     static AudioGameMgr* GetAudioGameMgr();
