@@ -104,7 +104,11 @@ void DescribeMember(FieldInfo& info) {
             info.kind = FieldKind::ObjectRef;
         } else if constexpr (std::is_base_of_v<Component, Target>) {
             info.kind = FieldKind::ComponentRef;
-            info.refType = std::string(Target::TYPE_NAME);
+            // A base without a name of its own (any Graphic) accepts each of its registered kinds.
+            if constexpr (requires { Target::TYPE_NAME; })
+                info.refType = std::string(Target::TYPE_NAME);
+            else
+                info.refType = "component of the right kind";
         } else {
             info.kind = FieldKind::AssetRef;
             info.refType = std::string(Target::TYPE_NAME);

@@ -6,6 +6,7 @@
 #include "engine/object/World.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/UiSystem.h"
@@ -84,7 +85,11 @@ std::vector<Graphic*> GraphicRaycaster::Raycast(Vector2 screenPoint) const {
     return SortHits(hits);
 }
 
-void GraphicRaycaster::OnEnable() { UiSystem::Of(GetApp()).Add(*this); }
+void GraphicRaycaster::OnEnable() {
+    UiSystem::Of(GetApp()).Add(*this);
+    // Something can now be pointed at: the app's input starts reaching the UI.
+    EventSystem::Of(GetApp());
+}
 
 void GraphicRaycaster::OnDisable() { UiSystem::Of(GetApp()).Remove(*this); }
 

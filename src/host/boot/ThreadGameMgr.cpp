@@ -154,11 +154,18 @@ void ThreadGameMgr::OnExtractFile(const std::vector<std::any>& evParams) {
 void ThreadGameMgr::OnExtractStream(const std::vector<std::any>& evParams) {
     std::string destination = TextArgument(evParams, 1, Notice::EXTRACT_STREAM);
     engine::StreamingAssets package;
-    auto listing = package.List(PACKED_FOLDER);
-    if (!listing) return Fail(Notice::EXTRACT_STREAM, listing.ErrorText());
     std::vector<std::string> files;
-    for (const auto& entry : *listing)
-        if (!entry.isFolder) files.push_back(entry.name);
+    if (package.IsMissing(PACKED_FOLDER)) {
+        // A package may ship without a snapshot and leave everything to the download; that is an empty
+        // snapshot, not a failure, or the boot would wait on "Extracting files" for ever.
+        BootWarning("the package has no " + std::string(PACKED_FOLDER) +
+                    "/ folder; nothing is copied and every resource comes from the content server");
+    } else {
+        auto listing = package.List(PACKED_FOLDER);
+        if (!listing) return Fail(Notice::EXTRACT_STREAM, listing.ErrorText());
+        for (const auto& entry : *listing)
+            if (!entry.isFolder) files.push_back(entry.name);
+    }
 
     std::error_code folderError;
     std::filesystem::create_directories(destination, folderError);

@@ -5,6 +5,7 @@
 #include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/HostClasses.h"
+#include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
@@ -18,6 +19,8 @@ DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManag
 LuaGameMgr* MgrUtil::GetLuaGameMgr() { return AppFacade::Instance().GetManager<LuaGameMgr>(); }
 
 MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }
+
+NetGameMgr* MgrUtil::GetNetGameMgr() { return AppFacade::Instance().GetManager<NetGameMgr>(); }
 
 ThreadGameMgr* MgrUtil::GetThreadGameMgr() { return AppFacade::Instance().GetManager<ThreadGameMgr>(); }
 

@@ -11,9 +11,11 @@
 #include "host/core/Notice.h"
 #include "host/core/PreloadMediator.h"
 #include "host/core/PreloadView.h"
+#include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/TimerGameMgr.h"
 #include "host/services/Util.h"
 
 namespace skiff::host {
@@ -49,6 +51,8 @@ void PreloadCommand::Execute(const engine::Notification&) {
     AppFacade& facade = AppFacade::Instance();
     facade.AddManager<AssetGameMgr>();
     facade.AddManager<LuaGameMgr>();
+    facade.AddManager<TimerGameMgr>();
+    facade.AddManager<NetGameMgr>();
     facade.AddManager<ThreadGameMgr>();
     // The boot starts at the boot manager's wake-up, so it comes last.
     facade.AddManager<MainGameMgr>();
@@ -62,6 +66,7 @@ void StartupCommand::Execute(const engine::Notification&) {
     // main script) throws, and the managers after it, the preload screen and its mediator stay as they are.
     if (AssetGameMgr* assets = facade.GetManager<AssetGameMgr>()) assets->Initialize();
     if (LuaGameMgr* lua = facade.GetManager<LuaGameMgr>()) lua->Initialize();
+    if (NetGameMgr* net = facade.GetManager<NetGameMgr>()) net->Initialize();
     auto mediator = facade.RetrieveMediatorAs<PreloadMediator>(PreloadMediator::NAME);
     if (mediator != nullptr) {
         if (PreloadView* view = mediator->View()) view->GetWorld().Destroy(view->GetScreenObject());

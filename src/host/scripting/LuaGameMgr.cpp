@@ -1,7 +1,9 @@
 // The Lua runtime manager's start, restart, function look-up and pause events.
 #include "host/scripting/LuaGameMgr.h"
 
+#include "engine/device/InputEvents.h"
 #include "engine/io/Log.h"
+#include "engine/loop/App.h"
 #include "luamods/LuaModules.h"
 
 namespace skiff::host {
@@ -97,6 +99,15 @@ engine::lua::ScriptFunction LuaGameMgr::GetFunction(std::string_view name) const
     if (state == nullptr || !state->IsOpen()) return {};
     return state->GetFunction(name);
 }
+
+void LuaGameMgr::OnEnable() {
+    mPauseListenerToken =
+        engine::InputEvents::Of(GetApp()).AddPauseListener([handle = engine::Ref<LuaGameMgr>(this)](bool paused) {
+            if (LuaGameMgr* self = handle.Get()) self->OnApplicationPause(paused);
+        });
+}
+
+void LuaGameMgr::OnDisable() { engine::InputEvents::Of(GetApp()).RemovePauseListener(mPauseListenerToken); }
 
 void LuaGameMgr::OnApplicationPause(bool paused) {
     const engine::lua::ScriptFunction& handler = paused ? appPaused : appResume;

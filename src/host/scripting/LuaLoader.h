@@ -13,6 +13,8 @@
 
 namespace skiff::host {
 
+class KOLTAGAMESDK;
+
 class LuaLoader : public ScriptFileLoader {
 public:
     enum class PointerSize { Bits32, Bits64 };
@@ -29,6 +31,8 @@ public:
     std::string Prefix;
     // The asset-bundle manager, taken from the facade at construction.
     engine::Ref<AssetGameMgr> Asset;
+    // The SDK bridge, fetched (and so created) at construction when an application runs; not used otherwise.
+    engine::Ref<KOLTAGAMESDK> Adapter;
     // Why the last InitBundles registered no bundle from the list (the list did not open, was missing or
     // too large); empty when the list was read.
     std::string ListProblem;

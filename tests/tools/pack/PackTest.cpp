@@ -206,6 +206,12 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
          "'UI/broken.png': "},
         {"dangling link", [](const fs::path& c) { fs::create_symlink(c / "nowhere.png", c / "UI/gone.png"); },
          "'UI/gone.png': a link that leads nowhere"},
+        {"link out of the tree",
+         [](const fs::path& c) {
+             WriteFile(c.parent_path() / "system.png", Picture(1, 1));
+             fs::create_symlink(c.parent_path() / "system.png", c / "UI/system.png");
+         },
+         "'UI/system.png' is a link that leads out of the tree"},
         {"unknown extension", [](const fs::path& c) { WriteFile(c / "UI/a.psd", "x"); },
          "'UI/a.psd': no asset type for this extension"},
         {"bad configuration", [](const fs::path& c) { WriteFile(c / "AssetConfig.txt", "UI|1\nViews|7\n"); },
