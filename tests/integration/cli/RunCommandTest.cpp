@@ -29,11 +29,11 @@ TEST(SkiffRun, ABoundedHeadlessRunShowsThePreloadScreen) {
 }
 
 TEST(SkiffRun, AudioOutWritesWhatTheRunPlayedAsAWavFile) {
-    std::string package = ::testing::TempDir() + "/cli-audio-package";
+    skiff::test::ScratchFolder scratch;
+    std::string package = (scratch / "cli-audio-package").string();
     std::filesystem::create_directories(package);
-    std::string wav = ::testing::TempDir() + "/cli-heard.wav";
-    std::filesystem::remove(wav);
-    Outcome run = RunSkiff("run " + package + " --data " + ::testing::TempDir() + "/cli-audio-data --frames 10 " +
+    std::string wav = (scratch / "cli-heard.wav").string();
+    Outcome run = RunSkiff("run " + package + " --data " + (scratch / "cli-audio-data").string() + " --frames 10 " +
                            "--audio-out " + wav);
     EXPECT_EQ(run.status, 0) << run.output;
     // A WAV header of 44 bytes, then 16-bit stereo frames: the run's real time at 48 kHz, silent here.
