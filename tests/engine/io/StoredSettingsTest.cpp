@@ -2,6 +2,7 @@
 // process killed right after its Set, and files that are not usable databases.
 #include "engine/io/StoredSettings.h"
 #include "engine/io/Log.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,8 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
 class StoredSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "skiff-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
+        mDir = mScratch.Path();
         mPath = (mDir / "settings.db").string();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
     }
 
     std::vector<fs::path> FilesStartingWith(const std::string& prefix) const {
@@ -80,6 +75,7 @@ protected:
         return found;
     }
 
+    skiff::test::ScratchFolder mScratch;
     fs::path mDir;
     std::string mPath;
 };
