@@ -1,10 +1,10 @@
 // The run and demo commands.
 #include "RunCommand.h"
 
-#include "engine/device/InputScript.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/device/DesktopNativeActivity.h"
+#include "engine/device/InputScript.h"
 #include "engine/device/NativeActivityHost.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
 

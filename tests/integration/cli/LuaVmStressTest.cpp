@@ -82,8 +82,8 @@ TEST(LuaVmStress, TheSerializerWorkloadFinishesWithinItsBoundsOnEverySeed) {
         auto file = folder.Write("stress" + std::to_string(seed) + ".lua", script);
         // Limits far above what the work needs (a few seconds and a few hundred MB under the sanitizers),
         // so only a runaway VM reaches them.
-        auto run = skiff::test::RunSkiffBounded({"script", file.string(), "--seconds", "100"},
-                                                {100.0, size_t{3} << 30});
+        auto run =
+            skiff::test::RunSkiffBounded({"script", file.string(), "--seconds", "100"}, {100.0, size_t{3} << 30});
         ASSERT_EQ(run.exceeded, "") << "seed " << seed << " ran out of " << run.exceeded << ":\n" << run.outcome.output;
         ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
         EXPECT_NE(run.outcome.output.find("stress done: seed " + std::to_string(seed * 7919) + ", 150 rounds"),
