@@ -5,6 +5,8 @@
 #include "ThrowawayCertificate.h"
 
 #include "engine/crypto/Digest.h"
+#include "engine/device/DesktopNativeActivity.h"
+#include "engine/device/NativeActivityHost.h"
 #include "engine/io/WebRequest.h"
 #include "host/core/GameConst.h"
 #include "host/sdk/DeviceId.h"
@@ -85,6 +87,8 @@ public:
             response.set_content("ok|cut here", "text/plain");
         });
         server.Get("/fail", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+        // One request per connection: an idle kept-alive connection would hold up the server's stop.
+        server.set_keep_alive_max_count(1);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         WaitUntilRunning(server);
@@ -213,6 +217,30 @@ TEST_F(CloudAccountTest, LoginRunsBothStepsWithAFreshSaltEachTime) {
     ExpectNothingSecretLogged();
 }
 
+// A native side without a device id: the registration's "device" is empty.
+class CloudWithoutDeviceIdTest : public SdkHostTest {
+protected:
+    void SetUp() override {
+        setenv("SKIFF_CLOUD_KEY", KEY, 1);
+        setenv("SKIFF_CLOUD_SECRET", SECRET, 1);
+        Launch([](engine::App& app) {
+            app.Extension<engine::NativeActivityHost>().SetActivity(std::make_shared<engine::DesktopNativeActivity>());
+        });
+    }
+    void TearDown() override {
+        unsetenv("SKIFF_CLOUD_KEY");
+        unsetenv("SKIFF_CLOUD_SECRET");
+    }
+    AccountServer server;
+};
+
+TEST_F(CloudWithoutDeviceIdTest, TheRegistrationBodyHasAnEmptyDevice) {
+    KOLTAGAMESDK::GetInstance().CloudRegister(server.Url("/register"), "a@b", "pw");
+    ASSERT_TRUE(RunUntilReal([&] { return !Messages().empty(); }));
+    ASSERT_EQ(server.Bodies().size(), 1u);
+    EXPECT_TRUE(server.Bodies()[0].plain.starts_with(R"({"device":"","usrname":"a@b",)")) << server.Bodies()[0].plain;
+}
+
 TEST(CloudSalt, SaltsUseTheWholeAlphabet) {
     const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                  "!#$%&'()*+,-./:;<=>?@[]^_`{|}~";
@@ -278,6 +306,15 @@ TEST_F(CloudAccountTest, MissingSettingsAreRefusedWithoutNamingTheSecret) {
     setenv("SKIFF_CLOUD_KEY", "short", 1);
     EXPECT_EQ(ErrorOf("sdk:CloudRegister('" + server.Url("/register") + "', 'a@b', 'pw')"),
               "TEA key must be 16 bytes.5");
+    EXPECT_TRUE(server.Bodies().empty());
+}
+
+TEST_F(CloudAccountTest, ALoginWhoseSecondStepCannotBeSignedReportsFailure) {
+    unsetenv("SKIFF_CLOUD_SECRET");
+    Run("sdk:CloudLogin('" + server.Url("/keepalive") + "', '" + server.Url("/login") + "', 'a@b', 'pw', 'c')");
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(Messages()[0], "CLOUD_NET_FAILED\t");
+    EXPECT_TRUE(log.Contains("SKIFF_CLOUD_SECRET"));
     EXPECT_TRUE(server.Bodies().empty());
 }
 

@@ -125,6 +125,16 @@ TEST_F(AndroidBridgeTest, LoadAssetAsksForThePathInsideThePackage) {
     EXPECT_EQ(mActivity->CallLog().back(), "loadAsset(\"cfg/a.txt\")");
 }
 
+TEST_F(AndroidBridgeTest, UnscriptedLoadAssetReadsThePackagedFile) {
+    LaunchWith("{}");
+    mRoot.Write("package/cfg/b.txt", "from the package");
+    KOLTAGAMESDK& sdk = KOLTAGAMESDK::GetInstance();
+    EXPECT_EQ(sdk.LoadAssetText(engine::Paths::StreamingAssetsPath() + "/cfg/b.txt"), "from the package");
+    EXPECT_EQ(sdk.LoadAsset(engine::Paths::StreamingAssetsPath() + "/cfg/none.txt"), std::nullopt);
+    EXPECT_EQ(sdk.LoadAsset("../package/cfg/b.txt"), std::nullopt);
+    EXPECT_EQ(sdk.GetDeviceId(), std::nullopt);
+}
+
 TEST_F(AndroidBridgeTest, FailingMethodsAreLoggedAndGiveNothing) {
     LaunchWith(R"({"gameupload": {"fails": "no network"}, "loadAsset": {"fails": "not packed"}})");
     KOLTAGAMESDK& sdk = KOLTAGAMESDK::GetInstance();
