@@ -38,7 +38,9 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UIComponent>({Field("pDescription", &UIComponent::pDescription)});
     registry.Register<UIInterface>({}, "UIComponent");
     registry.Register<KOLTAGAMESDK>({});
-    registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty)});
+    registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty),
+                                     engine::Property("m_Source", engine::FieldKind::String, &RawImageLoad::SavedSource,
+                                                      &RawImageLoad::SetSavedSource)});
     registry.Register<UIStreamImage>({Field("path", &UIStreamImage::path)});
 }
 
