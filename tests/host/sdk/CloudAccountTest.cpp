@@ -8,8 +8,9 @@
 #include "engine/device/DesktopNativeActivity.h"
 #include "engine/device/NativeActivityHost.h"
 #include "engine/io/WebRequest.h"
+#include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
-#include "host/sdk/DeviceId.h"
+#include "host/net/NetGameMgr.h"
 #include "host/sdk/KOLTAGAMESDK.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ TEST_F(CloudAccountTest, RegistrationSendsASignedEncryptedBody) {
     EXPECT_EQ(Messages()[0], std::string("CLOUD_REG_SUCCEED\t{\"errno\":\"200\",\"uid\":\"77\"}#") + PASSWORD);
     const auto bodies = server.Bodies();
     ASSERT_EQ(bodies.size(), 1u);
-    const std::string expected = "{\"device\":\"" + HardwareAddressText() +
+    const std::string expected = "{\"device\":\"" + AppFacade::Instance().GetManager<NetGameMgr>()->GetMacAddress() +
                                  "\",\"usrname\":\"ann@example.com\",\"passwd\":\"" +
                                  engine::Md5Hex(std::string_view(PASSWORD)) + "\"}";
     EXPECT_EQ(bodies[0].plain, expected);
