@@ -142,74 +142,76 @@ TEST_F(StartupChainTest, PreloadAddsThePoolManagerBetweenTheWorkerThreadAndTheBo
     EXPECT_GE(thread, 0);
     EXPECT_GT(pool, thread);
     EXPECT_GT(boot, pool);
-    TEST_F(StartupChainTest, LanguageComesFirstAndAudioFourthAndStartupInitialisesThemFirstAndLast) {
-        ASSERT_TRUE(application.Launch());
-        application.RunFrames(1);
-        AppFacade& facade = AppFacade::Instance();
-        std::vector<std::string> order;
-        for (const auto& component : facade.MainObject()->Components()) {
-            std::string_view name = component->TypeName();
-            if (name.ends_with("GameMgr") && name != "DepthGameMgr") order.emplace_back(name);
-        }
-        ASSERT_GE(order.size(), 4u);
-        EXPECT_EQ(order[0], "LangGameMgr");
-        EXPECT_EQ(order[1], "AssetGameMgr");
-        EXPECT_EQ(order[2], "LuaGameMgr");
-        EXPECT_EQ(order[3], "AudioGameMgr");
-        EXPECT_EQ(order.back(), "MainGameMgr");
-        EXPECT_FALSE(facade.GetManager<LangGameMgr>()->isInit);
-        EXPECT_FALSE(facade.GetManager<AudioGameMgr>()->isInit);
+}
 
-        UsePlainMainScript();
-        facade.SendNotification(std::string(Notice::STARTUP));
-        EXPECT_TRUE(facade.GetManager<LangGameMgr>()->isInit);
-        EXPECT_TRUE(facade.GetManager<AudioGameMgr>()->isInit);
-        // The language is chosen before the asset manager reads its bundles.
-        auto lines = log.Lines();
-        size_t language = lines.size(), assets = lines.size();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (language == lines.size() && lines[i].message.starts_with("System Language Current : ")) language = i;
-            if (assets == lines.size() && lines[i].message.find("index.u3dres") != std::string::npos) assets = i;
-        }
-        EXPECT_LT(language, lines.size());
-        EXPECT_LT(language, assets);
+TEST_F(StartupChainTest, LanguageComesFirstAndAudioFourthAndStartupInitialisesThemFirstAndLast) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    std::vector<std::string> order;
+    for (const auto& component : facade.MainObject()->Components()) {
+        std::string_view name = component->TypeName();
+        if (name.ends_with("GameMgr") && name != "DepthGameMgr") order.emplace_back(name);
     }
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], "LangGameMgr");
+    EXPECT_EQ(order[1], "AssetGameMgr");
+    EXPECT_EQ(order[2], "LuaGameMgr");
+    EXPECT_EQ(order[3], "AudioGameMgr");
+    EXPECT_EQ(order.back(), "MainGameMgr");
+    EXPECT_FALSE(facade.GetManager<LangGameMgr>()->isInit);
+    EXPECT_FALSE(facade.GetManager<AudioGameMgr>()->isInit);
 
-    TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfManagers) {
-        ASSERT_TRUE(application.Launch());
-        application.RunFrames(1);
-        AppFacade& facade = AppFacade::Instance();
-        engine::ScreenObject* main = facade.MainObject();
-        world.RequestSceneLoad(0);
-        application.RunFrames(3);
-        EXPECT_EQ(facade.MainObject(), main);
-        int mains = 0;
-        for (engine::ScreenObject* root : world.Roots()) mains += root->Name() == "Main";
-        EXPECT_EQ(mains, 1) << "the second Main object destroyed itself";
-        EXPECT_EQ(main->GetComponents<DepthGameMgr>().size(), 1u);
-        EXPECT_EQ(log.Count("Facade Startup."), 1u);
+    UsePlainMainScript(scratch);
+    facade.SendNotification(std::string(Notice::STARTUP));
+    EXPECT_TRUE(facade.GetManager<LangGameMgr>()->isInit);
+    EXPECT_TRUE(facade.GetManager<AudioGameMgr>()->isInit);
+    // The language is chosen before the asset manager reads its bundles.
+    auto lines = log.Lines();
+    size_t language = lines.size(), assets = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (language == lines.size() && lines[i].message.starts_with("System Language Current : ")) language = i;
+        if (assets == lines.size() && lines[i].message.find("index.u3dres") != std::string::npos) assets = i;
     }
+    EXPECT_LT(language, lines.size());
+    EXPECT_LT(language, assets);
+}
 
-    TEST_F(StartupChainTest, TheChainsOrdinaryLinesFollowTheLogSwitch) {
-        struct Restore {
-            ~Restore() { GameConst::LogState = true; }
-        } restore;
-        GameConst::LogState = false;
-        ASSERT_TRUE(application.Launch());
-        application.RunFrames(1);
-        UsePlainMainScript(scratch);
-        AppFacade::Instance().SendNotification(std::string(Notice::STARTUP));
-        for (const char* line : {"Facade Startup.", "App Splash...", "App Preload...", "App Startup..."})
-            EXPECT_FALSE(log.Contains(line)) << line << " is written with the log switched off";
-        EXPECT_TRUE(AppFacade::Instance().GetManager<LuaGameMgr>()->IsStarted());
-    }
+TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfManagers) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    engine::ScreenObject* main = facade.MainObject();
+    world.RequestSceneLoad(0);
+    application.RunFrames(3);
+    EXPECT_EQ(facade.MainObject(), main);
+    int mains = 0;
+    for (engine::ScreenObject* root : world.Roots()) mains += root->Name() == "Main";
+    EXPECT_EQ(mains, 1) << "the second Main object destroyed itself";
+    EXPECT_EQ(main->GetComponents<DepthGameMgr>().size(), 1u);
+    EXPECT_EQ(log.Count("Facade Startup."), 1u);
+}
 
-    TEST(PreloadLabel, FormatsPercentagesRoundedToWholeNumbers) {
-        EXPECT_EQ(PreloadView::FormatLabel("Loading", -1), "Loading");
-        EXPECT_EQ(PreloadView::FormatLabel("Loading", -0.01f), "Loading");
-        EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.456f), "Loading... 46%");
-        EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.004f), "Loading... 0%");
-    }
+TEST_F(StartupChainTest, TheChainsOrdinaryLinesFollowTheLogSwitch) {
+    struct Restore {
+        ~Restore() { GameConst::LogState = true; }
+    } restore;
+    GameConst::LogState = false;
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    UsePlainMainScript(scratch);
+    AppFacade::Instance().SendNotification(std::string(Notice::STARTUP));
+    for (const char* line : {"Facade Startup.", "App Splash...", "App Preload...", "App Startup..."})
+        EXPECT_FALSE(log.Contains(line)) << line << " is written with the log switched off";
+    EXPECT_TRUE(AppFacade::Instance().GetManager<LuaGameMgr>()->IsStarted());
+}
+
+TEST(PreloadLabel, FormatsPercentagesRoundedToWholeNumbers) {
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", -1), "Loading");
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", -0.01f), "Loading");
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.456f), "Loading... 46%");
+    EXPECT_EQ(PreloadView::FormatLabel("Loading", 0.004f), "Loading... 0%");
+}
 
 } // namespace
 } // namespace skiff::host
