@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     skiff::host::FrameAssembler whole;
     std::vector<std::vector<uint8_t>> expected;
-    whole.Receive(stream, [&](std::span<const uint8_t> payload) { expected.emplace_back(payload.begin(), payload.end()); });
+    whole.Receive(stream,
+                  [&](std::span<const uint8_t> payload) { expected.emplace_back(payload.begin(), payload.end()); });
 
     skiff::host::FrameAssembler pieces;
     std::vector<std::vector<uint8_t>> got;

@@ -1,29 +1,64 @@
 // The locked event queue.
 #include "host/net/NetEventQueue.h"
 
+#include <algorithm>
+
 namespace skiff::host {
 
 void NetEventQueue::Add(int32_t code, std::shared_ptr<ByteBuffer> buffer) {
     size_t cost = EVENT_COST + (buffer != nullptr ? buffer->Length() : 0);
-    NetEvent event{code, std::move(buffer), cost};
     std::lock_guard lock(m_lockObject);
-    mEvents.push_back(std::move(event));
+    NetEvent& event = mEvents.emplace_back();
+    event.code = code;
+    event.buffer = std::move(buffer);
+    event.cost = cost;
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
 }
 
-void NetEventQueue::TakeAll(std::deque<NetEvent>& into) {
-    std::lock_guard lock(m_lockObject);
-    if (into.empty()) {
-        into.swap(mEvents);
+void NetEventQueue::AddMessage(int32_t code, std::span<const uint8_t> payload) {
+    size_t cost = EVENT_COST + payload.size();
+    if (payload.size() <= NetEvent::INLINE_PAYLOAD) {
+        std::lock_guard lock(m_lockObject);
+        NetEvent& event = mEvents.emplace_back();
+        event.code = code;
+        event.cost = cost;
+        event.hasInlinePayload = true;
+        event.inlineLength = static_cast<uint8_t>(payload.size());
+        std::copy(payload.begin(), payload.end(), event.inlinePayload.begin());
+        mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
         return;
     }
-    for (auto& event : mEvents) into.push_back(std::move(event));
-    mEvents.clear();
+    std::lock_guard lock(m_lockObject);
+    std::shared_ptr<ByteBuffer> buffer;
+    if (!mSpares.empty()) {
+        buffer = std::move(mSpares.back());
+        mSpares.pop_back();
+        buffer->Reuse(payload);
+    } else {
+        buffer = std::make_shared<ByteBuffer>(payload);
+    }
+    NetEvent& event = mEvents.emplace_back();
+    event.code = code;
+    event.buffer = std::move(buffer);
+    event.cost = cost;
+    mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
 }
 
-void NetEventQueue::PutBack(std::deque<NetEvent>& events) {
+void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::shared_ptr<ByteBuffer>>& spent) {
     std::lock_guard lock(m_lockObject);
-    for (auto it = events.rbegin(); it != events.rend(); ++it) mEvents.push_front(std::move(*it));
+    for (auto& buffer : spent) {
+        // A buffer a script still holds (one it added itself) is not reused.
+        if (mSpares.size() < MAX_SPARES && buffer.use_count() == 1 && buffer->Length() <= MAX_SPARE_BYTES)
+            mSpares.push_back(std::move(buffer));
+    }
+    spent.clear();
+    into.clear();
+    into.swap(mEvents);
+}
+
+void NetEventQueue::PutBack(std::vector<NetEvent>& events) {
+    std::lock_guard lock(m_lockObject);
+    mEvents.insert(mEvents.begin(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     events.clear();
 }
 

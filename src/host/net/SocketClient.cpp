@@ -206,7 +206,7 @@ void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, size_t 
 void SocketClient::OnReceive(Connection& connection, size_t count) {
     connection.memStream.Receive(
         std::span<const uint8_t>(connection.byteBuffer.data(), count),
-        [this](std::span<const uint8_t> payload) { Report(Protocal::Message, std::make_shared<ByteBuffer>(payload)); });
+        [this](std::span<const uint8_t> payload) { mQueue.AddMessage(Protocal::Message, payload); });
 }
 
 void SocketClient::ResumeReading() {

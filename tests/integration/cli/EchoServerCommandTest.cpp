@@ -10,8 +10,8 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using skiff::test::RunSkiff;
+using ::testing::HasSubstr;
 
 TEST(SkiffEchoServer, RefusesBadCommandLinesWithItsUsageAndStatusTwo) {
     struct UsageCase {
