@@ -16,11 +16,12 @@
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/services/TimerGameMgr.h"
+#include "host/services/Util.h"
 
 namespace skiff::host {
 
 void SplashCommand::Execute(const engine::Notification&) {
-    engine::Log::Info("App Splash...");
+    Util::Log("App Splash...");
     AppFacade& facade = AppFacade::Instance();
     if (DepthGameMgr* depth = facade.AddManager<DepthGameMgr>()) depth->Initialize();
     facade.SendNotification(std::string(Notice::PRELOAD));
@@ -43,7 +44,7 @@ PreloadView* PreloadCommand::ShowPreloadScreen() {
 }
 
 void PreloadCommand::Execute(const engine::Notification&) {
-    engine::Log::Info("App Preload...");
+    Util::Log("App Preload...");
     ShowPreloadScreen();
     // The managers join here in their fixed order (language, asset bundles, scripts, audio, timers,
     // network, worker thread, pools, boot) as each one is built.
@@ -58,7 +59,7 @@ void PreloadCommand::Execute(const engine::Notification&) {
 }
 
 void StartupCommand::Execute(const engine::Notification&) {
-    engine::Log::Info("App Startup...");
+    Util::Log("App Startup...");
     AppFacade& facade = AppFacade::Instance();
     // The managers are initialised in their fixed order (language, asset bundles, scripts, network,
     // audio) as each one is built. Nothing here is caught: a manager that fails (a script error in the
