@@ -70,8 +70,8 @@ public:
     size_t Count() const;
 
 private:
-    // Spare buffers kept for reuse: at most this many, each at most this large (so at most 4 MiB).
-    static constexpr size_t MAX_SPARES = 16384;
+    // Spare buffers kept for reuse: at most this many, each at most this large (about 1.5 MiB in all).
+    static constexpr size_t MAX_SPARES = 4096;
     static constexpr size_t MAX_SPARE_BYTES = 256;
 
     mutable std::mutex m_lockObject;
