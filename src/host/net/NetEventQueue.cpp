@@ -15,33 +15,48 @@ void NetEventQueue::Add(int32_t code, std::shared_ptr<ByteBuffer> buffer) {
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
 }
 
-void NetEventQueue::AddMessage(int32_t code, std::span<const uint8_t> payload) {
-    size_t cost = EVENT_COST + payload.size();
+NetEvent NetEventQueue::MakeMessage(int32_t code, std::span<const uint8_t> payload) {
+    NetEvent event;
+    event.code = code;
+    event.cost = EVENT_COST + payload.size();
     if (payload.size() <= NetEvent::INLINE_PAYLOAD) {
-        std::lock_guard lock(m_lockObject);
-        NetEvent& event = mEvents.emplace_back();
-        event.code = code;
-        event.cost = cost;
         event.hasInlinePayload = true;
         event.inlineLength = static_cast<uint8_t>(payload.size());
         std::copy(payload.begin(), payload.end(), event.inlinePayload.begin());
-        mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
-        return;
+        return event;
     }
+    {
+        std::lock_guard lock(m_lockObject);
+        if (!mSpares.empty()) {
+            event.buffer = std::move(mSpares.back());
+            mSpares.pop_back();
+        }
+    }
+    if (event.buffer != nullptr)
+        event.buffer->Reuse(payload);
+    else
+        event.buffer = std::make_shared<ByteBuffer>(payload);
+    return event;
+}
+
+void NetEventQueue::AddMessage(int32_t code, std::span<const uint8_t> payload) {
+    NetEvent event = MakeMessage(code, payload);
+    size_t cost = event.cost;
     std::lock_guard lock(m_lockObject);
-    std::shared_ptr<ByteBuffer> buffer;
-    if (!mSpares.empty()) {
-        buffer = std::move(mSpares.back());
-        mSpares.pop_back();
-        buffer->Reuse(payload);
-    } else {
-        buffer = std::make_shared<ByteBuffer>(payload);
-    }
-    NetEvent& event = mEvents.emplace_back();
-    event.code = code;
-    event.buffer = std::move(buffer);
-    event.cost = cost;
+    mEvents.push_back(std::move(event));
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+}
+
+void NetEventQueue::AddAll(std::vector<NetEvent>& events) {
+    if (events.empty()) return;
+    size_t cost = 0;
+    for (const auto& event : events) cost += event.cost;
+    {
+        std::lock_guard lock(m_lockObject);
+        mEvents.insert(mEvents.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+        mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+    }
+    events.clear();
 }
 
 void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::shared_ptr<ByteBuffer>>& spent) {

@@ -55,6 +55,10 @@ public:
     // in a read buffer, one the dispatch gave back when there is one: a steady stream of messages
     // allocates nothing.
     void AddMessage(int32_t code, std::span<const uint8_t> payload);
+    // Any thread: the event AddMessage would queue, made without queueing it (its buffer, for a long
+    // payload, is a spare one when there is one); AddAll queues a run of such events under one lock.
+    NetEvent MakeMessage(int32_t code, std::span<const uint8_t> payload);
+    void AddAll(std::vector<NetEvent>& events);
     // Main thread: moves every queued event into `into` (which must be empty; its memory is kept for
     // the queue's later use), and takes back the buffers of delivered messages in `spent` that nobody
     // else holds. The cost of the events taken is still counted until Consumed, so events waiting in a
