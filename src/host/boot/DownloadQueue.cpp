@@ -115,8 +115,8 @@ std::vector<size_t> DownloadQueue::Impl::Advance() {
         if (!refused.empty() || error) {
             slot.stage = Stage::Failed;
             slot.local = true;
-            slot.error = !refused.empty() ? refused
-                                          : "cannot move '" + slot.temporary + "' into place: " + error.message();
+            slot.error =
+                !refused.empty() ? refused : "cannot move '" + slot.temporary + "' into place: " + error.message();
             fs::remove(slot.temporary, error);
             break;
         }

@@ -26,11 +26,11 @@ struct QueuedFile {
 class DownloadQueue {
 public:
     struct Status {
-        size_t placed = 0;        // files verified and in place, a prefix of the list
-        uint64_t placedBytes = 0; // their body bytes
+        size_t placed = 0;         // files verified and in place, a prefix of the list
+        uint64_t placedBytes = 0;  // their body bytes
         uint64_t pendingBytes = 0; // bytes received so far by files not yet in place
-        bool failed = false;      // the file at index `placed` failed; the queue waits for Retry
-        bool local = false;       // ...on the local file system: retrying cannot help
+        bool failed = false;       // the file at index `placed` failed; the queue waits for Retry
+        bool local = false;        // ...on the local file system: retrying cannot help
         std::string error;
         std::string failedUrl;
         std::vector<std::string> startedUrls; // requests started since the last poll, in order

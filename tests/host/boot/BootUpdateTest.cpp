@@ -243,6 +243,42 @@ TEST_F(BootTest, BadVersionListsTakeTheirDocumentedPath) {
     }
 }
 
+TEST_F(BootTest, ParallelRequestsRunAheadButFilesArePlacedInListOrder) {
+    // The first file stalls halfway once; with the stall time-out short, it fails and is retried.
+    engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(10), std::chrono::milliseconds(1500));
+    struct Case {
+        int parallel;
+        size_t requestedDuringStall; // files after the first one requested while it stalls
+    };
+    // Eight at once: the others finish while the first stalls and wait, verified, for it.
+    for (const Case c : {Case{1, 0}, Case{8, 11}}) {
+        SCOPED_TRACE(c.parallel);
+        mRun.reset();
+        fs::remove_all(CachePath());
+        server.ClearRequests();
+        ServeConfig("GameVersion@1\nParallelDownloads@" + std::to_string(c.parallel) + "\n");
+        if (GameListText().empty()) {
+            for (int i = 0; i < 12; ++i) ServeGameFile("f" + std::to_string(i) + ".u3dres", Bytes(8192, char('a' + i)));
+            PublishLists();
+        }
+        server.SetFault(GamePath("f0.u3dres"), test::Fault::StallHalfway().Times(1));
+        BootRun& run = Start();
+        ASSERT_TRUE(run.RunUntil([&] { return run.Find("Failed to update: f0.u3dres") != std::string::npos; }));
+        size_t others = 0;
+        for (int i = 1; i < 12; ++i) others += Requests(GamePath("f" + std::to_string(i) + ".u3dres"));
+        EXPECT_EQ(others, c.requestedDuringStall);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FALSE(fs::exists(CachePath() / ("f" + std::to_string(i) + ".u3dres"))) << "nothing passes the first";
+        ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(ReadCache("f" + std::to_string(i) + ".u3dres"), Bytes(8192, char('a' + i)));
+            EXPECT_EQ(Requests(GamePath("f" + std::to_string(i) + ".u3dres")), i == 0 ? 2u : 1u);
+        }
+        EXPECT_EQ(ReadCache("filever.txt"), GameListText());
+        EXPECT_EQ(run.Labels().back(), "Update complete");
+    }
+}
+
 // ---- Repair and restart ----
 
 engine::Routine CountRestart(int* restarts) {
