@@ -62,6 +62,28 @@ void ThreadGameMgr::OnDestroy() {
         thread.request_stop();
         thread.join();
     }
+    std::lock_guard lock(mMainThreadLock);
+    mMainThreadTasks.clear();
+}
+
+void ThreadGameMgr::PostToMainThread(std::function<void()> task) {
+    std::lock_guard lock(mMainThreadLock);
+    mMainThreadTasks.push_back(std::move(task));
+}
+
+void ThreadGameMgr::Update() {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(mMainThreadLock);
+        if (mMainThreadTasks.empty()) return;
+        tasks.swap(mMainThreadTasks);
+    }
+    // Run outside the lock: a task may post again (it then runs next frame) or destroy this manager.
+    engine::Ref<ThreadGameMgr> self(this);
+    for (auto& task : tasks) {
+        if (!self) return;
+        task();
+    }
 }
 
 size_t ThreadGameMgr::QueuedJobs() {

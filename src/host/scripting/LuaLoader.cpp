@@ -4,9 +4,11 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/io/Log.h"
 #include "engine/io/SafePath.h"
+#include "engine/loop/App.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetBundleNaming.h"
+#include "host/sdk/KOLTAGAMESDK.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +32,7 @@ LuaLoader::LuaLoader() : LuaLoader(GameConst::Is32Bit() ? PointerSize::Bits32 : 
 LuaLoader::LuaLoader(PointerSize pointerSize)
     : Prefix(PrefixFor(pointerSize)), Asset(AppFacade::Instance().GetManager<AssetGameMgr>()) {
     bundleMode = true;
+    if (engine::App::Current() != nullptr) Adapter = &KOLTAGAMESDK::GetInstance();
 }
 
 std::string LuaLoader::GetAssetPath(std::string_view name) {

@@ -13,6 +13,8 @@
 
 namespace skiff::host {
 
+class KOLTAGAMESDK;
+
 class LuaLoader : public ScriptFileLoader {
 public:
     enum class PointerSize { Bits32, Bits64 };
@@ -27,6 +29,8 @@ public:
     std::string Prefix;
     // The asset-bundle manager, taken from the facade at construction.
     engine::Ref<AssetGameMgr> Asset;
+    // The SDK bridge, fetched (and so created) at construction when an application runs; not used otherwise.
+    engine::Ref<KOLTAGAMESDK> Adapter;
 
     // Bundle mode: reads the list "LuaConfig" of "luaconfig.u3dres" (opened, read and closed again) and
     // opens every listed bundle whose name begins with the lower-cased prefix, keeping the ones that open.
