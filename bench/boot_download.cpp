@@ -95,8 +95,10 @@ public:
         std::string list;
         for (int i = 0; i < FILE_COUNT; ++i) {
             std::string bytes(FILE_SIZE, '\0');
-            for (size_t b = 0; b < FILE_SIZE; ++b) bytes[b] = static_cast<char>((b * 31 + static_cast<size_t>(i)) & 0xff);
-            list += FileName(i) + "|" + engine::Md5Hex(std::string_view(bytes)) + "|" + std::to_string(FILE_SIZE) + "\n";
+            for (size_t b = 0; b < FILE_SIZE; ++b)
+                bytes[b] = static_cast<char>((b * 31 + static_cast<size_t>(i)) & 0xff);
+            list +=
+                FileName(i) + "|" + engine::Md5Hex(std::string_view(bytes)) + "|" + std::to_string(FILE_SIZE) + "\n";
             urls.push_back("res/android/" + FileName(i));
             server.SetFile(urls.back(), std::move(bytes));
         }
