@@ -279,6 +279,28 @@ TEST_F(BootTest, ParallelRequestsRunAheadButFilesArePlacedInListOrder) {
     }
 }
 
+TEST_F(BootTest, LongListsAreComparedAcrossFramesWithTheSameDecisions) {
+    // Long enough to be compared on a thread of its own; the other word size's script bundles are
+    // skipped, the cached current file is vouched for, the changed one is fetched.
+    std::string list;
+    for (int i = 0; i < 12000; ++i) list += "lua32_" + std::to_string(i) + ".u3dres|" + Md5("x") + "|1\n";
+    list += ListLine("current.u3dres", "current") + ListLine("changed.u3dres", "new");
+    server.WriteFile(GamePath("current.u3dres"), "current");
+    server.WriteFile(GamePath("changed.u3dres"), "new");
+    server.WriteFile(GamePath("filever.txt"), list);
+    server.WriteFile(DataPath("configver.txt"), "");
+    CacheFile("current.u3dres", "current");
+    CacheFile("changed.u3dres", "old");
+    CacheFile("filever.txt", ListLine("current.u3dres", "current") + ListLine("changed.u3dres", "old"));
+    BootRun& run = Start();
+    ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+    EXPECT_EQ(Requests(GamePath("current.u3dres")), 0u);
+    EXPECT_EQ(Requests(GamePath("changed.u3dres")), 1u);
+    EXPECT_EQ(Requests(GamePath("lua32_0.u3dres")), 0u);
+    EXPECT_EQ(ReadCache("changed.u3dres"), "new");
+    EXPECT_EQ(ReadCache("filever.txt"), list);
+}
+
 // ---- Repair and restart ----
 
 engine::Routine CountRestart(int* restarts) {
