@@ -244,8 +244,16 @@ TEST_F(BootTest, BadVersionListsTakeTheirDocumentedPath) {
 }
 
 TEST_F(BootTest, ParallelRequestsRunAheadButFilesArePlacedInListOrder) {
-    // The first file stalls halfway once; with the stall time-out short, it fails and is retried.
-    engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(10), std::chrono::milliseconds(1500));
+    // The first file stalls halfway until the server drops every connection; nothing here waits on a
+    // time-out, so a slow machine only makes it slower.
+    server.SetStallLimit(std::chrono::seconds(60));
+    for (int i = 0; i < 12; ++i) ServeGameFile("f" + std::to_string(i) + ".u3dres", Bytes(8192, char('a' + i)));
+    PublishLists();
+    auto others = [&] {
+        size_t count = 0;
+        for (int i = 1; i < 12; ++i) count += Requests(GamePath("f" + std::to_string(i) + ".u3dres"));
+        return count;
+    };
     struct Case {
         int parallel;
         size_t requestedDuringStall; // files after the first one requested while it stalls
@@ -257,18 +265,27 @@ TEST_F(BootTest, ParallelRequestsRunAheadButFilesArePlacedInListOrder) {
         fs::remove_all(CachePath());
         server.ClearRequests();
         ServeConfig("GameVersion@1\nParallelDownloads@" + std::to_string(c.parallel) + "\n");
-        if (GameListText().empty()) {
-            for (int i = 0; i < 12; ++i) ServeGameFile("f" + std::to_string(i) + ".u3dres", Bytes(8192, char('a' + i)));
-            PublishLists();
-        }
         server.SetFault(GamePath("f0.u3dres"), test::Fault::StallHalfway().Times(1));
         BootRun& run = Start();
-        ASSERT_TRUE(run.RunUntil([&] { return run.Find("Failed to update: f0.u3dres") != std::string::npos; }));
-        size_t others = 0;
-        for (int i = 1; i < 12; ++i) others += Requests(GamePath("f" + std::to_string(i) + ".u3dres"));
-        EXPECT_EQ(others, c.requestedDuringStall);
+        // Every other file asked for has arrived whole and waits under its temporary name.
+        auto waiting = [&] {
+            size_t count = 0;
+            for (int i = 1; i < 12; ++i)
+                count += fs::exists(CachePath() / ("f" + std::to_string(i) + ".u3dres.download"));
+            return count;
+        };
+        ASSERT_TRUE(run.RunUntil([&] {
+            return Requests(GamePath("f0.u3dres")) == 1 && others() == c.requestedDuringStall &&
+                   waiting() == c.requestedDuringStall;
+        }));
+        run.RunUntil([] { return false; }, 0.5); // room for a request that should not start
+        EXPECT_EQ(others(), c.requestedDuringStall);
         for (int i = 0; i < 12; ++i)
             EXPECT_FALSE(fs::exists(CachePath() / ("f" + std::to_string(i) + ".u3dres"))) << "nothing passes the first";
+
+        ASSERT_TRUE(server.SetRefusing(true).Ok());
+        ASSERT_TRUE(run.RunUntil([&] { return run.Find("Failed to update: f0.u3dres") != std::string::npos; }));
+        ASSERT_TRUE(server.SetRefusing(false).Ok());
         ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(ReadCache("f" + std::to_string(i) + ".u3dres"), Bytes(8192, char('a' + i)));
