@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skiff::host {
 
@@ -44,6 +45,9 @@ public:
     // The resource directory joined with `name`: the packaged resources when GameConst::GameState is on,
     // else the cache folder.
     static std::string GetAssetPath(std::string_view name);
+
+    // The bundle names of a "LuaConfig" list (one per line) that begin with `prefix` lower-cased, in order.
+    static std::vector<std::string> ListedBundles(std::string_view list, std::string_view prefix);
 
     static std::string PrefixFor(PointerSize pointerSize) {
         return pointerSize == PointerSize::Bits32 ? "Lua32" : "Lua64";

@@ -31,6 +31,9 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindUiLayers(binder);
     bindings::BindPlatformBridge(binder);
     bindings::BindNet(binder);
+    bindings::BindPathfinding(binder);
+    bindings::BindRendering(binder);
+    bindings::BindMedia(binder);
 }
 
 } // namespace skiff::host
