@@ -2,8 +2,8 @@
 // process killed right after its Set, and files that are not usable databases.
 #include "engine/io/StoredSettings.h"
 #include "engine/io/Log.h"
-#include "support/ScratchFolder.h"
 #include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
