@@ -157,8 +157,8 @@ private:
 
     int StartWithoutBoot(host::LuaGameMgr& lua) {
         // The boot manager started at its wake-up; without a package there is nothing for it to do, and it
-        // must never send a second "Startup" later.
-        host::AppFacade::Instance().RemoveManager<host::MainGameMgr>();
+        // must never send a second "Startup" later. It stays registered: scripts reach it as in a real run.
+        if (auto* boot = host::AppFacade::Instance().GetManager<host::MainGameMgr>()) boot->StopAllRoutines();
         fs::path file = fs::absolute(mArguments.file);
         std::vector<std::string> folders{file.parent_path().string(), fs::current_path().string()};
         if (fs::is_directory(SYSTEM_LUA_FOLDER)) folders.emplace_back(SYSTEM_LUA_FOLDER);

@@ -1,5 +1,6 @@
 // The skiff executable: dispatches the subcommands.
 #include "BuiltinResources.h"
+#include "EchoServerCommand.h"
 #include "RunCommand.h"
 #include "ScriptCommand.h"
 #include "ServeCommand.h"
@@ -19,6 +20,7 @@ void PrintUsage() {
                          "  skiff pack CONTENT_DIR OUT_DIR\n"
                          "  skiff ver DIR OUT_FILE\n"
                          "  skiff serve DIR [--port N]\n"
+                         "  skiff echo-server [--port N] [--greet TEXT] [--split] [--close-after N]\n"
                          "  skiff demo\n");
 }
 
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
                                  : skiff::tools::Ver(arguments[0], arguments[1]);
     }
     if (command == "serve") return skiff::app::ServeCommand(arguments);
+    if (command == "echo-server") return skiff::app::EchoServerCommand(arguments);
     if (command == "demo") return skiff::app::DemoCommand(arguments);
     std::fprintf(stderr, "skiff: unknown command '%s'\n", command.c_str());
     PrintUsage();

@@ -3,6 +3,7 @@
 #include "tools/ContentServer.h"
 
 #include "engine/io/SafePath.h"
+#include "tools/FileTree.h"
 #include "tools/HttpConnectionStream.h"
 
 #include <httplib.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -35,10 +37,17 @@ constexpr std::chrono::milliseconds KEEP_ALIVE_LIMIT{5000};
 constexpr std::chrono::milliseconds READ_WRITE_LIMIT{5000};
 constexpr std::chrono::milliseconds STALL_CHECK_INTERVAL{20};
 constexpr size_t WRONG_LENGTH_EXTRA = 1024;
+constexpr size_t SHORT_LENGTH_MISSING = 16;
+constexpr std::chrono::milliseconds DRIP_INTERVAL{100};
+constexpr size_t FLOOD_CHUNK = 64 * 1024;
+constexpr size_t HUGE_LENGTH = size_t{2} * 1024 * 1024 * 1024;
 
 // The connection the current handler answers on. Each serving thread runs one connection at a time, so
 // a handler finds its own socket here (to drop it, or to notice that a stalled client left).
 thread_local HttpConnectionStream* tCurrentConnection = nullptr;
+// Set by the handler: a request httplib answered without calling it (a malformed request line or
+// headers) leaves it false, and the connection is closed after that one answer.
+thread_local bool tHandled = false;
 
 std::string NormalPath(std::string_view path) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -183,7 +192,10 @@ void ContentServer::Impl::ServeConnection(int socket) {
             }
             bool closed = false;
             bool last = served + 1 == MAX_REQUESTS_PER_CONNECTION;
-            if (!listener->Answer(stream, last, closed) || closed) break;
+            tHandled = false;
+            // After a request that could not be parsed, nothing later on the connection can be trusted
+            // to start where a request starts; answering each fragment would answer one request many times.
+            if (!listener->Answer(stream, last, closed) || closed || !tHandled) break;
         }
         tCurrentConnection = nullptr;
     }
@@ -211,6 +223,9 @@ std::optional<std::string> ContentServer::Impl::FolderFile(const fs::path& root,
     auto joined = engine::JoinSafePath(root, std::string_view(path).substr(1));
     std::error_code error;
     if (!joined || !fs::is_regular_file(joined.Value(), error)) return std::nullopt;
+    // A link inside the served folder may lead anywhere; only what really lies inside is served.
+    fs::path real = fs::canonical(joined.Value(), error);
+    if (error || !IsSameOrInside(real, fs::canonical(root, error)) || error) return std::nullopt;
     std::ifstream in(joined.Value(), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -240,6 +255,7 @@ bool ContentServer::Impl::StallOver(std::chrono::steady_clock::time_point deadli
 }
 
 void ContentServer::Impl::Answer(const httplib::Request& request, httplib::Response& response) {
+    tHandled = true;
     ServedRequest record;
     record.method = request.method;
     record.path = request.path.empty() ? "/" : request.path;
@@ -311,6 +327,47 @@ void ContentServer::Impl::Answer(const httplib::Request& request, httplib::Respo
                                               return sink.write(body->data() + offset, body->size() - offset);
                                           });
             break;
+        case FaultKind::ShortLength: {
+            size_t declared = body->size() > SHORT_LENGTH_MISSING ? body->size() - SHORT_LENGTH_MISSING : body->size();
+            // All of the body in one write: what lies beyond the declared length stays on the connection.
+            response.set_content_provider(std::max<size_t>(1, declared), type,
+                                          [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset > 0 || body->empty()) return false;
+                                              return sink.write(body->data(), body->size());
+                                          });
+            break;
+        }
+        case FaultKind::Drip: {
+            auto deadline = std::chrono::steady_clock::now() + stall;
+            response.set_content_provider(std::max<size_t>(1, body->size()), type,
+                                          [this, body, deadline](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset >= body->size() || !sink.write(body->data() + offset, 1))
+                                                  return false;
+                                              auto next = std::chrono::steady_clock::now() + DRIP_INTERVAL;
+                                              while (std::chrono::steady_clock::now() < next)
+                                                  if (StallOver(deadline)) return false;
+                                              return true;
+                                          });
+            break;
+        }
+        case FaultKind::Endless:
+        case FaultKind::HugeLength: {
+            auto deadline = std::chrono::steady_clock::now() + stall;
+            auto zeros = std::make_shared<std::string>(FLOOD_CHUNK, '\0');
+            auto flood = [this, zeros, deadline](size_t, httplib::DataSink& sink) {
+                if (std::chrono::steady_clock::now() >= deadline || !sink.write(zeros->data(), zeros->size()))
+                    return false;
+                std::lock_guard lock(servingMutex);
+                return !stopping;
+            };
+            if (fault->kind == FaultKind::Endless)
+                response.set_chunked_content_provider(type, flood);
+            else
+                response.set_content_provider(
+                    HUGE_LENGTH, type,
+                    [flood](size_t offset, size_t, httplib::DataSink& sink) { return flood(offset, sink); });
+            break;
+        }
         case FaultKind::Status:
         case FaultKind::Drop: break;
         }

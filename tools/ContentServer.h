@@ -35,6 +35,10 @@ enum class FaultKind {
     CutShort,     // send the headers with the real length and only half of the body, then close
     WrongLength,  // declare 1024 bytes more than the body has, send the body, then close
     Drop,         // close the connection without answering
+    ShortLength,  // declare 16 bytes fewer than the body (or none when smaller), send all of it, keep the connection
+    Drip,         // send the body one byte at a time, a pause of 100 ms after each, until the stall limit
+    Endless,      // a chunked body of zeros that never ends (until the client leaves or the stall limit)
+    HugeLength,   // declare 2 GiB, then send zeros until the client leaves or the stall limit passes
 };
 
 struct Fault {
@@ -48,6 +52,10 @@ struct Fault {
     static Fault CutShort() { return {FaultKind::CutShort, 200, -1}; }
     static Fault WrongLength() { return {FaultKind::WrongLength, 200, -1}; }
     static Fault Drop() { return {FaultKind::Drop, 0, -1}; }
+    static Fault ShortLength() { return {FaultKind::ShortLength, 200, -1}; }
+    static Fault Drip() { return {FaultKind::Drip, 200, -1}; }
+    static Fault Endless() { return {FaultKind::Endless, 200, -1}; }
+    static Fault HugeLength() { return {FaultKind::HugeLength, 200, -1}; }
     Fault Times(int count) const {
         Fault fault = *this;
         fault.times = count;

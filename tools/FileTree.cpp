@@ -29,6 +29,7 @@ TreeListing ListFileTree(const fs::path& root) {
         listing.errors.push_back(Quoted(root) + " is not a folder");
         return listing;
     }
+    const fs::path realRoot = fs::canonical(root, failure);
     fs::recursive_directory_iterator walk(root, fs::directory_options::none, failure);
     if (failure) {
         listing.errors.push_back("cannot read the folder " + Quoted(root) + ": " + failure.message());
@@ -54,6 +55,11 @@ TreeListing ListFileTree(const fs::path& root) {
         }
         if (!fs::is_regular_file(status)) {
             listing.errors.push_back("'" + relative + "' is not a regular file");
+            continue;
+        }
+        // A link may point anywhere; what it leads to outside the tree is not the tree's to publish.
+        if (entry.is_symlink(statusFailure) && !IsSameOrInside(fs::canonical(entry.path(), statusFailure), realRoot)) {
+            listing.errors.push_back("'" + relative + "' is a link that leads out of the tree, which is refused");
             continue;
         }
         uint64_t size = entry.file_size(statusFailure);

@@ -20,8 +20,9 @@ struct TreeListing {
     std::vector<std::string> errors; // folders that cannot be read, special files, links to folders
 };
 
-// Symbolic links to files are listed as the files they lead to; links to folders are not followed and
-// are reported, as are sockets, pipes and devices (reading a pipe would wait forever).
+// Symbolic links to files inside the tree are listed as the files they lead to; links that lead out of
+// the tree and links to folders are not followed and are reported, as are sockets, pipes and devices
+// (reading a pipe would wait forever).
 TreeListing ListFileTree(const std::filesystem::path& root);
 
 // The whole file; false with `error` set when it cannot be read or is larger than `maxBytes`.

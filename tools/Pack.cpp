@@ -138,7 +138,8 @@ bool ReadInto(const fs::path& path, std::vector<uint8_t>& bytes, std::ostream& e
 
 } // namespace
 
-int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out, std::ostream& err) {
+int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out, std::ostream& err,
+         const ExtraComponents& extra) {
     if (IsSameOrInside(outDir, contentDir)) {
         return Fail(err, "the output folder '" + outDir + "' lies inside the content tree '" + contentDir +
                              "'; a later pack would read its bundles as content");
@@ -146,7 +147,8 @@ int Pack(const std::string& contentDir, const std::string& outDir, std::ostream&
     const std::string& extension = host::GameConst::RES_EXTENSION;
     PackPlan plan = PlanPack(contentDir, extension);
     if (!plan.errors.empty()) return Fail(err, plan.errors);
-    CheckAssets(plan, out);
+    TemplateCheck templates(extra);
+    CheckAssets(plan, out, templates);
     auto dependencies = BundleDependencies(plan, extension);
     if (!plan.errors.empty()) return Fail(err, plan.errors);
 

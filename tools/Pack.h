@@ -5,6 +5,8 @@
 // text "LuaConfig", the script bundles one per line) and the loose configuration-table scripts. The same
 // tree always gives the same bytes.
 
+#include "tools/TemplateCheck.h"
+
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -15,7 +17,9 @@ namespace skiff::tools {
 // one bundle, a file that cannot be read or decoded, a reference to an asset the tree lacks, ...): every
 // problem goes to `err` and nothing is written. Also 1 when OUT_DIR lies inside CONTENT_DIR or cannot
 // be written. Progress on long runs and a summary go to `out`.
+// Templates are built against the engine's and the host's component types plus those `extra` registers:
+// one that would fail to instantiate at run time is such a problem.
 int Pack(const std::string& contentDir, const std::string& outDir, std::ostream& out = std::cout,
-         std::ostream& err = std::cerr);
+         std::ostream& err = std::cerr, const ExtraComponents& extra = {});
 
 } // namespace skiff::tools

@@ -232,7 +232,7 @@ private:
 // ---- Checking one file ----
 
 // Decodes the payload as the runtime's loader would; fills in the facts writing needs.
-std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> bytes) {
+std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> bytes, TemplateCheck& templates) {
     std::string objectName(host::AssetNameOf(asset.name));
     auto problem = [](const std::string& text) { return std::optional<std::string>(text); };
     if (asset.type == engine::Texture::TYPE_NAME) {
@@ -243,6 +243,7 @@ std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> byt
     } else if (asset.type == host::TemplateAsset::TYPE_NAME) {
         auto parsed = host::TemplateAsset::ParseBytes(bytes, objectName);
         if (!parsed) return problem(parsed.ErrorText());
+        if (auto refused = templates.Check(*parsed.Value())) return problem(*refused);
         host::ForEachAssetReference(parsed.Value()->Json(), [&](const host::AssetReference& reference) {
             asset.references.push_back(reference);
         });
@@ -293,7 +294,7 @@ PackPlan PlanPack(const fs::path& contentDir, std::string_view bundleExtension) 
     return plan;
 }
 
-void CheckAssets(PackPlan& plan, std::ostream& out) {
+void CheckAssets(PackPlan& plan, std::ostream& out, TemplateCheck& templates) {
     size_t total = plan.assets.size() + plan.looseFiles.size();
     Progress progress(out, "pack: checked", total);
     size_t done = 0;
@@ -305,7 +306,7 @@ void CheckAssets(PackPlan& plan, std::ostream& out) {
             plan.errors.push_back("'" + asset.sourcePath + "': " + error);
             continue;
         }
-        if (auto problem = Inspect(asset, std::move(bytes)))
+        if (auto problem = Inspect(asset, std::move(bytes), templates))
             plan.errors.push_back("'" + asset.sourcePath + "': " + *problem);
     }
     for (const PlannedLooseFile& loose : plan.looseFiles) {

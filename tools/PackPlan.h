@@ -18,6 +18,7 @@
 
 #include "host/resources/AssetConfig.h"
 #include "host/resources/AssetReference.h"
+#include "tools/TemplateCheck.h"
 
 #include <filesystem>
 #include <map>
@@ -64,8 +65,9 @@ struct PackPlan {
 // Reads the configuration and classifies every file of the tree. Problems go to plan.errors.
 PackPlan PlanPack(const std::filesystem::path& contentDir, std::string_view bundleExtension);
 
-// Reads and decodes every planned file (progress on long runs to `out`), filling in what writing needs.
-void CheckAssets(PackPlan& plan, std::ostream& out);
+// Reads and decodes every planned file (progress on long runs to `out`), filling in what writing needs;
+// templates are also built through `templates`.
+void CheckAssets(PackPlan& plan, std::ostream& out, TemplateCheck& templates);
 
 // Every bundle's full dependency list (direct and indirect, itself excluded, sorted), from the
 // templates' references to assets of other bundles. A reference that leads to no asset of the tree is

@@ -2,6 +2,7 @@
 #include "tools/Ver.h"
 
 #include "engine/crypto/Digest.h"
+#include "engine/io/SafePath.h"
 #include "tools/FileTree.h"
 #include "tools/Progress.h"
 
@@ -34,6 +35,13 @@ int Ver(const std::string& dir, const std::string& outFile, std::ostream& out, s
         if (file.path.find_first_of("|\r\n") != std::string::npos) {
             errors.push_back("'" + file.path +
                              "': a name with '|' or a line break cannot be written in a version list");
+            continue;
+        }
+        // The client refuses these names when it reads the list; a list must not offer them.
+        if (!engine::IsSafeRelativePath(file.path)) {
+            errors.push_back("'" + file.path +
+                             "': a name the client refuses (control characters, a backslash, "
+                             "a drive prefix such as \"C:\", or longer than 1024 bytes)");
             continue;
         }
         auto digest = engine::Md5HexOfFile(file.fullPath);

@@ -6,12 +6,24 @@
 #include "engine/ui/Text.h"
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
+#include "host/net/NetGameMgr.h"
+#include "host/pathfinding/PosAStar.h"
 #include "host/resources/AssetGameMgr.h"
+#include "host/resources/RawImageLoad.h"
+#include "host/resources/UIStreamImage.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/scripting/LuaListener.h"
 #include "host/scripting/ScriptFrameDriver.h"
+#include "host/sdk/KOLTAGAMESDK.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/PoolGameMgr.h"
+#include "host/services/TimerGameMgr.h"
 #include "host/services/UIDepth.h"
+#include "host/ui/DragListener.h"
+#include "host/ui/EventListener.h"
+#include "host/ui/PointerListener.h"
+#include "host/ui/ScrollListener.h"
+#include "host/ui/UIComListener.h"
 #include "host/ui/UIDebug.h"
 #include "host/ui/UIInterface.h"
 
@@ -33,7 +45,25 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UISortingOrder>({Field("orderInParent", &UISortingOrder::orderInParent)});
     registry.Register<UIDebug>({});
     registry.Register<UIComponent>({Field("pDescription", &UIComponent::pDescription)});
+    registry.Register<UIInterface>({engine::ListField("pChilds", &UIInterface::pChilds,
+                                                      {engine::Element("pComponent", &UIChild::pComponent),
+                                                       engine::Element("pDescription", &UIChild::pDescription)})},
+                                   "UIComponent");
+    registry.Register<PointerListener>({Field("interval", &PointerListener::interval),
+                                        Field("executenow", &PointerListener::executenow),
+                                        Field("maxTimes", &PointerListener::maxTimes)});
+    registry.Register<DragListener>({Field("interval", &DragListener::interval)});
+    registry.Register<ScrollListener>({Field("interval", &ScrollListener::interval)});
+    registry.Register<UIComListener>({});
+    registry.Register<EventListener>({});
+    registry.Register<KOLTAGAMESDK>({});
+    registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty)});
+    registry.Register<UIStreamImage>({Field("path", &UIStreamImage::path)});
+    registry.Register<TimerGameMgr>({});
+    registry.Register<NetGameMgr>({});
     registry.Register<UIInterface>({}, "UIComponent");
+    registry.Register<PoolGameMgr>({});
+    registry.Register<PosAStar>({});
 }
 
 } // namespace skiff::host

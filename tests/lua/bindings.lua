@@ -122,9 +122,19 @@ check.truthy(depth.UIRoot ~= nil, "UI root")
 check.truthy(depth.UIWindow.parent == depth.UIRoot, "layers under the root")
 check.fails(function() depth.UIRoot = nil end, "property DepthGameMgr.UIRoot is read-only")
 check.eq(MgrUtil.GetAssetGameMgr(), facade.MainObject:GetComponent("AssetGameMgr"), "asset manager")
-check.eq(MgrUtil.GetType("skiff.host.LuaListener").name, "LuaListener", "a host class by full name")
-check.eq(MgrUtil.GetType("Nope"), nil, "no such class")
-check.eq(MgrUtil.GetMainGameMgr(), nil, "no boot in a run without a package")
+for _, case in ipairs({
+    {"skiff.host.LuaListener", "LuaListener"}, {"skiff.host.MainGameMgr", "MainGameMgr"},
+    {"skiff.host.ThreadGameMgr", "ThreadGameMgr"}, {"skiff.host.GameConst", "GameConst"},
+    {"skiff.host.Util", "Util"}, {"skiff.host.UIInterface", "UIInterface"},
+    {"Nope"}, {"LuaListener"}, {"skiff.host.Image"}, {"skiff.engine.Image"}, {"any.prefix.LuaListener"},
+    {"skiff.host.skiff.host.Util"}, {"skiff.host."},
+}) do
+    local found = MgrUtil.GetType(case[1])
+    check.eq(found and found.name, case[2], "MgrUtil.GetType(" .. case[1] .. ")")
+end
+local boot = MgrUtil.GetMainGameMgr()
+check.truthy(boot ~= nil, "the main object carries the boot manager in a run without a package")
+check.eq(boot.AddRequestState, true, "and scripts reach its fields")
 check.eq(MgrUtil.GetAssetGameMgr():GetAssetBundleName("Nope/x.png"), nil, "no bundle for an unknown path")
 
 -- ---- UI layers and markers ----

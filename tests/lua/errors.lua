@@ -9,7 +9,8 @@ function throughHost() Util.CallLuaFunction("throughHost") end
 check.fails(throughHost, "stack overflow", "recursion through the host without end")
 
 check.fails(function() Util.Int({}) end, "invalid arguments to method: Util.Int")
-check.fails(function() Util.StrInsert(99, "ab", "x") end, "", "a host exception becomes an error")
+check.fails(function() Util.StrInsert(99, "ab", "x") end, "StrInsert: index 99 is past the end of the text",
+    "a host exception becomes an error")
 check.fails(function() GameConfig.Add() end, "invalid arguments to method: GameConfig.Add")
 check.fails(function() ScreenObject.New() end, "invalid arguments to method: ScreenObject.New")
 check.fails(function() Tweens.Move(nil, Vector3.New(), 1) end, "invalid arguments to method: Tweens.Move")

@@ -36,6 +36,13 @@ update = check.frames({
         check.truthy(Time.frameCount > 0 and Time.unscaledTime > 0, "time moves")
         Time.timeScale = 0.5
         check.eq(Time.timeScale, 0.5, "time scale")
+        for _, bad in ipairs({0 / 0, 1 / 0, -1 / 0, -0.5, 1e300}) do
+            check.fails(function() Time.timeScale = bad end, "time scale must be a finite number of 0 or more",
+                "time scale " .. tostring(bad))
+            check.eq(Time.timeScale, 0.5, "a refused time scale leaves the clock as it was")
+        end
+        Time.timeScale = 0
+        check.eq(Time.timeScale, 0, "a stopped clock is allowed")
         Time.timeScale = 1
         return true
     end,

@@ -20,7 +20,8 @@ Result<std::vector<float>> ReadNumbers(const json& object, const char* key, size
     }
     std::vector<float> numbers;
     for (const json& value : *found) {
-        if (!value.is_number() || !std::isfinite(value.get<double>())) {
+        // Checked as the float it is kept as: a double beyond the float range would become infinite.
+        if (!value.is_number() || !std::isfinite(value.get<float>())) {
             return MakeError(where + ": '" + key + "' holds something that is not a finite number");
         }
         numbers.push_back(value.get<float>());
@@ -64,7 +65,7 @@ Result<SubAssetDescription> ReadSubAsset(const json& item, const std::string& wh
         sub.shape.border = Vector4{(*border)[0], (*border)[1], (*border)[2], (*border)[3]};
     }
     if (auto ppu = item.find("pixelsPerUnit"); ppu != item.end()) {
-        if (!ppu->is_number() || !std::isfinite(ppu->get<double>()) || ppu->get<double>() <= 0) {
+        if (!ppu->is_number() || !std::isfinite(ppu->get<float>()) || ppu->get<float>() <= 0) {
             return MakeError(subWhere + ": 'pixelsPerUnit' must be a positive number");
         }
         sub.shape.pixelsPerUnit = ppu->get<float>();

@@ -38,7 +38,7 @@ Result<std::shared_ptr<Material>> Material::Parse(std::span<const uint8_t> bytes
     if (auto floats = json.find("floats"); floats != json.end()) {
         if (!floats->is_object()) return fail("'floats' must be an object");
         for (const auto& [key, value] : floats->items()) {
-            if (!value.is_number() || !std::isfinite(value.get<double>()))
+            if (!value.is_number() || !std::isfinite(value.get<float>())) // as kept: a float
                 return fail("float '" + key + "' is not a number");
             material->mFloats[key] = value.get<float>();
         }
@@ -49,7 +49,7 @@ Result<std::shared_ptr<Material>> Material::Parse(std::span<const uint8_t> bytes
             if (!value.is_array() || value.size() != 4) return fail("colour '" + key + "' must be [r, g, b, a]");
             float channel[4];
             for (size_t i = 0; i < 4; ++i) {
-                if (!value[i].is_number() || !std::isfinite(value[i].get<double>())) {
+                if (!value[i].is_number() || !std::isfinite(value[i].get<float>())) {
                     return fail("colour '" + key + "' has a channel that is not a number");
                 }
                 channel[i] = value[i].get<float>();

@@ -52,6 +52,13 @@ Result<std::vector<StreamingAssetEntry>> StreamingAssets::List(std::string_view 
     return entries;
 }
 
+bool StreamingAssets::IsMissing(std::string_view relativePath) const {
+    auto joined = JoinSafePath(Root(), relativePath);
+    if (!joined) return false;
+    std::error_code error;
+    return fs::symlink_status(joined.Value(), error).type() == fs::file_type::not_found;
+}
+
 Result<std::vector<uint8_t>> StreamingAssets::Read(std::string_view relativePath) const {
     auto joined = JoinSafePath(Root(), relativePath);
     if (!joined) return MakeError("streaming assets: " + joined.ErrorText());

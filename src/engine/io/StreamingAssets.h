@@ -35,6 +35,8 @@ public:
 
     // True when the path is safe and names an existing regular file.
     bool Exists(std::string_view relativePath) const;
+    // True when the path is safe and nothing at all stands under it (no file, no folder, no link).
+    bool IsMissing(std::string_view relativePath) const;
 
     std::string Root() const;
 

@@ -15,6 +15,8 @@ namespace {
 // Process-wide defaults, class-wide by nature; atomics so tests may set them from any thread.
 std::atomic<int64_t> gDefaultConnectMs{10'000};
 std::atomic<int64_t> gDefaultStallMs{15'000};
+std::atomic<int64_t> gDefaultDeadlineMs{60'000};
+std::atomic<uint64_t> gDefaultMinimumRate{16 * 1024};
 
 const std::string EMPTY_TEXT;
 
@@ -47,6 +49,11 @@ WebRequest WebRequest::Start(std::shared_ptr<WebRequestState> state, const WebRe
     state->connectTimeout = options.connectTimeout.count() > 0 ? options.connectTimeout : DefaultConnectTimeout();
     state->stallTimeout = options.stallTimeout.count() > 0 ? options.stallTimeout : DefaultStallTimeout();
     state->maxBodyBytes = options.maxBodyBytes;
+    state->expectedBytes = options.expectedBytes;
+    state->hashBody = options.hashBody;
+    state->onDone = options.onDone;
+    state->deadlineBase = options.deadlineBase.count() > 0 ? options.deadlineBase : DefaultDeadlineBase();
+    state->minimumRate = DefaultMinimumRate();
     auto service = WebService::Shared();
     service->Submit(state);
     return WebRequest(std::move(state), std::move(service));
@@ -108,6 +115,9 @@ bool WebRequest::IsDone() const {
 
 bool WebRequest::IsNetworkError() const { return IsDone() && mState->outcome == WebOutcome::NetworkError; }
 bool WebRequest::IsHttpError() const { return IsDone() && mState->outcome == WebOutcome::HttpError; }
+bool WebRequest::IsLocalError() const { return IsNetworkError() && mState->localFailure; }
+
+const std::string& WebRequest::Md5() const { return IsDone() ? mState->md5 : EMPTY_TEXT; }
 
 long WebRequest::ResponseCode() const {
     SKIFF_ASSERT(mState);
@@ -162,6 +172,16 @@ std::chrono::milliseconds WebRequest::DefaultConnectTimeout() {
 std::chrono::milliseconds WebRequest::DefaultStallTimeout() {
     return std::chrono::milliseconds(gDefaultStallMs.load());
 }
+
+void WebRequest::SetDefaultDeadline(std::chrono::milliseconds base, uint64_t bytesPerSecond) {
+    gDefaultDeadlineMs.store(std::max<int64_t>(1, base.count()));
+    gDefaultMinimumRate.store(std::max<uint64_t>(1, bytesPerSecond));
+}
+
+std::chrono::milliseconds WebRequest::DefaultDeadlineBase() {
+    return std::chrono::milliseconds(gDefaultDeadlineMs.load());
+}
+uint64_t WebRequest::DefaultMinimumRate() { return gDefaultMinimumRate.load(); }
 
 std::string WebRequest::EncodeForm(const FormFields& fields) {
     std::string out;

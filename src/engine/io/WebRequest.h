@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,8 +28,22 @@ struct WebRequestOptions {
     // How long a connected request may go without receiving anything before it fails. Zero: the
     // process default.
     std::chrono::milliseconds stallTimeout{0};
-    // The largest body accepted. Zero: 256 MiB for a body kept in memory, no limit for a download.
+    // The largest body accepted. Zero: 256 MiB for a body kept in memory, 4 GiB for a download.
     uint64_t maxBodyBytes = 0;
+    // The exact length the body must have when the caller knows it (a version list's size): a
+    // Content-Length that disagrees is refused before any body byte is kept, and so is a longer or a
+    // shorter body.
+    std::optional<uint64_t> expectedBytes;
+    // Hash the body with MD5 while it arrives, so the digest is ready the moment the request is done.
+    bool hashBody = false;
+    // The fixed part of the request's overall deadline; the deadline grows with the body's size (the
+    // expected size, else the announced one) at the process's slowest accepted rate. Zero: the process
+    // default. A trickle that never stalls long enough for the stall time-out still ends.
+    std::chrono::milliseconds deadlineBase{0};
+    // Called once when the request is done, on the web thread (or on the starting thread when it ends
+    // before it starts). It must be quick and must not wait for the main thread; it lets a caller chain
+    // the next request without waiting for a frame.
+    std::function<void()> onDone;
 };
 
 class WebRequest {
@@ -58,6 +74,9 @@ public:
     // Done, and the server answered with a status outside 200-299.
     bool IsHttpError() const;
     bool Failed() const { return IsNetworkError() || IsHttpError(); }
+    // Done, and the failure was ours, not the network's: the local file could not be created, written
+    // or moved into place (a name the file system cannot hold, a full disk). Also a network error.
+    bool IsLocalError() const;
 
     // The last HTTP status seen so far, 0 before any.
     long ResponseCode() const;
@@ -67,6 +86,9 @@ public:
     // before that and for downloads. Valid while this request lives.
     const std::string& Text() const;
     std::span<const uint8_t> Bytes() const;
+
+    // The MD5 of the body in lower-case hexadecimal, once done successfully with `hashBody`; empty otherwise.
+    const std::string& Md5() const;
 
     // Body bytes received so far; readable at any time.
     uint64_t DownloadedBytes() const;
@@ -86,6 +108,11 @@ public:
     static void SetDefaultTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall);
     static std::chrono::milliseconds DefaultConnectTimeout();
     static std::chrono::milliseconds DefaultStallTimeout();
+    // The overall deadline of a request: `base` plus its size at `bytesPerSecond` (60 s and 16 KiB/s
+    // until set).
+    static void SetDefaultDeadline(std::chrono::milliseconds base, uint64_t bytesPerSecond);
+    static std::chrono::milliseconds DefaultDeadlineBase();
+    static uint64_t DefaultMinimumRate();
 
     // application/x-www-form-urlencoded text of the fields, in order ("a=1&b=x+y%26z").
     static std::string EncodeForm(const FormFields& fields);

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace skiff::engine {
@@ -25,6 +27,11 @@ struct WebRequestState {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds stallTimeout{0};
     uint64_t maxBodyBytes = 0;
+    std::optional<uint64_t> expectedBytes;
+    bool hashBody = false;
+    std::chrono::milliseconds deadlineBase{0};
+    uint64_t minimumRate = 0; // bytes per second the deadline allows for the body
+    std::function<void()> onDone;
 
     // ---- Readable by any thread at any time ----
     std::atomic<bool> done{false};           // set last, with release order, by the web thread
@@ -37,6 +44,8 @@ struct WebRequestState {
     WebOutcome outcome = WebOutcome::Pending;
     std::string error;
     std::string body;
+    std::string md5; // with hashBody, after a success
+    bool localFailure = false;
 
     // Lets Wait() sleep instead of polling; `done` is stored under this mutex.
     std::mutex waitMutex;

@@ -3,14 +3,18 @@
 #include "engine/io/WebService.h"
 
 #include "engine/base/Assert.h"
+#include "engine/crypto/Digest.h"
+#include "engine/crypto/Hex.h"
 #include "engine/io/WebRequestState.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -22,6 +26,9 @@ using SteadyClock = std::chrono::steady_clock;
 namespace {
 
 constexpr uint64_t DEFAULT_MEMORY_BODY_LIMIT = 256ull * 1024 * 1024;
+// No file this host fetches comes near this; a body that claims more, or keeps coming, is refused
+// before it can fill the disk.
+constexpr uint64_t DEFAULT_DOWNLOAD_BODY_LIMIT = 4ull * 1024 * 1024 * 1024;
 constexpr long RECEIVE_BUFFER_BYTES = 64 * 1024;
 constexpr int IDLE_POLL_MS = 1000;
 constexpr long MAX_CONNECTIONS_PER_HOST = 8;
@@ -37,6 +44,37 @@ struct FileCloser {
 };
 
 bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
+
+// The status code of a status line ("HTTP/1.1 200 OK"), 0 when there is none.
+long StatusOfLine(std::string_view line) {
+    size_t space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    long status = 0;
+    for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        status = status * 10 + (line[i] - '0');
+    return status;
+}
+
+// The value of a "Content-Length:" header line, when it is one and holds a number.
+std::optional<uint64_t> ContentLengthOfHeader(std::string_view line) {
+    constexpr std::string_view NAME = "content-length:";
+    if (line.size() < NAME.size()) return std::nullopt;
+    for (size_t i = 0; i < NAME.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != NAME[i]) return std::nullopt;
+    }
+    line.remove_prefix(NAME.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+        if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(line[digits] - '0');
+    }
+    if (digits == 0) return std::nullopt;
+    return value;
+}
 
 std::string Trimmed(const char* data, size_t size) {
     std::string_view text(data, size);
@@ -56,6 +94,9 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string statusLine;   // of the latest response, for HTTP error texts
     std::string localError;   // set by a callback that stopped the transfer
+    bool fileFailure = false; // the local file, not the network, failed
+    std::optional<Hasher> hasher;
+    SteadyClock::time_point started = SteadyClock::now();
     bool connected = false;   // the stall clock runs only once connected
     bool statusKnown = false; // the current response's status has been looked at
     bool keepBody = false;    // the current response's body is wanted
@@ -91,9 +132,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         transfer.localError = "response body larger than " + std::to_string(transfer.bodyLimit) + " bytes";
         return CURL_WRITEFUNC_ERROR;
     }
+    if (state.expectedBytes && total > *state.expectedBytes) {
+        transfer.localError =
+            "response body longer than the expected " + std::to_string(*state.expectedBytes) + " bytes";
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (transfer.hasher) transfer.hasher->Update(ByteView(reinterpret_cast<const uint8_t*>(data), bytes));
     if (transfer.file) {
         if (std::fwrite(data, 1, bytes, transfer.file.get()) != bytes) {
             transfer.localError = "cannot write '" + transfer.partPath.string() + "': " + std::strerror(errno);
+            transfer.fileFailure = true;
             return CURL_WRITEFUNC_ERROR;
         }
     } else {
@@ -110,6 +158,19 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         // A new response (after a redirect or an interim 1xx): its body is judged afresh.
         transfer.statusLine = Trimmed(data, bytes);
         transfer.statusKnown = false;
+        return bytes;
+    }
+    // A length that disagrees with the one the caller knows is refused before the body: failing here
+    // also closes the connection, so whatever the server sends beyond its announced length is never read
+    // as the start of the next response.
+    const WebRequestState& state = *transfer.state;
+    if (state.expectedBytes && IsSuccessStatus(StatusOfLine(transfer.statusLine))) {
+        if (auto announced = ContentLengthOfHeader(std::string_view(data, bytes));
+            announced && *announced != *state.expectedBytes) {
+            transfer.localError = "the server announced " + std::to_string(*announced) + " bytes where " +
+                                  std::to_string(*state.expectedBytes) + " are expected";
+            return 0;
+        }
     }
     return bytes;
 }
@@ -130,14 +191,43 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
     return transfer.state->abortRequested.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
+// The size a request's deadline is measured by: the one the caller expects, else the announced one.
+uint64_t ExpectedSize(const WebRequestState& state) {
+    if (state.expectedBytes) return *state.expectedBytes;
+    int64_t announced = state.contentLength.load(std::memory_order_relaxed);
+    return announced > 0 ? static_cast<uint64_t>(announced) : 0;
+}
+
+// How long a request may run in all: a fixed part, and its size at the slowest rate accepted.
+std::chrono::milliseconds Allowed(const WebRequestState& state) {
+    uint64_t rate = std::max<uint64_t>(1, state.minimumRate);
+    uint64_t sizeMs = ExpectedSize(state) / rate * 1000 + ExpectedSize(state) % rate * 1000 / rate;
+    return state.deadlineBase +
+           std::chrono::milliseconds(static_cast<int64_t>(std::min<uint64_t>(sizeMs, INT64_MAX / 2)));
+}
+
+// A server that announced less than it sent leaves the rest on the connection, and the next request
+// over it would read those bytes as its answer. A kept connection with bytes waiting after a complete
+// answer is shut down here, so the connection cache drops it instead of reusing it.
+void DropConnectionWithSurplus(CURL* easy) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) return;
+    char byte = 0;
+    if (::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) ::shutdown(socket, SHUT_RDWR);
+}
+
 void Publish(WebRequestState& state, WebOutcome outcome, std::string error) {
     state.outcome = outcome;
     state.error = std::move(error);
+    // Taken out first: the callback may drop the last handle on the request, and with it this state's
+    // other owner.
+    std::function<void()> onDone = std::move(state.onDone);
     {
         std::lock_guard lock(state.waitMutex);
         state.done.store(true, std::memory_order_release);
     }
     state.waitCondition.notify_all();
+    if (onDone) onDone();
 }
 
 } // namespace
@@ -189,14 +279,16 @@ void WebService::Loop::Begin(std::shared_ptr<WebRequestState> state) {
         if (state->target.has_parent_path()) fs::create_directories(state->target.parent_path(), ignored);
         transfer->file.reset(std::fopen(transfer->partPath.c_str(), "wb"));
         if (!transfer->file) {
+            state->localFailure = true;
             Publish(*state, WebOutcome::NetworkError,
                     "cannot write '" + transfer->partPath.string() + "': " + std::strerror(errno));
             return;
         }
-        transfer->bodyLimit = state->maxBodyBytes;
+        transfer->bodyLimit = state->maxBodyBytes != 0 ? state->maxBodyBytes : DEFAULT_DOWNLOAD_BODY_LIMIT;
     } else {
         transfer->bodyLimit = state->maxBodyBytes != 0 ? state->maxBodyBytes : DEFAULT_MEMORY_BODY_LIMIT;
     }
+    if (state->hashBody) transfer->hasher.emplace(DigestKind::Md5);
 
     curl_easy_setopt(easy, CURLOPT_URL, state->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
@@ -261,6 +353,7 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         state.contentLength.store(length, std::memory_order_relaxed);
     }
+    DropConnectionWithSurplus(easy);
     curl_multi_remove_handle(multi, easy);
 
     WebOutcome outcome = WebOutcome::Success;
@@ -285,7 +378,12 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
     } else if (length >= 0 && received != static_cast<uint64_t>(length)) {
         outcome = WebOutcome::NetworkError;
         error = "incomplete body: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
+    } else if (state.expectedBytes && received != *state.expectedBytes) {
+        outcome = WebOutcome::NetworkError;
+        error = "body of " + std::to_string(received) + " bytes where " + std::to_string(*state.expectedBytes) +
+                " are expected";
     }
+    if (outcome == WebOutcome::NetworkError && transfer.fileFailure) state.localFailure = true;
 
     if (state.method == WebMethod::Download) {
         std::FILE* file = transfer.file.release();
@@ -294,12 +392,14 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
         std::error_code fileError;
         if (outcome == WebOutcome::Success && !written) {
             outcome = WebOutcome::NetworkError;
+            state.localFailure = true;
             error = "cannot write '" + transfer.partPath.string() + "'";
         }
         if (outcome == WebOutcome::Success) {
             fs::rename(transfer.partPath, state.target, fileError);
             if (fileError) {
                 outcome = WebOutcome::NetworkError;
+                state.localFailure = true;
                 error = "cannot move '" + transfer.partPath.string() + "' into place: " + fileError.message();
             }
         }
@@ -308,6 +408,7 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
 
     // Part of a body is no body: a failed request never hands out what arrived before the failure.
     if (outcome == WebOutcome::NetworkError) std::string().swap(state.body);
+    if (outcome == WebOutcome::Success && transfer.hasher) state.md5 = ToHex(transfer.hasher->Finish());
 
     auto owned = std::move(transfers.at(easy));
     transfers.erase(easy);
@@ -337,6 +438,14 @@ int WebService::Loop::Watch() {
             continue;
         }
         if (!transfer->connected) continue;
+        auto running = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer->started);
+        auto allowed = Allowed(state);
+        if (running >= allowed) {
+            ending.emplace_back(transfer.get(), "no complete answer within " + std::to_string(allowed.count() / 1000) +
+                                                    " s for " + std::to_string(ExpectedSize(state)) + " bytes");
+            continue;
+        }
+        sleep = std::min(sleep, allowed - running);
         auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer->lastActivity);
         if (quiet >= state.stallTimeout) {
             ending.emplace_back(transfer.get(), "no data received for " + std::to_string(quiet.count()) + " ms");
@@ -382,9 +491,13 @@ WebService::WebService() {
             if (sleep > 0) curl_multi_poll(mLoop->multi, nullptr, 0, sleep, nullptr);
         }
         mLoop->EndAll("the web service stopped");
-        std::lock_guard lock(mMutex);
-        for (auto& state : mIncoming) Publish(*state, WebOutcome::NetworkError, "the web service stopped");
-        mIncoming.clear();
+        std::vector<std::shared_ptr<WebRequestState>> left;
+        {
+            std::lock_guard lock(mMutex);
+            left.swap(mIncoming);
+        }
+        // Outside the lock: a request's done callback may submit another one.
+        for (auto& state : left) Publish(*state, WebOutcome::NetworkError, "the web service stopped");
     });
 }
 
@@ -400,13 +513,15 @@ WebService::~WebService() {
 }
 
 void WebService::Submit(std::shared_ptr<WebRequestState> state) {
+    bool stopping = false;
     {
         std::lock_guard lock(mMutex);
-        if (mStopping) {
-            Publish(*state, WebOutcome::NetworkError, "the web service stopped");
-            return;
-        }
-        mIncoming.push_back(std::move(state));
+        stopping = mStopping;
+        if (!stopping) mIncoming.push_back(state);
+    }
+    if (stopping) {
+        Publish(*state, WebOutcome::NetworkError, "the web service stopped");
+        return;
     }
     Wake();
 }

@@ -1,6 +1,10 @@
 // Frame time in real-time and fixed-step modes.
 #include "engine/loop/Clock.h"
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace skiff::engine {
@@ -10,6 +14,12 @@ Clock::Clock() : mStart(SteadyClock::now()), mLastTick(mStart) {}
 void Clock::SetFixedStep(float seconds) {
     mMode = Mode::FixedStep;
     mFixedStep = seconds > 0 ? seconds : 1.0f / 30.0f;
+}
+
+void Clock::SetTimeScale(double scale) {
+    if (!std::isfinite(scale) || scale < 0 || scale > std::numeric_limits<float>::max())
+        throw std::invalid_argument("time scale must be a finite number of 0 or more, got " + std::to_string(scale));
+    mTimeScale = static_cast<float>(scale);
 }
 
 void Clock::SetRealTime() {

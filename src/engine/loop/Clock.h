@@ -27,7 +27,9 @@ public:
     int TargetFrameRate() const { return mTargetFrameRate; }
 
     float TimeScale() const { return mTimeScale; }
-    void SetTimeScale(float scale) { mTimeScale = scale < 0 ? 0 : scale; }
+    // Throws std::invalid_argument for a scale that is negative, not finite or too large for the clock,
+    // leaving the scale unchanged: one NaN would otherwise stop game time for good.
+    void SetTimeScale(double scale);
 
     // Game time, scaled; seconds since the first frame.
     double Time() const { return mTime; }

@@ -65,9 +65,13 @@ public:
     void CollectGarbage();
 
 private:
-    auto PushPath(std::string_view path) const {
-        return [path](StateCore& core) { return PushFunctionAtPath(core, path); };
-    }
+    // A named type rather than a lambda behind `auto`, so that the call templates above may use it before
+    // this point (clang refuses a deduced return type used before its definition).
+    struct PathPusher {
+        std::string_view path;
+        bool operator()(StateCore& core) const { return PushFunctionAtPath(core, path); }
+    };
+    PathPusher PushPath(std::string_view path) const { return PathPusher{path}; }
     // Pushes the function at `path` and returns true, or logs and returns false. May leave the tables it
     // passed through below the function; callers restore the stack top.
     static bool PushFunctionAtPath(StateCore& core, std::string_view path);

@@ -35,12 +35,16 @@ public:
     }
 
 private:
-    auto PushSelf() const {
-        return [this](StateCore& core) {
-            lua_rawgeti(core.L, LUA_REGISTRYINDEX, mRef.RegistryIndex());
+    // A named type rather than a lambda behind `auto`, so that the call templates above may use it before
+    // this point (clang refuses a deduced return type used before its definition).
+    struct SelfPusher {
+        const ScriptFunction* self;
+        bool operator()(StateCore& core) const {
+            lua_rawgeti(core.L, LUA_REGISTRYINDEX, self->mRef.RegistryIndex());
             return true;
-        };
-    }
+        }
+    };
+    SelfPusher PushSelf() const { return SelfPusher{this}; }
 
     LuaRef mRef;
 };

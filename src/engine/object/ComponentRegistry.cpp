@@ -19,6 +19,7 @@ const char* FieldKindName(FieldKind kind) {
     case FieldKind::ObjectRef: return "object reference";
     case FieldKind::ComponentRef: return "component reference";
     case FieldKind::AssetRef: return "asset reference";
+    case FieldKind::List: return "list of records";
     }
     return "unknown";
 }
@@ -31,6 +32,13 @@ void ComponentRegistry::Add(ComponentType type) {
 const ComponentType* ComponentRegistry::Find(std::string_view name) const {
     auto found = mTypes.find(name);
     return found != mTypes.end() ? &found->second : nullptr;
+}
+
+std::vector<const ComponentType*> ComponentRegistry::Types() const {
+    std::vector<const ComponentType*> types;
+    types.reserve(mTypes.size());
+    for (const auto& [name, type] : mTypes) types.push_back(&type);
+    return types;
 }
 
 std::vector<const FieldInfo*> ComponentRegistry::AllFields(std::string_view name) const {

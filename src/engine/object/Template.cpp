@@ -211,6 +211,33 @@ private:
                                  "' on '" + path + "' refers to a missing asset " + value["asset"].dump());
             return FieldValue(asset);
         }
+        case FieldKind::List: {
+            // [{ELEMENT FIELD: value, ...}, ...]; fields a record leaves out keep their defaults.
+            if (!value.is_array()) return wrong();
+            auto list = std::make_shared<FieldList>();
+            for (size_t index = 0; index < value.size(); ++index) {
+                const json& record = value[index];
+                std::string where = field.name + "[" + std::to_string(index) + "]";
+                if (!record.is_object())
+                    return Fail(path, "field '" + where + "' of '" + typeName + "' is not a JSON object");
+                auto& values = list->records.emplace_back();
+                for (auto it = record.begin(); it != record.end(); ++it) {
+                    const FieldInfo* element = nullptr;
+                    for (const FieldInfo& candidate : field.elementFields)
+                        if (candidate.name == it.key()) element = &candidate;
+                    if (element == nullptr)
+                        return Fail(path,
+                                    "field '" + where + "' of '" + typeName + "' has no field '" + it.key() + "'");
+                    if (element->kind == FieldKind::List)
+                        return Fail(path,
+                                    "field '" + where + "." + it.key() + "': lists inside lists are not supported");
+                    auto converted = Convert(*element, it.value(), roots, path, typeName + "." + where);
+                    if (!converted.Ok()) return Error{converted.ErrorText()};
+                    values.emplace(it.key(), std::move(converted).Value());
+                }
+            }
+            return FieldValue(std::move(list));
+        }
         }
         return wrong();
     }
@@ -293,6 +320,19 @@ Result<std::unique_ptr<ScreenObject>> CopyTree(World& world, const ScreenObject&
     return copy;
 }
 
+// Points references into the original tree (also those inside list records) at their copies; others,
+// and references to objects outside the tree, stay as they are.
+void RemapReferences(FieldValue& value, const std::unordered_map<const Object*, Object*>& remap) {
+    if (auto* reference = std::get_if<Object*>(&value)) {
+        auto mapped = remap.find(*reference);
+        if (mapped != remap.end()) *reference = mapped->second;
+    } else if (auto* list = std::get_if<std::shared_ptr<FieldList>>(&value); list != nullptr && *list != nullptr) {
+        // The getter made this list for this copy alone, so it is changed in place.
+        for (auto& record : (*list)->records)
+            for (auto& [name, element] : record) RemapReferences(element, remap);
+    }
+}
+
 } // namespace
 
 // ---- Public entry points ----
@@ -369,10 +409,7 @@ ScreenObject* Instantiate(World& world, const ScreenObject& original, ScreenObje
     for (const ClonePair& pair : pairs) {
         for (const FieldInfo* field : world.Registry().AllFields(pair.source->TypeName())) {
             FieldValue value = field->get(*pair.source);
-            if (auto* reference = std::get_if<Object*>(&value)) {
-                auto mapped = remap.find(*reference);
-                if (mapped != remap.end()) *reference = mapped->second;
-            }
+            RemapReferences(value, remap);
             field->set(*pair.copy, value);
         }
     }

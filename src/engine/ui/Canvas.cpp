@@ -27,6 +27,19 @@ void Canvas::SetWorldCamera(Camera* camera) {
     UpdateScreenLayout();
 }
 
+Camera* Canvas::ViewingCamera() const {
+    // A nested canvas is seen the way its root is drawn.
+    const Canvas* root = RootCanvas();
+    Camera* camera = root->WorldCamera();
+    if (camera != nullptr && !camera->IsActiveAndEnabled()) camera = nullptr;
+    switch (root->GetRenderMode()) {
+    case RenderMode::ScreenSpaceOverlay: return nullptr;
+    case RenderMode::ScreenSpaceCamera: return camera;
+    case RenderMode::WorldSpace: return camera != nullptr ? camera : Camera::Main(GetWorld());
+    }
+    return nullptr;
+}
+
 void Canvas::SetPlaneDistance(float distance) {
     mPlaneDistance = distance;
     UpdateScreenLayout();

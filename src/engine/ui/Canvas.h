@@ -53,6 +53,10 @@ public:
     // canvas (for pointer events).
     Camera* WorldCamera() const { return mWorldCamera.Get(); }
     void SetWorldCamera(Camera* camera);
+    // The camera through which screen points meet this canvas's rectangles, as its root canvas is drawn:
+    // nullptr for an overlay (and for a camera-mode canvas without an active camera, which behaves as
+    // one); a world-space canvas without a camera is seen through the main camera.
+    Camera* ViewingCamera() const;
     float PlaneDistance() const { return mPlaneDistance; }
     void SetPlaneDistance(float distance);
 

@@ -6,6 +6,7 @@
 #include "engine/object/World.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/UiSystem.h"
@@ -34,17 +35,7 @@ Canvas* GraphicRaycaster::GetCanvas() const { return GetComponent<Canvas>(); }
 
 Camera* GraphicRaycaster::EventCamera() const {
     Canvas* canvas = GetCanvas();
-    if (canvas == nullptr) return nullptr;
-    // A nested canvas is seen the way its root is drawn.
-    const Canvas* root = canvas->RootCanvas();
-    Camera* camera = root->WorldCamera();
-    if (camera != nullptr && !camera->IsActiveAndEnabled()) camera = nullptr;
-    switch (root->GetRenderMode()) {
-    case RenderMode::ScreenSpaceOverlay: return nullptr;
-    case RenderMode::ScreenSpaceCamera: return camera;
-    case RenderMode::WorldSpace: return camera != nullptr ? camera : Camera::Main(GetWorld());
-    }
-    return nullptr;
+    return canvas != nullptr ? canvas->ViewingCamera() : nullptr;
 }
 
 void GraphicRaycaster::CollectHits(Vector2 screenPoint, std::vector<Hit>& hits) const {
@@ -94,7 +85,11 @@ std::vector<Graphic*> GraphicRaycaster::Raycast(Vector2 screenPoint) const {
     return SortHits(hits);
 }
 
-void GraphicRaycaster::OnEnable() { UiSystem::Of(GetApp()).Add(*this); }
+void GraphicRaycaster::OnEnable() {
+    UiSystem::Of(GetApp()).Add(*this);
+    // Something can now be pointed at: the app's input starts reaching the UI.
+    EventSystem::Of(GetApp());
+}
 
 void GraphicRaycaster::OnDisable() { UiSystem::Of(GetApp()).Remove(*this); }
 

@@ -3,6 +3,9 @@
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/RectTransform.h"
+#include "engine/object/ScreenObject.h"
+#include "engine/ui/PointerEventData.h"
+#include "engine/ui/RectTransformUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +102,44 @@ void Slider::OnEnable() {
     // A value from a template may lie outside the range given beside it; bring it in quietly.
     mValue = ClampValue(mValue);
     UpdateVisuals();
+}
+
+// ---- Pointer input ----
+
+void Slider::UpdateDrag(const PointerEventData& eventData) {
+    RectTransform* track = nullptr;
+    for (const Ref<RectTransform>& part : {handleRect, fillRect}) {
+        if (RectTransform* rect = part.Get()) {
+            ScreenObject* parent = rect->GetScreenObject().Parent();
+            if (parent != nullptr && parent != &GetScreenObject()) track = parent->GetRectTransform();
+            if (track != nullptr) break;
+        }
+    }
+    if (track == nullptr) track = GetScreenObject().GetRectTransform();
+    if (track == nullptr) return;
+    Vector2 local;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*track, eventData.position,
+                                                                  eventData.pressEventCamera.Get(), local))
+        return;
+    const Rect rect = track->GetRect();
+    const int axis = Axis();
+    const float length = axis == 0 ? rect.width : rect.height;
+    if (length <= 0) return;
+    float fraction = ((axis == 0 ? local.x - rect.x : local.y - rect.y)) / length;
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    SetNormalizedValue(ReverseValue() ? 1 - fraction : fraction);
+}
+
+void Slider::OnPointerDown(PointerEventData& eventData) {
+    if (eventData.button != PointerButton::Left || !mInteractable) return;
+    UpdateDrag(eventData);
+}
+
+void Slider::OnInitializePotentialDrag(PointerEventData& eventData) { eventData.useDragThreshold = false; }
+
+void Slider::OnDrag(PointerEventData& eventData) {
+    if (eventData.button != PointerButton::Left || !mInteractable) return;
+    UpdateDrag(eventData);
 }
 
 std::vector<FieldInfo> Slider::Fields() {

@@ -5,6 +5,7 @@
 
 #include "engine/object/Component.h"
 #include "engine/object/Object.h"
+#include "engine/ui/EventHandlers.h"
 #include "engine/ui/UiEvent.h"
 
 namespace skiff::engine {
@@ -12,7 +13,10 @@ namespace skiff::engine {
 class RectTransform;
 struct FieldInfo;
 
-class Slider : public Component {
+class Slider : public Component,
+               public IPointerDownHandler,
+               public IInitializePotentialDragHandler,
+               public IDragHandler {
     SKIFF_COMPONENT(Slider)
 public:
     enum class Direction { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
@@ -45,6 +49,13 @@ public:
     // Lays the fill and handle out for the current value.
     void UpdateVisuals();
 
+    // The pointer sets the value where it presses and follows it while it drags (every movement, no
+    // threshold): its position along the slider's track (the handle's or else the fill's parent
+    // rectangle, or the slider's own) as a fraction of the track.
+    void OnPointerDown(PointerEventData& eventData) override;
+    void OnInitializePotentialDrag(PointerEventData& eventData) override;
+    void OnDrag(PointerEventData& eventData) override;
+
     // Called with the new value after every change that is not made without notification.
     UiEvent<float> onValueChanged;
     Ref<RectTransform> fillRect;
@@ -57,6 +68,7 @@ protected:
 
 private:
     void Set(float value, bool notify);
+    void UpdateDrag(const PointerEventData& eventData);
     float ClampValue(float value) const;
     int Axis() const { return mDirection == Direction::LeftToRight || mDirection == Direction::RightToLeft ? 0 : 1; }
     bool ReverseValue() const { return mDirection == Direction::RightToLeft || mDirection == Direction::TopToBottom; }

@@ -5,14 +5,18 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/Renderer.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace skiff::engine {
 
@@ -44,6 +48,11 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<RawImage>(RawImage::Fields());
     registry.Register<Text>(Text::Fields());
     registry.Register<Slider>(Slider::Fields());
+    registry.Register<Toggle>(Toggle::Fields());
+    registry.Register<InputField>(InputField::Fields());
+    registry.Register<Dropdown>(Dropdown::Fields());
+    registry.Register<DropdownItem>({});
+    registry.Register<ScrollView>(ScrollView::Fields());
     registry.Register<Camera>({
         Field("orthographic", &Camera::mOrthographic),
         Field("orthographicSize", &Camera::mOrthographicSize),

@@ -1,4 +1,4 @@
-// The UI tree dump: names, design-unit rectangles, texts and slider values.
+// The UI tree dump: names, design-unit rectangles, texts and the values of the controls.
 #include "engine/ui/UiTreeDump.h"
 
 #include "engine/object/RectTransform.h"
@@ -6,9 +6,12 @@
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +96,15 @@ void DumpObject(const ScreenObject& object, int depth, std::string& out) {
     if (const Slider* slider = object.GetComponent<Slider>()) {
         out += " Slider(" + Number(slider->Value()) + " in " + Number(slider->MinValue()) + ".." +
                Number(slider->MaxValue()) + ")";
+    }
+    if (const Toggle* toggle = object.GetComponent<Toggle>()) out += toggle->IsOn() ? " Toggle(on)" : " Toggle(off)";
+    if (const InputField* field = object.GetComponent<InputField>())
+        out += " InputField(" + Quoted(field->GetText()) + (field->IsFocused() ? ", editing)" : ")");
+    if (const Dropdown* dropdown = object.GetComponent<Dropdown>()) {
+        out += " Dropdown(" + std::to_string(dropdown->Value());
+        if (!dropdown->Options().empty())
+            out += ": " + Quoted(dropdown->Options()[static_cast<size_t>(dropdown->Value())]);
+        out += dropdown->IsExpanded() ? ", open)" : ")";
     }
     out += "\n";
     for (const auto& child : object.Children())

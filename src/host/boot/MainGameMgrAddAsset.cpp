@@ -2,18 +2,20 @@
 // add-asset bundle missing from the cache, with progress, failures and the end reported to the scripts.
 #include "host/boot/MainGameMgr.h"
 
-#include "engine/io/WebRequestAwait.h"
+#include "engine/io/LoggedUrl.h"
 #include "host/boot/BootLog.h"
-#include "host/boot/FileDownload.h"
+#include "host/boot/BootTransfer.h"
+#include "host/boot/DownloadQueue.h"
 #include "host/boot/RequestStamp.h"
+#include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
+
+#include <algorithm>
 
 namespace skiff::host {
 
 namespace {
 
-constexpr float LIST_RETRY_SECONDS = 3;
-constexpr float FILE_RETRY_SECONDS = 2;
 constexpr uint64_t MEGABYTE = 1024 * 1024;
 
 } // namespace
@@ -29,19 +31,15 @@ engine::Routine MainGameMgr::StartAddAsset() {
     std::string text;
     while (true) {
         const std::string url = GameConst::ResourcsePath() + std::string(GameConst::AddFileData) + NoCacheSuffix();
-        BootLog("check game addfiledata: " + url);
-        std::string error;
-        {
-            auto request = engine::WebRequest::Get(url);
-            co_await request;
-            if (request.Failed())
-                error = request.Error().empty() ? "request failed" : request.Error();
-            else
-                text = request.Text();
+        BootLog("check game addfiledata: " + engine::LoggedUrl(url));
+        FetchedText fetched;
+        co_await FetchText(url, fetched);
+        if (fetched.Ok()) {
+            text = std::move(fetched.text);
+            break;
         }
-        if (error.empty()) break;
         CallScript("gamemgr.addfilefailed", {});
-        BootLog("Failed to load addfile: " + url + "\n" + error);
+        BootLog("Failed to load addfile: " + engine::LoggedUrl(url) + "\n" + fetched.error);
         // A loop rather than a nested sequence: retries for hours cost no memory.
         co_await engine::Seconds{LIST_RETRY_SECONDS};
     }
@@ -71,31 +69,39 @@ engine::Routine MainGameMgr::StartAddAsset() {
         return allBytes == 0 ? 0.0f : static_cast<float>(static_cast<double>(bytes) / static_cast<double>(allBytes));
     };
 
+    std::vector<QueuedFile> queued;
     for (const std::string& name : files) {
-        while (true) {
-            const std::string url = GameConst::ResourcsePath() + name + NoCacheSuffix();
-            BootLog("Update file: " + url);
-            FileDownload download(url, cache + name, list.Find(name)->hash, suffix);
-            while (true) {
-                // Paused: nothing reported and completion not looked at; the transfer itself goes on.
-                if (!AddRequestState) {
-                    co_await engine::NextFrame{};
-                    continue;
-                }
-                bool ended = download.Poll();
-                CallScript("gamemgr.addfileprogress", {fraction(doneBytes + download.DownloadedBytes()), totalMB});
-                if (ended) break;
-                co_await engine::NextFrame{};
-            }
-            if (download.Succeeded()) {
-                doneBytes += download.DownloadedBytes();
-                break;
-            }
-            CallScript("gamemgr.addfilefailed", {name});
-            BootLog("Failed to load addfile" + url + "'.\n" + download.Error());
-            co_await engine::Seconds{FILE_RETRY_SECONDS};
-        }
+        const VersionList::Entry* entry = list.Find(name);
+        QueuedFile file;
+        file.urlBase = GameConst::ResourcsePath() + name;
+        file.name = name;
+        file.target = cache + name;
+        file.hash = std::string(entry->hash);
+        if (entry->hasSize) file.size = entry->size;
+        queued.push_back(std::move(file));
     }
+    DownloadHooks hooks;
+    hooks.parallel = static_cast<unsigned>(std::clamp<int32_t>(GameConfig::GetInt("ParallelDownloads"), 1, 16));
+    hooks.suffix = suffix;
+    // Paused: nothing reported and completion not looked at; the transfer itself goes on.
+    hooks.paused = [this] { return !AddRequestState; };
+    hooks.started = [](const std::string& url) { BootLog("Update file: " + engine::LoggedUrl(url)); };
+    hooks.report = [&](uint64_t bytes) {
+        CallScript("gamemgr.addfileprogress", {fraction(doneBytes + bytes), totalMB});
+    };
+    hooks.failed = [this](const std::string& name, const std::string& url, const std::string& error) {
+        CallScript("gamemgr.addfilefailed", {name});
+        BootLog("Failed to load addfile" + engine::LoggedUrl(url) + "'.\n" + error);
+        return true;
+    };
+    // Retrying cannot give the file system a name it cannot hold or free its space.
+    hooks.failedLocally = [this](const std::string& name, const std::string& url, const std::string& error) {
+        CallScript("gamemgr.addfilefailed", {name});
+        BootError("Cannot save '" + engine::LoggedUrl(url) + "', add-asset download stop.\n" + error);
+    };
+    DownloadResult result;
+    co_await DownloadFiles(std::move(queued), std::move(hooks), result);
+    if (!result.complete) co_return;
     CallScript("gamemgr.addfilefinish", {totalMB});
 }
 

@@ -2,9 +2,11 @@
 // the packaged resources on the worker thread.
 #include "host/boot/MainGameMgr.h"
 
+#include "engine/io/LoggedUrl.h"
 #include "engine/io/WebRequestAwait.h"
 #include "engine/object/World.h"
 #include "host/boot/BootLog.h"
+#include "host/boot/BootTransfer.h"
 #include "host/boot/GameSettings.h"
 #include "host/boot/RequestStamp.h"
 #include "host/boot/ThreadGameMgr.h"
@@ -26,7 +28,6 @@ namespace {
 
 // A settings file is a few hundred bytes; anything this large is not one.
 constexpr std::streamoff MAX_SETTINGS_BYTES = 16 * 1024 * 1024;
-constexpr float EXTRACT_RETRY_SECONDS = 3;
 
 engine::Result<std::vector<uint8_t>> ReadSettingsFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -54,13 +55,13 @@ struct ExtractProgress {
 
 engine::Routine MainGameMgr::LoadSetting() {
     const std::string path = GameConst::GameSettingPath();
-    BootLog("Load GameSetting: \n" + path);
+    BootLog("Load GameSetting: \n" + engine::LoggedUrl(path));
     std::vector<uint8_t> bytes;
     if (path.find("://") != std::string::npos) {
         auto request = engine::WebRequest::Get(path);
         co_await request;
         if (request.Failed()) {
-            BootLog("Failed to Load Setting Xml: " + path + "\n" + request.Error());
+            BootLog("Failed to Load Setting Xml: " + engine::LoggedUrl(path) + "\n" + request.Error());
             co_return;
         }
         bytes.assign(request.Bytes().begin(), request.Bytes().end());
@@ -75,7 +76,7 @@ engine::Routine MainGameMgr::LoadSetting() {
     BootLog("Read gameconfig File...");
     auto settings = ReadGameSettings(bytes);
     if (!settings) {
-        BootError("Boot stopped: " + path + ": " + settings.ErrorText());
+        BootError("Boot stopped: " + engine::LoggedUrl(path) + ": " + settings.ErrorText());
         co_return;
     }
     ApplyGameSettings(*settings);
@@ -86,21 +87,14 @@ engine::Routine MainGameMgr::LoadSetting() {
 
 engine::Routine MainGameMgr::LoadConfig() {
     const std::string url = GameConst::ConfigPath() + NoCacheSuffix();
-    BootLog("Load Config File: " + url);
+    BootLog("Load Config File: " + engine::LoggedUrl(url));
     UpdateProgress("Loading config file", 0);
-    std::string text;
-    bool failed = false;
-    {
-        auto request = engine::WebRequest::Get(url);
-        co_await request;
-        failed = request.Failed();
-        if (failed)
-            BootLog("Failed to Load Config File: " + url + "\n" + request.Error());
-        else
-            text = request.Text();
-    } // the request is released here
-    if (failed) {
-        co_await engine::Seconds{3};
+    FetchedText fetched;
+    co_await FetchText(url, fetched);
+    std::string text = std::move(fetched.text);
+    if (!fetched.Ok()) {
+        BootLog("Failed to Load Config File: " + engine::LoggedUrl(url) + "\n" + fetched.error);
+        co_await engine::Seconds{LIST_RETRY_SECONDS};
         // A new, independent sequence, with a new URL and a new time.
         StartRoutine(LoadConfig());
         co_return;
@@ -161,7 +155,7 @@ engine::Routine MainGameMgr::ExtractStream() {
         }
         if (shared->finished.load()) break;
         // The worker logged the error; copying again later beats waiting for ever.
-        co_await engine::Seconds{EXTRACT_RETRY_SECONDS};
+        co_await engine::Seconds{LIST_RETRY_SECONDS};
     }
     // Looked up again: the settings may have been replaced while the copy ran.
     if (engine::StoredSettings* stored = GameConst::Settings()) stored->SetString("Version", GameConst::AppVersion);

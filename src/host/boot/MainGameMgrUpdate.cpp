@@ -2,18 +2,22 @@
 // file at a time, record the applied lists (the commit points) and finish the boot.
 #include "host/boot/MainGameMgr.h"
 
-#include "engine/io/WebRequestAwait.h"
+#include "engine/io/LoggedUrl.h"
 #include "host/boot/BootLog.h"
-#include "host/boot/FileDownload.h"
+#include "host/boot/BootTransfer.h"
+#include "host/boot/CacheUpkeep.h"
+#include "host/boot/DownloadQueue.h"
 #include "host/boot/PartFile.h"
 #include "host/boot/RequestStamp.h"
 #include "host/core/AppFacade.h"
+#include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <unordered_set>
 
 namespace skiff::host {
 
@@ -21,45 +25,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The temporary name of a file the version check downloads (one download runs at a time).
-constexpr std::string_view DOWNLOAD_SUFFIX = ".download";
-constexpr float LIST_RETRY_SECONDS = 3;
-constexpr float FILE_RETRY_SECONDS = 2;
 // The cached lists are the host's own files; anything past this size is not one of them.
 constexpr uintmax_t MAX_CACHED_LIST_BYTES = 256ull * 1024 * 1024;
+constexpr uint64_t MEGABYTE = 1024 * 1024;
+
+// A cached list: its text (kept, so entries can be dropped from it line by line) and its entries.
+struct CachedList {
+    std::string text;
+    VersionList list;
+};
 
 // Decodes a cached list when it exists. A cached list that cannot be read or decoded is dropped with a
 // warning: the comparison then checks every cached file by its MD5, which repairs whatever went wrong,
 // where stopping would leave the game unable to start until it is reinstalled.
-VersionList LoadCachedList(const std::string& path) {
-    VersionList list;
+CachedList LoadCachedList(const std::string& path) {
+    CachedList cached;
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) return list;
+    if (!fs::is_regular_file(path, error)) return cached;
     uintmax_t size = fs::file_size(path, error);
-    std::string text;
     if (!error && size <= MAX_CACHED_LIST_BYTES) {
         std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.bad() && text.size() == size) {
-            if (DecodeVersionFile(text, list).Ok()) return list;
+        cached.text.resize(static_cast<size_t>(size));
+        if (in.read(cached.text.data(), static_cast<std::streamsize>(size)) && in.peek() == EOF) {
+            if (DecodeVersionFile(cached.text, cached.list).Ok()) return cached;
         }
     }
     BootWarning("the cached version list " + path + " is unusable; every cached file is checked by its MD5");
-    return VersionList{};
+    return CachedList{};
 }
 
 float Fraction(uint64_t part, uint64_t whole) {
     return whole == 0 ? 0.0f : static_cast<float>(static_cast<double>(part) / static_cast<double>(whole));
 }
 
-// Sum of the listed sizes of `names`. A name without a size counts as 0 (with a warning), so the
-// progress is off by that file but the download still happens.
+// Sum of the listed sizes of `names`. A name without a size counts as 0 (with a warning, the first few
+// only), so the progress is off by that file but the download still happens.
 uint64_t SizeOf(const std::vector<std::string>& names, const VersionList& list) {
     uint64_t total = 0;
+    CappedWarnings unsized("listed files without a size");
     for (const auto& name : names) {
         const VersionList::Entry* entry = list.Find(name);
         if (entry == nullptr || !entry->hasSize) {
-            BootWarning("version list: '" + LoggedName(name) + "' has no size; its progress counts as 0");
+            unsized.Warn("version list: '" + LoggedName(name) + "' has no size; its progress counts as 0");
             continue;
         }
         total += entry->size;
@@ -67,9 +74,68 @@ uint64_t SizeOf(const std::vector<std::string>& names, const VersionList& list) 
     return total;
 }
 
-std::string_view HashOf(const VersionList& list, const std::string& name) {
-    const VersionList::Entry* entry = list.Find(name);
-    return entry != nullptr ? entry->hash : std::string_view();
+std::vector<QueuedFile> QueueOf(const std::vector<std::string>& names, const VersionList& list,
+                                const std::string& remoteFolder, const std::string& cache) {
+    std::vector<QueuedFile> files;
+    files.reserve(names.size());
+    for (const auto& name : names) {
+        QueuedFile file;
+        file.urlBase = remoteFolder + name;
+        file.name = name;
+        file.target = cache + name;
+        if (const VersionList::Entry* entry = list.Find(name)) {
+            file.hash = std::string(entry->hash);
+            if (entry->hasSize) file.size = entry->size;
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+// Requests a download list may have in flight at once: the remote configuration's "ParallelDownloads"
+// (1 when absent; at most 16). One keeps the order of requests the boot has always had.
+unsigned ParallelDownloads() {
+    constexpr int32_t MOST = 16;
+    int32_t wanted = GameConfig::GetInt("ParallelDownloads");
+    return static_cast<unsigned>(std::clamp<int32_t>(wanted, 1, MOST));
+}
+
+// Before the first file of a download list replaces its cached copy, the cached list stops vouching for
+// every entry of that download list: a crash, and a server that has gone back to older files meanwhile,
+// must never leave a newer file standing behind an old list's word. Runs once per list; afterwards the
+// cached list is the old one minus those entries, written atomically and flushed.
+class ListGuard {
+public:
+    ListGuard(std::string path, const CachedList& cached, const std::vector<std::string>& downloads)
+        : mPath(std::move(path)), mCached(cached) {
+        for (const auto& name : downloads)
+            if (cached.list.Contains(name)) mDropped.insert(name);
+    }
+
+    // The text of an error when the cached list could not be pruned; empty when it is done.
+    std::string BeforeReplace() {
+        if (mDone || mDropped.empty()) return {};
+        std::string pruned =
+            ListTextWithout(mCached.text, [&](std::string_view name) { return mDropped.contains(std::string(name)); });
+        if (auto written = WriteFileAtomically(mPath, pruned, Durability::Flushed); !written)
+            return "cannot update the cached list " + mPath + ": " + written.ErrorText();
+        mDone = true;
+        return {};
+    }
+
+private:
+    std::string mPath;
+    const CachedList& mCached;
+    std::unordered_set<std::string> mDropped;
+    bool mDone = false;
+};
+
+// Records a list the cache now matches: every file written so far is made durable first, so a power cut
+// can never leave the list vouching for bytes that never reached the disk.
+void CommitList(const std::string& cache, const std::string& path, const std::string& text, const char* what) {
+    if (auto synced = SyncFileSystemOf(cache); !synced) BootWarning(synced.ErrorText());
+    if (auto written = WriteFileAtomically(path, text, Durability::Flushed); !written)
+        BootWarning(std::string("cannot record the ") + what + " version list: " + written.ErrorText());
 }
 
 } // namespace
@@ -79,8 +145,10 @@ engine::Routine MainGameMgr::CheckVersion() {
     const std::string gameListPath = cache + std::string(GameConst::FileData);
     const std::string dataListPath = cache + std::string(GameConst::FileDataTxt);
     VersionList remoteGame, remoteData;
+    CachedList cachedGame, cachedData;
     std::string remoteGameText, remoteDataText;
     std::vector<std::string> gameFiles, dataFiles;
+    size_t gameByDigest = 0, dataByDigest = 0;
 
     // A failed list fetch starts the whole check again after 3 seconds; a loop rather than a nested
     // sequence, so a server that stays down for hours costs no memory.
@@ -91,66 +159,69 @@ engine::Routine MainGameMgr::CheckVersion() {
         dataFiles.clear();
 
         UpdateProgress("Check game version", 1);
-        VersionList cachedGame = LoadCachedList(gameListPath);
+        cachedGame = LoadCachedList(gameListPath);
         std::error_code folderError;
         if (!fs::exists(cache, folderError)) fs::create_directories(cache, folderError);
 
         const std::string url1 = GameConst::ResourcsePath() + std::string(GameConst::FileData) + NoCacheSuffix();
-        BootLog("check game version: " + url1);
-        std::string error;
-        {
-            auto request = engine::WebRequest::Get(url1);
-            co_await request;
-            if (request.Failed())
-                error = request.Error().empty() ? "request failed" : request.Error();
-            else
-                remoteGameText = request.Text();
-        }
-        if (!error.empty()) {
-            UpdateProgress("Failed to check game version:" + error, 0);
-            BootLog("Failed to load version file: " + url1 + "\n" + error);
+        BootLog("check game version: " + engine::LoggedUrl(url1));
+        FetchedText fetched;
+        co_await FetchText(url1, fetched);
+        if (!fetched.Ok()) {
+            UpdateProgress("Failed to check game version:" + fetched.error, 0);
+            BootLog("Failed to load version file: " + engine::LoggedUrl(url1) + "\n" + fetched.error);
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
+        remoteGameText = std::move(fetched.text);
         if (auto decoded = DecodeVersionFile(remoteGameText, remoteGame); !decoded) {
-            BootError("Boot stopped: " + url1 + ": " + decoded.ErrorText());
+            BootError("Boot stopped: " + engine::LoggedUrl(url1) + ": " + decoded.ErrorText());
             co_return;
         }
-        if (auto compared = CompareVersionFile(cachedGame, remoteGame, gameFiles); !compared) {
+        CompareOptions options = CurrentCompareOptions();
+        options.currentByDigest = &gameByDigest;
+        if (auto compared = host::CompareVersionFile(options, cachedGame.list, remoteGame, gameFiles); !compared) {
             BootError("Boot stopped: " + compared.ErrorText());
             co_return;
         }
 
         UpdateProgress("Check config version", 1);
-        VersionList cachedData = LoadCachedList(dataListPath);
+        cachedData = LoadCachedList(dataListPath);
         const std::string url2 = GameConst::DataResPath() + std::string(GameConst::FileDataTxt) + NoCacheSuffix();
-        BootLog("check data version: " + url2);
-        {
-            auto request = engine::WebRequest::Get(url2);
-            co_await request;
-            if (request.Failed())
-                error = request.Error().empty() ? "request failed" : request.Error();
-            else
-                remoteDataText = request.Text();
-        }
-        if (!error.empty()) {
-            UpdateProgress("Failed to check config version:" + error, 0);
-            BootLog("Failed to load data version file: " + url2 + "\n" + error);
+        BootLog("check data version: " + engine::LoggedUrl(url2));
+        co_await FetchText(url2, fetched);
+        if (!fetched.Ok()) {
+            UpdateProgress("Failed to check config version:" + fetched.error, 0);
+            BootLog("Failed to load data version file: " + engine::LoggedUrl(url2) + "\n" + fetched.error);
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
+        remoteDataText = std::move(fetched.text);
         if (auto decoded = DecodeVersionFile(remoteDataText, remoteData); !decoded) {
-            BootError("Boot stopped: " + url2 + ": " + decoded.ErrorText());
+            BootError("Boot stopped: " + engine::LoggedUrl(url2) + ": " + decoded.ErrorText());
             co_return;
         }
-        if (auto compared = CompareDataVersionFile(cachedData, remoteData, dataFiles); !compared) {
+        options.currentByDigest = &dataByDigest;
+        if (auto compared = host::CompareDataVersionFile(options, cachedData.list, remoteData, dataFiles); !compared) {
             BootError("Boot stopped: " + compared.ErrorText());
             co_return;
         }
         break;
     }
 
+    // What an interrupted run left behind goes before anything new is written. A listed name keeps its
+    // file whatever it ends in.
+    if (size_t swept = SweepTemporaryFiles(
+            cache, [&](std::string_view name) { return remoteGame.Contains(name) || remoteData.Contains(name); });
+        swept > 0)
+        BootWarning("removed " + std::to_string(swept) + " temporary files an interrupted update left in the cache");
+
     if (gameFiles.empty() && dataFiles.empty()) {
+        // Files found current by their digest but not vouched for by the cached list mean the list was
+        // lost or cut short (a crash inside its commit, a repair): record the list they match, or every
+        // later start would hash them all again.
+        if (gameByDigest > 0) CommitList(cache, gameListPath, remoteGameText, "game");
+        if (dataByDigest > 0) CommitList(cache, dataListPath, remoteDataText, "data");
         UpdateVersionFinish();
         co_return;
     }
@@ -158,56 +229,82 @@ engine::Routine MainGameMgr::CheckVersion() {
     const uint64_t totalBytes = SizeOf(gameFiles, remoteGame) + SizeOf(dataFiles, remoteData);
     const auto totalKB = static_cast<int32_t>(totalBytes / 1024);
     BootLog("Total Download Bytes: " + std::to_string(totalBytes / 1024) + " KB...");
+
+    // Nothing is half-written onto a full disk: the player is told, and the check goes on once the space
+    // is there.
+    for (bool warned = false;; warned = true) {
+        std::optional<uint64_t> free = FreeBytesOf(cache);
+        if (!free || *free >= totalBytes) break;
+        const std::string needed = std::to_string((totalBytes + MEGABYTE - 1) / MEGABYTE);
+        UpdateProgress(
+            "Not enough free space: " + needed + " MB needed, " + std::to_string(*free / MEGABYTE) + " MB free", 0);
+        if (!warned)
+            BootWarning("the update needs " + std::to_string(totalBytes) + " bytes and the cache has " +
+                        std::to_string(*free) + " free; waiting for space");
+        co_await engine::Seconds{LIST_RETRY_SECONDS};
+    }
     uint64_t doneBytes = 0;
+    const unsigned parallel = ParallelDownloads();
+
+    // A failure that no retry can mend (a name the file system cannot hold, a full disk) stops the update
+    // once, like a failed data file, instead of retrying for ever.
+    bool stoppedLocally = false;
+    auto stopOnLocalFailure = [&](const std::string& name, const std::string& url, const std::string& error) {
+        stoppedLocally = true;
+        UpdateProgress("Failed to save: " + LoggedName(name), 0);
+        BootError("Cannot save '" + engine::LoggedUrl(url) + "', update stop.\n" + error);
+    };
+    auto logStart = [](const std::string& url) { BootLog("Update file: " + engine::LoggedUrl(url)); };
 
     // ---- Game files: each retried after 2 seconds until it arrives ----
-    for (const std::string& name : gameFiles) {
-        while (true) {
-            const std::string url = GameConst::ResourcsePath() + name + NoCacheSuffix();
-            BootLog("Update file: " + url);
-            FileDownload download(url, cache + name, HashOf(remoteGame, name), DOWNLOAD_SUFFIX);
-            while (true) {
-                bool ended = download.Poll();
-                uint64_t now = doneBytes + download.DownloadedBytes();
-                UpdateProgress("Update file: " + std::to_string(now / 1024) + "KB/" + std::to_string(totalKB) + "KB  ",
-                               Fraction(now, totalBytes));
-                if (ended) break;
-                co_await engine::NextFrame{};
-            }
-            if (download.Succeeded()) {
-                doneBytes += download.DownloadedBytes();
-                break;
-            }
+    {
+        ListGuard guard(gameListPath, cachedGame, gameFiles);
+        DownloadHooks hooks;
+        hooks.parallel = parallel;
+        hooks.beforeReplace = [&guard] { return guard.BeforeReplace(); };
+        hooks.started = logStart;
+        hooks.report = [&](uint64_t bytes) {
+            UpdateProgress("Update file: " + std::to_string(bytes / 1024) + "KB/" + std::to_string(totalKB) + "KB  ",
+                           Fraction(bytes, totalBytes));
+        };
+        hooks.failed = [&](const std::string& name, const std::string& url, const std::string& error) {
             UpdateProgress("Failed to update: " + name, 0);
-            BootLog("Failed to load '" + url + "'.\n" + download.Error());
-            co_await engine::Seconds{FILE_RETRY_SECONDS};
-        }
+            BootLog("Failed to load '" + engine::LoggedUrl(url) + "'.\n" + error);
+            return true;
+        };
+        hooks.failedLocally = stopOnLocalFailure;
+        DownloadResult result;
+        co_await DownloadFiles(QueueOf(gameFiles, remoteGame, GameConst::ResourcsePath(), cache), std::move(hooks),
+                               result);
+        if (!result.complete) co_return;
+        doneBytes = result.bytes;
     }
     // The first commit point: every game file of the list is in place.
-    if (auto written = WriteFileAtomically(gameListPath, remoteGameText, Durability::Flushed); !written)
-        BootWarning("cannot record the game version list: " + written.ErrorText());
+    CommitList(cache, gameListPath, remoteGameText, "game");
 
     // ---- Data files: a failure stops the boot ----
-    for (const std::string& name : dataFiles) {
-        const std::string url = GameConst::DataResPath() + name + NoCacheSuffix();
-        BootLog("Update file: " + url);
-        FileDownload download(url, cache + name, HashOf(remoteData, name), DOWNLOAD_SUFFIX);
-        while (true) {
-            bool ended = download.Poll();
-            UpdateProgress("Update config", Fraction(doneBytes + download.DownloadedBytes(), totalBytes));
-            if (ended) break;
-            co_await engine::NextFrame{};
-        }
-        if (!download.Succeeded()) {
+    {
+        ListGuard guard(dataListPath, cachedData, dataFiles);
+        DownloadHooks hooks;
+        hooks.parallel = parallel;
+        hooks.beforeReplace = [&guard] { return guard.BeforeReplace(); };
+        hooks.started = logStart;
+        hooks.report = [&](uint64_t bytes) {
+            UpdateProgress("Update config", Fraction(doneBytes + bytes, totalBytes));
+        };
+        hooks.failed = [&](const std::string& name, const std::string& url, const std::string& error) {
             UpdateProgress("Failed to update: " + name, 0);
-            BootLog("Failed to load '" + url + "', update stop.\n" + download.Error());
-            co_return;
-        }
-        doneBytes += download.DownloadedBytes();
+            BootLog("Failed to load '" + engine::LoggedUrl(url) + "', update stop.\n" + error);
+            return false;
+        };
+        hooks.failedLocally = stopOnLocalFailure;
+        DownloadResult result;
+        co_await DownloadFiles(QueueOf(dataFiles, remoteData, GameConst::DataResPath(), cache), std::move(hooks),
+                               result);
+        if (!result.complete) co_return;
     }
     // The second commit point.
-    if (auto written = WriteFileAtomically(dataListPath, remoteDataText, Durability::Flushed); !written)
-        BootWarning("cannot record the data version list: " + written.ErrorText());
+    CommitList(cache, dataListPath, remoteDataText, "data");
 
     UpdateVersionFinish();
 }

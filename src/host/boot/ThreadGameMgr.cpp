@@ -62,6 +62,28 @@ void ThreadGameMgr::OnDestroy() {
         thread.request_stop();
         thread.join();
     }
+    std::lock_guard lock(mMainThreadLock);
+    mMainThreadTasks.clear();
+}
+
+void ThreadGameMgr::PostToMainThread(std::function<void()> task) {
+    std::lock_guard lock(mMainThreadLock);
+    mMainThreadTasks.push_back(std::move(task));
+}
+
+void ThreadGameMgr::Update() {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(mMainThreadLock);
+        if (mMainThreadTasks.empty()) return;
+        tasks.swap(mMainThreadTasks);
+    }
+    // Run outside the lock: a task may post again (it then runs next frame) or destroy this manager.
+    engine::Ref<ThreadGameMgr> self(this);
+    for (auto& task : tasks) {
+        if (!self) return;
+        task();
+    }
 }
 
 size_t ThreadGameMgr::QueuedJobs() {
@@ -132,11 +154,18 @@ void ThreadGameMgr::OnExtractFile(const std::vector<std::any>& evParams) {
 void ThreadGameMgr::OnExtractStream(const std::vector<std::any>& evParams) {
     std::string destination = TextArgument(evParams, 1, Notice::EXTRACT_STREAM);
     engine::StreamingAssets package;
-    auto listing = package.List(PACKED_FOLDER);
-    if (!listing) return Fail(Notice::EXTRACT_STREAM, listing.ErrorText());
     std::vector<std::string> files;
-    for (const auto& entry : *listing)
-        if (!entry.isFolder) files.push_back(entry.name);
+    if (package.IsMissing(PACKED_FOLDER)) {
+        // A package may ship without a snapshot and leave everything to the download; that is an empty
+        // snapshot, not a failure, or the boot would wait on "Extracting files" for ever.
+        BootWarning("the package has no " + std::string(PACKED_FOLDER) +
+                    "/ folder; nothing is copied and every resource comes from the content server");
+    } else {
+        auto listing = package.List(PACKED_FOLDER);
+        if (!listing) return Fail(Notice::EXTRACT_STREAM, listing.ErrorText());
+        for (const auto& entry : *listing)
+            if (!entry.isFolder) files.push_back(entry.name);
+    }
 
     std::error_code folderError;
     std::filesystem::create_directories(destination, folderError);

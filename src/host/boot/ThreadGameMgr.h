@@ -52,9 +52,15 @@ public:
     // The class-wide queue and lock, for tests that look at what waits.
     static size_t QueuedJobs();
 
+    // Safe on any thread: runs `task` on the main thread at this manager's next Update, in the order
+    // posted. A receiver that must touch the main thread's objects (a script function) hands its work
+    // over this way; tasks still waiting when the manager goes are dropped.
+    void PostToMainThread(std::function<void()> task);
+
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:
@@ -65,6 +71,9 @@ private:
     // Class-wide by nature: jobs queued through any instance run on whichever worker takes them.
     inline static std::mutex m_lockObject;
     inline static std::deque<ThreadEvent> events;
+
+    std::mutex mMainThreadLock;
+    std::vector<std::function<void()>> mMainThreadTasks;
 
     std::jthread thread;
     // Set when the manager goes away; a running copy job stops between two files.

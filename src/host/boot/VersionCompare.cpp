@@ -94,6 +94,12 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
         }
     });
 
+    if (options.currentByDigest != nullptr) {
+        size_t current = 0;
+        for (size_t index : toHash) current += verdicts[index] == Verdict::Current ? 1 : 0;
+        *options.currentByDigest = current;
+    }
+
     size_t hashSlot = 0;
     for (size_t index = 0; index < entries.size(); ++index) {
         Verdict verdict = verdicts[index];

@@ -24,6 +24,9 @@ struct CompareOptions {
     std::function<void(std::string_view)> addAssetFlag;
     // Threads that check and hash cached files ahead of the ordered pass; 0: one per core.
     unsigned threads = 0;
+    // When set, receives how many entries were found current by their MD5 because the cached list did
+    // not vouch for them: the sign that the cached list should be brought up to date.
+    size_t* currentByDigest = nullptr;
 };
 
 // True when the name is a script bundle of the other processor word size: it starts with "lua", is not

@@ -128,6 +128,7 @@ engine::Result<void> VersionList::Decode(std::string_view content) {
     mTexts.push_back(std::move(copy));
     Reserve(mEntries.size() + CountLines(text));
 
+    CappedWarnings unsafe("unsafe names refused in a version list");
     size_t position = 0;
     while (position < text.size()) {
         const void* lineFeed = std::memchr(text.data() + position, '\n', text.size() - position);
@@ -135,6 +136,9 @@ engine::Result<void> VersionList::Decode(std::string_view content) {
             lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text.data()) : text.size();
         std::string_view line = text.substr(position, lineEnd - position);
         position = lineEnd + 1;
+        // A list written with CR LF endings keeps its carriage returns out of every field: left in a
+        // two-field line's hash, it would make that hash match no digest and the check meaningless.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         size_t next = 0;
         std::string_view name = Field(line, 0, next);
@@ -146,7 +150,7 @@ engine::Result<void> VersionList::Decode(std::string_view content) {
         if (next == std::string_view::npos) continue;
         if (present) return engine::MakeError("version list: '" + LoggedName(name) + "' is listed twice");
         if (!engine::IsSafeRelativePath(name)) {
-            BootWarning("version list: entry '" + LoggedName(name) + "' refused: unsafe name");
+            unsafe.Warn("version list: entry '" + LoggedName(name) + "' refused: unsafe name");
             continue;
         }
 

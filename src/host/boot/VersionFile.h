@@ -64,14 +64,15 @@ private:
 
 // Adds the entries of `content` to `list`, line by line (lines end at a line feed; the last one may lack
 // it), fields split at every "|":
+// - a carriage return before the line feed is dropped (CR LF lists decode like LF lists);
 // - a line with one field (an empty line too) is skipped; fields after the third are ignored;
 // - a name that the list already holds is logged as "Same key name:" + name; when the line has a hash,
 //   the decoding then fails (a list that repeats a name is rejected);
 // - the third field is the size: decimal digits with optional white space around them (so a carriage
 //   return before the line feed is tolerated there); anything else fails the decoding;
 // - a name that is not a safe relative path (absolute, "..", empty segments, backslashes, control
-//   characters, over 1024 bytes) is refused: logged as a warning and skipped, so no outside name ever
-//   reaches the file system.
+//   characters, over 1024 bytes) is refused: logged as a warning (the first few of a list; then one
+//   line with the count) and skipped, so no outside name ever reaches the file system.
 // On failure the entries of the lines before the faulty one have been added; callers drop the list.
 [[nodiscard]] engine::Result<void> DecodeVersionFile(std::string_view content, VersionList& list);
 

@@ -5,6 +5,7 @@
 #include "engine/object/World.h"
 #include "host/core/Notice.h"
 #include "host/core/StartupCommands.h"
+#include "host/services/Util.h"
 
 namespace skiff::host {
 
@@ -24,7 +25,7 @@ void AppFacade::InitializeController() {
 }
 
 void AppFacade::Startup(engine::ScreenObject& main) {
-    engine::Log::Info("Facade Startup.");
+    Util::Log("Facade Startup.");
     mMainObject = engine::Ref<engine::ScreenObject>(&main);
     SendNotification(std::string(Notice::SPLASH));
 }

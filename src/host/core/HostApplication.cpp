@@ -8,6 +8,7 @@
 #include "host/core/GameConst.h"
 #include "host/scripting/BootScriptLinks.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/sdk/BridgeLinks.h"
 
 namespace skiff::host {
 
@@ -22,6 +23,7 @@ HostApplication::HostApplication(const LaunchOptions& options) {
         std::make_shared<engine::StoredSettings>(engine::Paths::PersistentDataPath() + "/settings.db"));
     LuaGameMgr::SetLaunchScriptFolders(options.scriptFolders);
     LinkScriptHostIntoBoot();
+    LinkBridgeIntoBoot();
 }
 
 bool HostApplication::Launch() {

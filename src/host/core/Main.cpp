@@ -5,6 +5,7 @@
 #include "engine/object/World.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/sdk/AnalyticsGameSdk.h"
 
 namespace skiff::host {
 
@@ -20,8 +21,8 @@ void Main::Start() {
     GameConst::Identifier = device.ApplicationIdentifier();
     device.SetScreenSleepTimeout(engine::SleepTimeout::NeverSleep);
     device.SetTargetFrameRate(GameConst::GameFrameRate);
-    // The analytics wrapper starts here (application id "7E19A05D6F2B48C3A9D07E15B62F4C88", channel
-    // "szf_div") once it is built.
+    // The application id is a setting (SKIFF_ANALYTICS_APPID), "7E19A05D6F2B48C3A9D07E15B62F4C88" by default.
+    AnalyticsGameSdk::Init(AnalyticsGameSdk::ConfiguredAppId(), AnalyticsGameSdk::DEFAULT_CHANNEL);
     GetWorld().KeepAcrossSceneChange(GetScreenObject());
     facade.Startup(GetScreenObject());
     device.SetMultiTouchEnabled(false);

@@ -1,10 +1,11 @@
 // Manager accessors through the facade.
 #include "host/core/MgrUtil.h"
 
-#include "engine/loop/App.h"
 #include "host/boot/MainGameMgr.h"
 #include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
+#include "host/core/HostClasses.h"
+#include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
@@ -19,14 +20,10 @@ LuaGameMgr* MgrUtil::GetLuaGameMgr() { return AppFacade::Instance().GetManager<L
 
 MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }
 
+NetGameMgr* MgrUtil::GetNetGameMgr() { return AppFacade::Instance().GetManager<NetGameMgr>(); }
+
 ThreadGameMgr* MgrUtil::GetThreadGameMgr() { return AppFacade::Instance().GetManager<ThreadGameMgr>(); }
 
-const engine::ComponentType* MgrUtil::GetType(std::string_view className) {
-    engine::App* app = engine::App::Current();
-    if (app == nullptr) return nullptr;
-    // Full names carry the host's namespace prefix; the registry knows the simple names.
-    size_t dot = className.rfind('.');
-    return app->GetWorld().Registry().Find(dot == std::string_view::npos ? className : className.substr(dot + 1));
-}
+const engine::ComponentType* MgrUtil::GetType(std::string_view className) { return FindHostClass(className); }
 
 } // namespace skiff::host

@@ -12,6 +12,7 @@ class AssetGameMgr;
 class DepthGameMgr;
 class LuaGameMgr;
 class MainGameMgr;
+class NetGameMgr;
 class ThreadGameMgr;
 
 class MgrUtil {
@@ -20,6 +21,7 @@ public:
     static DepthGameMgr* GetDepthGameMgr();
     static LuaGameMgr* GetLuaGameMgr();
     static MainGameMgr* GetMainGameMgr();
+    static NetGameMgr* GetNetGameMgr();
     static ThreadGameMgr* GetThreadGameMgr();
     // A host class by name, or nullptr when there is none.
     static const engine::ComponentType* GetType(std::string_view className);

@@ -6,6 +6,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "host/core/PreloadViewData.h"
+#include "host/resources/UIStreamImage.h"
 
 #include <cmath>
 
@@ -44,9 +45,15 @@ void PreloadView::Loading(bool flag) {
 void PreloadView::SetPathTexture(const std::string& path) {
     engine::ScreenObject* image = GetScreenObject().FindChild("RawImage");
     if (image == nullptr) return;
-    // FIXME: the streamed-image loader of the child "RawImage" is not built yet, so the picture at
-    // `path` is only logged.
-    engine::Log::Warning("PreloadView.SetPathTexture: streamed images are not available (" + path + ")");
+    UIStreamImage* stream = image->GetComponent<UIStreamImage>();
+    if (stream == nullptr) {
+        engine::Log::Warning("PreloadView.SetPathTexture: the child 'RawImage' has no UIStreamImage");
+        return;
+    }
+    if (path.find("://") != std::string::npos)
+        stream->LoadURL(path);
+    else
+        stream->LoadStream(path);
 }
 
 } // namespace skiff::host

@@ -11,14 +11,18 @@
 #include "host/core/Notice.h"
 #include "host/core/PreloadMediator.h"
 #include "host/core/PreloadView.h"
+#include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/PoolGameMgr.h"
+#include "host/services/TimerGameMgr.h"
+#include "host/services/Util.h"
 
 namespace skiff::host {
 
 void SplashCommand::Execute(const engine::Notification&) {
-    engine::Log::Info("App Splash...");
+    Util::Log("App Splash...");
     AppFacade& facade = AppFacade::Instance();
     if (DepthGameMgr* depth = facade.AddManager<DepthGameMgr>()) depth->Initialize();
     facade.SendNotification(std::string(Notice::PRELOAD));
@@ -41,26 +45,30 @@ PreloadView* PreloadCommand::ShowPreloadScreen() {
 }
 
 void PreloadCommand::Execute(const engine::Notification&) {
-    engine::Log::Info("App Preload...");
+    Util::Log("App Preload...");
     ShowPreloadScreen();
     // The managers join here in their fixed order (language, asset bundles, scripts, audio, timers,
     // network, worker thread, pools, boot) as each one is built.
     AppFacade& facade = AppFacade::Instance();
     facade.AddManager<AssetGameMgr>();
     facade.AddManager<LuaGameMgr>();
+    facade.AddManager<TimerGameMgr>();
+    facade.AddManager<NetGameMgr>();
     facade.AddManager<ThreadGameMgr>();
+    facade.AddManager<PoolGameMgr>();
     // The boot starts at the boot manager's wake-up, so it comes last.
     facade.AddManager<MainGameMgr>();
 }
 
 void StartupCommand::Execute(const engine::Notification&) {
-    engine::Log::Info("App Startup...");
+    Util::Log("App Startup...");
     AppFacade& facade = AppFacade::Instance();
     // The managers are initialised in their fixed order (language, asset bundles, scripts, network,
     // audio) as each one is built. Nothing here is caught: a manager that fails (a script error in the
     // main script) throws, and the managers after it, the preload screen and its mediator stay as they are.
     if (AssetGameMgr* assets = facade.GetManager<AssetGameMgr>()) assets->Initialize();
     if (LuaGameMgr* lua = facade.GetManager<LuaGameMgr>()) lua->Initialize();
+    if (NetGameMgr* net = facade.GetManager<NetGameMgr>()) net->Initialize();
     auto mediator = facade.RetrieveMediatorAs<PreloadMediator>(PreloadMediator::NAME);
     if (mediator != nullptr) {
         if (PreloadView* view = mediator->View()) view->GetWorld().Destroy(view->GetScreenObject());

@@ -141,6 +141,14 @@ AssetBundle* AssetBundleCache::LoadRawAssetBundle(const std::string& bundleName)
         engine::Log::Warning("AssetGameMgr: refused the bundle name '" + bundleName + "': not a plain file name");
         return nullptr;
     }
+    if (bundleName == bundle_names::FONTS_BUNDLE && !mFontSuffix && !mWarnedNoFontSuffix) {
+        // Font sets are packed one file per suffix; without a source the plain name is all there is to
+        // try, and a missing font file would otherwise point nowhere near the cause.
+        mWarnedNoFontSuffix = true;
+        engine::Log::Warning(
+            "AssetGameMgr: no font-set suffix source is set, so '" + bundleName +
+            "' is read without a language suffix (font sets are packed as 'fonts_text<suffix>.u3dres')");
+    }
     auto bundle = AssetBundle::OpenFile(path);
     if (!bundle) {
         Util::Log("Load AssetBundle failed: " + path);

@@ -182,6 +182,7 @@ private:
     std::unordered_map<std::string, AssetData> mAssetCache;
     std::map<std::string, bool> mAssetMap;
     FontSuffixSource mFontSuffix;
+    bool mWarnedNoFontSuffix = false;
 };
 
 } // namespace skiff::host

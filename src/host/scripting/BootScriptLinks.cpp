@@ -6,7 +6,9 @@
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/Util.h"
 
+#include <stdexcept>
 #include <variant>
+#include <vector>
 
 namespace skiff::engine::lua {
 
@@ -21,6 +23,26 @@ struct ValueConvert<host::ScriptArgument> {
     }
 };
 
+namespace {
+// A whole argument list of a boot call, pushed as that many separate arguments.
+struct BootArgumentList {
+    const std::vector<host::ScriptArgument>& items;
+};
+} // namespace
+
+template <>
+struct IsValueType<BootArgumentList> : std::true_type {};
+
+template <>
+struct ValueConvert<BootArgumentList> {
+    static int Push(const Frame& f, const BootArgumentList& list) {
+        if (!lua_checkstack(f.L, static_cast<int>(list.items.size()) + 1))
+            throw std::length_error("too many arguments for a script call");
+        for (const host::ScriptArgument& item : list.items) PushValue(f, item);
+        return static_cast<int>(list.items.size());
+    }
+};
+
 } // namespace skiff::engine::lua
 
 namespace skiff::host {
@@ -29,13 +51,9 @@ namespace {
 
 engine::Routine NothingToRestart() { co_return; }
 
+// Every argument reaches the script, however many the boot passes.
 void CallWithArguments(std::string_view name, const std::vector<ScriptArgument>& arguments) {
-    switch (arguments.size()) {
-    case 0: Util::CallLuaFunction(name); break;
-    case 1: Util::CallLuaFunction(name, arguments[0]); break;
-    case 2: Util::CallLuaFunction(name, arguments[0], arguments[1]); break;
-    default: Util::CallLuaFunction(name, arguments[0], arguments[1], arguments[2]); break;
-    }
+    Util::CallLuaFunction(name, engine::lua::BootArgumentList{arguments});
 }
 
 } // namespace

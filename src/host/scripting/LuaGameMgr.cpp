@@ -1,7 +1,9 @@
 // The Lua runtime manager's start, restart, function look-up and pause events.
 #include "host/scripting/LuaGameMgr.h"
 
+#include "engine/device/InputEvents.h"
 #include "engine/io/Log.h"
+#include "engine/loop/App.h"
 #include "luamods/LuaModules.h"
 
 namespace skiff::host {
@@ -50,19 +52,23 @@ void LuaGameMgr::Initialize() {
     }
     if (luaLoader) luaLoader->InitBundles();
     StartMain();
+    // A main script that restarted the scripting has left nothing to start: the restart's own sequence
+    // builds the next state, and the next Initialize starts it.
+    if (State() == nullptr) return;
     StartLooper();
     mStarted = true;
 }
 
 void LuaGameMgr::StartMain() {
-    engine::lua::LuaState& state = *State();
-    auto ran = state.DoFile(mMainScript);
+    // NOTE: a script may restart the scripting while it runs, at the top level of the main script or
+    // inside `main`; that disposes the state object, so it is asked for afresh after every call.
+    auto ran = State()->DoFile(mMainScript);
     if (!ran.Ok()) throw engine::lua::ScriptError(ran.ErrorText());
-    engine::lua::ScriptFunction main = state.GetFunction("main");
+    if (State() == nullptr) return;
+    engine::lua::ScriptFunction main = State()->GetFunction("main");
     engine::lua::CallStatus status = main.Call();
     main.Release();
     status.ThrowIfFailed();
-    // A main that restarted the scripting has left no state to take the handlers from.
     if (State() == nullptr) return;
     appPaused = State()->GetFunction("pause");
     appResume = State()->GetFunction("resume");
@@ -86,6 +92,15 @@ engine::lua::ScriptFunction LuaGameMgr::GetFunction(std::string_view name) const
     if (state == nullptr || !state->IsOpen()) return {};
     return state->GetFunction(name);
 }
+
+void LuaGameMgr::OnEnable() {
+    mPauseListenerToken =
+        engine::InputEvents::Of(GetApp()).AddPauseListener([handle = engine::Ref<LuaGameMgr>(this)](bool paused) {
+            if (LuaGameMgr* self = handle.Get()) self->OnApplicationPause(paused);
+        });
+}
+
+void LuaGameMgr::OnDisable() { engine::InputEvents::Of(GetApp()).RemovePauseListener(mPauseListenerToken); }
 
 void LuaGameMgr::OnApplicationPause(bool paused) {
     const engine::lua::ScriptFunction& handler = paused ? appPaused : appResume;

@@ -64,6 +64,9 @@ public:
 protected:
     std::shared_ptr<ScriptFileLoader> InitLoader() override;
     void OpenLibs() override;
+    // While enabled, the application's focus changes reach OnApplicationPause.
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     // Class-wide by nature: the launch's choice of where scripts come from, one launch per process.
@@ -77,6 +80,7 @@ private:
     std::vector<std::string> mScriptFolders = LaunchScriptFolders();
     std::string mMainScript{MAIN_SCRIPT};
     bool mStarted = false;
+    int mPauseListenerToken = 0;
 };
 
 } // namespace skiff::host

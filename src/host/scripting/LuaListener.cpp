@@ -2,6 +2,7 @@
 #include "host/scripting/LuaListener.h"
 
 #include "engine/io/Log.h"
+#include "engine/ui/PointerEventData.h"
 #include "host/core/AppFacade.h"
 #include "host/services/ButtonClickSound.h"
 
@@ -31,7 +32,12 @@ LuaListener* LuaListener::Get(engine::Component* component, engine::lua::ScriptV
     return component != nullptr ? Get(&component->GetScreenObject(), std::move(value)) : nullptr;
 }
 
-void LuaListener::OnPointerClick(const engine::lua::ScriptValue& eventData) {
+void LuaListener::OnPointerClick(const engine::lua::ScriptValue& eventData) { Click(eventData); }
+
+void LuaListener::OnPointerClick(engine::PointerEventData& eventData) { Click(eventData.Shared()); }
+
+template <typename E>
+void LuaListener::Click(const E& eventData) {
     if (!onClick) return;
     if (openClickSound) {
         if (ButtonClickSound* sound = ButtonClickSound::Find()) sound->PlayButClickSound(clickSound);

@@ -6,12 +6,13 @@
 #include "engine/lua/ScriptFunction.h"
 #include "engine/lua/ScriptValue.h"
 #include "engine/object/ScreenObject.h"
+#include "engine/ui/EventHandlers.h"
 
 #include <string>
 
 namespace skiff::host {
 
-class LuaListener : public engine::Component {
+class LuaListener : public engine::Component, public engine::IPointerClickHandler {
     SKIFF_COMPONENT(LuaListener)
 public:
     engine::lua::ScriptFunction onStart;
@@ -33,8 +34,13 @@ public:
     // openClickSound is on), then onClick(object, data, eventData). A script error in onClick is not
     // caught: it throws engine::lua::ScriptError to the caller.
     void OnPointerClick(const engine::lua::ScriptValue& eventData);
+    // The same for a click the event system delivers: the script gets the pointer event record.
+    void OnPointerClick(engine::PointerEventData& eventData) override;
 
 protected:
+    template <typename E>
+    void Click(const E& eventData);
+
     // onStart(data). The frame loop has no one to hand a script error to, so it is logged.
     void Start() override;
     // onDestroy(data) (a script error is logged), then every function is released and data cleared.

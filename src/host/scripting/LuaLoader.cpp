@@ -4,9 +4,11 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/io/Log.h"
 #include "engine/io/SafePath.h"
+#include "engine/loop/App.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetBundleNaming.h"
+#include "host/sdk/KOLTAGAMESDK.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +32,7 @@ LuaLoader::LuaLoader() : LuaLoader(GameConst::Is32Bit() ? PointerSize::Bits32 : 
 LuaLoader::LuaLoader(PointerSize pointerSize)
     : Prefix(PrefixFor(pointerSize)), Asset(AppFacade::Instance().GetManager<AssetGameMgr>()) {
     bundleMode = true;
+    if (engine::App::Current() != nullptr) Adapter = &KOLTAGAMESDK::GetInstance();
 }
 
 std::string LuaLoader::GetAssetPath(std::string_view name) {
@@ -55,16 +58,23 @@ void LuaLoader::InitBundles() {
     // Closed again at once: its count goes back to where it was before the read.
     assets->UnloadAssetBundle(configBundle);
 
-    const std::string prefix = Lowered(Prefix);
+    for (const std::string& name : ListedBundles(list, Prefix))
+        if (engine::AssetBundle* bundle = assets->LoadAssetBundle(name)) AddBundle(name, bundle);
+}
+
+std::vector<std::string> LuaLoader::ListedBundles(std::string_view list, std::string_view prefix) {
+    const std::string lowered = Lowered(std::string(prefix));
+    std::vector<std::string> names;
     size_t start = 0;
     while (start <= list.size()) {
         size_t end = list.find('\n', start);
-        if (end == std::string::npos) end = list.size();
-        std::string line = list.substr(start, end - start);
+        if (end == std::string_view::npos) end = list.size();
+        std::string_view line = list.substr(start, end - start);
         start = end + 1;
-        if (!line.starts_with(prefix)) continue; // blank lines and the other architecture's bundles
-        if (engine::AssetBundle* bundle = assets->LoadAssetBundle(line)) AddBundle(line, bundle);
+        if (!line.starts_with(lowered)) continue; // blank lines and the other architecture's bundles
+        names.emplace_back(line);
     }
+    return names;
 }
 
 std::optional<std::vector<uint8_t>> LuaLoader::ReadFile(std::string_view fileName) {

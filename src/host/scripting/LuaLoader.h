@@ -10,8 +10,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skiff::host {
+
+class KOLTAGAMESDK;
 
 class LuaLoader : public ScriptFileLoader {
 public:
@@ -27,6 +30,8 @@ public:
     std::string Prefix;
     // The asset-bundle manager, taken from the facade at construction.
     engine::Ref<AssetGameMgr> Asset;
+    // The SDK bridge, fetched (and so created) at construction when an application runs; not used otherwise.
+    engine::Ref<KOLTAGAMESDK> Adapter;
 
     // Bundle mode: reads the list "LuaConfig" of "luaconfig.u3dres" (opened, read and closed again) and
     // opens every listed bundle whose name begins with the lower-cased prefix, keeping the ones that open.
@@ -40,6 +45,9 @@ public:
     // The resource directory joined with `name`: the packaged resources when GameConst::GameState is on,
     // else the cache folder.
     static std::string GetAssetPath(std::string_view name);
+
+    // The bundle names of a "LuaConfig" list (one per line) that begin with `prefix` lower-cased, in order.
+    static std::vector<std::string> ListedBundles(std::string_view list, std::string_view prefix);
 
     static std::string PrefixFor(PointerSize pointerSize) {
         return pointerSize == PointerSize::Bits32 ? "Lua32" : "Lua64";

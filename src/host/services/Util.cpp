@@ -12,9 +12,12 @@
 #include "engine/object/RectTransform.h"
 #include "engine/object/Template.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Utf8.h"
+#include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/services/DepthGameMgr.h"
 #include "host/ui/UIDebug.h"
 
 #include <charconv>
@@ -319,13 +322,20 @@ std::shared_ptr<engine::Sprite> Util::createTexture(std::shared_ptr<engine::Text
 
 namespace {
 engine::Camera* MainCamera(engine::World& world) { return engine::Camera::Main(world); }
+
+// The camera a rectangle is seen through: that of the canvas it lives under (none for an overlay), or
+// the main camera for an object under no canvas.
+engine::Camera* ViewingCamera(const engine::ScreenObject& object) {
+    engine::Canvas* canvas = engine::Canvas::FindEnclosing(object);
+    return canvas != nullptr ? canvas->ViewingCamera() : engine::Camera::Main(object.GetWorld());
+}
 } // namespace
 
 engine::Vector2 Util::ScreenPointToLocalPoint(engine::RectTransform* rect, engine::Vector2 screenPoint) {
     engine::Vector2 local;
     if (rect != nullptr)
         engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, screenPoint,
-                                                                         MainCamera(rect->GetWorld()), local);
+                                                                         ViewingCamera(rect->GetScreenObject()), local);
     return local;
 }
 
@@ -333,14 +343,18 @@ engine::Vector2 Util::ScreenPointToWorld(engine::RectTransform* rect, engine::Ve
     engine::Vector3 world;
     if (rect != nullptr)
         engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(*rect, screenPoint,
-                                                                         MainCamera(rect->GetWorld()), world);
+                                                                         ViewingCamera(rect->GetScreenObject()), world);
     return world.XY();
 }
 
 engine::Vector2 Util::WorldToScreenPoint(engine::Vector3 worldPoint) {
     engine::App* app = engine::App::Current();
-    engine::Camera* camera = app != nullptr ? MainCamera(app->GetWorld()) : nullptr;
-    return camera != nullptr ? camera->WorldToScreenPoint(worldPoint).XY() : worldPoint.XY();
+    if (app == nullptr) return worldPoint.XY();
+    // The points scripts convert are those of the UI, so they are seen as the UI root's canvas is drawn.
+    engine::Camera* camera = MainCamera(app->GetWorld());
+    if (DepthGameMgr* depth = AppFacade::Instance().GetManager<DepthGameMgr>(); depth != nullptr && depth->UIRoot())
+        camera = ViewingCamera(depth->UIRoot()->GetScreenObject());
+    return engine::RectTransformUtility::WorldToScreenPoint(camera, worldPoint);
 }
 
 void Util::ClearMemory() {

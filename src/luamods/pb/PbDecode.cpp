@@ -99,8 +99,7 @@ public:
                     ReadBytes(reader);
                     continue;
                 }
-                if (!reader.Skip(wireType, number))
-                    luaL_error(L, "invalid %s value at offset %d", WireTypeName(wireType), static_cast<int>(offset));
+                if (!reader.Skip(wireType, number)) SkipFailed(wireType, offset);
                 continue;
             }
             DecodeField(*field, wireType, reader, table, depth);
@@ -111,6 +110,20 @@ public:
     void Hook(const Type& type) { RunHook(&type); }
 
 private:
+    // A truncated value that was being skipped reads as the same text a known field of its wire type
+    // gives; a group without its end says so.
+    [[noreturn]] void SkipFailed(int wireType, size_t offset) {
+        switch (wireType) {
+        case WIRE_VARINT: luaL_error(L, "invalid varint value at offset %d", static_cast<int>(offset)); break;
+        case WIRE_64BIT: luaL_error(L, "invalid fixed64 value at offset %d", static_cast<int>(offset)); break;
+        case WIRE_32BIT: luaL_error(L, "invalid fixed32 value at offset %d", static_cast<int>(offset)); break;
+        case WIRE_GSTART: luaL_error(L, "unfinished group at offset %d", static_cast<int>(offset)); break;
+        default: break;
+        }
+        luaL_error(L, "invalid %s value at offset %d", WireTypeName(wireType), static_cast<int>(offset));
+        std::abort(); // luaL_error does not return
+    }
+
     static bool IsMap(const pb::Field& field) {
         return field.type == FieldType::Message && field.typeRef && field.typeRef->isMap;
     }
@@ -180,8 +193,7 @@ private:
                 luaL_error(L, "invalid fixed64 value at offset %d", static_cast<int>(offset));
             break;
         case WIRE_GSTART:
-            if (!reader.Skip(WIRE_GSTART, static_cast<uint32_t>(field.number)))
-                luaL_error(L, "invalid group value at offset %d", static_cast<int>(offset));
+            if (!reader.Skip(WIRE_GSTART, static_cast<uint32_t>(field.number))) SkipFailed(WIRE_GSTART, offset);
             return false;
         default: break;
         }

@@ -195,10 +195,14 @@ std::optional<uint64_t> ParseIntegerText(std::string_view text) {
 
 std::optional<uint64_t> ToInteger(lua_State* L, int index) {
     int kind = lua_type(L, index);
-    if (kind == LUA_TSTRING && !lua_isnumber(L, index)) {
+    if (kind == LUA_TSTRING) {
+        // Every string of the integer grammar is read exactly, "0x..." and plain decimals included: a
+        // trip through a double would lose the low bits of 64-bit values. Other numeric strings ("1.5",
+        // "1e3") are converted as numbers.
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        return ParseIntegerText({text, length});
+        if (std::optional<uint64_t> exact = ParseIntegerText({text, length})) return exact;
+        if (!lua_isnumber(L, index)) return std::nullopt;
     }
     if (kind != LUA_TNUMBER && kind != LUA_TSTRING) return std::nullopt;
     lua_Number number = std::trunc(lua_tonumber(L, index));

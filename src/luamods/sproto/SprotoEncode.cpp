@@ -39,6 +39,7 @@ public:
         // Room for the worst case of one skip slot and one value slot per field; compacted at the end.
         const size_t maxSlots = type.fields.size() * 2;
         mOut.append(2 + maxSlots * 2, '\0');
+        mReserved += maxSlots * 2;
         const size_t dataStart = mOut.size();
         size_t slots = 0;
         int lastTag = -1;
@@ -58,12 +59,16 @@ public:
         PutU16(mOut, start, static_cast<uint16_t>(slots));
         const size_t slotsEnd = start + 2 + 2 * slots;
         mOut.erase(slotsEnd, dataStart - slotsEnd);
+        mReserved -= maxSlots * 2;
         CheckSize();
     }
 
 private:
+    // The limit is on the encoded result, so the slot room still reserved by messages being written
+    // (freed when each is compacted) does not count; at the top level nothing is reserved and the check
+    // is exact.
     void CheckSize() const {
-        if (mOut.size() > MAX_ENCODED_SIZE)
+        if (mOut.size() - mReserved > MAX_ENCODED_SIZE)
             luaL_error(L, "object is too large (>%d)", static_cast<int>(MAX_ENCODED_SIZE));
     }
 
@@ -288,6 +293,7 @@ private:
 
     lua_State* L;
     std::string& mOut;
+    size_t mReserved = 0; // slot room reserved by the messages being written, not yet compacted away
 };
 
 } // namespace

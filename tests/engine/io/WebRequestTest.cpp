@@ -2,6 +2,8 @@
 // every server fault ending in the right flags with no target file left behind.
 #include "engine/io/WebRequest.h"
 
+#include "engine/crypto/Digest.h"
+
 #include "support/ContentServer.h"
 #include "support/ScratchFolder.h"
 
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -255,6 +258,70 @@ TEST_F(WebRequestTest, BodyOverTheLimitIsRefused) {
     EXPECT_TRUE(download.IsNetworkError());
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin.part"));
+}
+
+TEST_F(WebRequestTest, ExpectedLengthAndDigestAreCheckedAsTheBodyStreams) {
+    const std::string body = Pattern(5000);
+    server.SetFile("file.bin", body);
+    server.SetFile("next.bin", "the next answer");
+    struct Case {
+        const char* what;
+        std::optional<uint64_t> expected;
+        std::optional<Fault> fault;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"the expected length", 5000, std::nullopt, true},
+        {"no expectation", std::nullopt, std::nullopt, true},
+        {"a list that says less", 4000, std::nullopt, false},
+        {"a list that says more", 6000, std::nullopt, false},
+        {"a short length on a kept connection", 5000, Fault::ShortLength().Times(1), false},
+        {"a body that never ends", 5000, Fault::Endless().Times(1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fault) server.SetFault("file.bin", *c.fault);
+        WebRequestOptions options;
+        options.expectedBytes = c.expected;
+        options.hashBody = true;
+        auto download = WebRequest::Download(server.Url("file.bin"), folder / "file.bin", options);
+        Finish(download);
+        EXPECT_EQ(download.Failed(), !c.succeeds) << download.Error();
+        EXPECT_FALSE(download.IsLocalError());
+        EXPECT_EQ(std::filesystem::exists(folder / "file.bin"), c.succeeds);
+        EXPECT_FALSE(std::filesystem::exists(folder / "file.bin.part"));
+        EXPECT_EQ(download.Md5(), c.succeeds ? Md5Hex(std::string_view(body)) : "");
+        std::filesystem::remove(folder / "file.bin");
+        // Whatever the last answer left on the connection is never read as the next one.
+        auto next = WebRequest::Get(server.Url("next.bin"));
+        Finish(next);
+        EXPECT_EQ(next.Text(), "the next answer") << next.Error();
+    }
+}
+
+TEST_F(WebRequestTest, ShortLengthWithoutAnExpectationNeverSpillsIntoTheNextAnswer) {
+    server.SetFile("a.txt", Pattern(1000));
+    server.SetFile("b.txt", "b");
+    server.SetFault("a.txt", Fault::ShortLength().Times(1));
+    auto first = WebRequest::Get(server.Url("a.txt"));
+    Finish(first);
+    auto second = WebRequest::Get(server.Url("b.txt"));
+    Finish(second);
+    EXPECT_EQ(second.Text(), "b") << second.Error();
+}
+
+TEST_F(WebRequestTest, FilesThatCannotBeWrittenAreLocalErrors) {
+    server.SetFile("f.bin", "bytes");
+    folder.Write("plain", "a file where a folder should be");
+    const std::filesystem::path targets[] = {folder / "plain" / "f.bin", folder / std::string(300, 'n')};
+    for (const auto& target : targets) {
+        auto download = WebRequest::Download(server.Url("f.bin"), target);
+        Finish(download);
+        EXPECT_TRUE(download.IsLocalError()) << target << ": " << download.Error();
+    }
+    auto refused = WebRequest::Download(server.Url("missing.bin"), folder / "missing.bin");
+    Finish(refused);
+    EXPECT_FALSE(refused.IsLocalError());
 }
 
 TEST_F(WebRequestTest, SequentialRequestsReuseOneConnection) {

@@ -2,6 +2,8 @@
 // scripts' request with progress, pauses, failures and the end reported through named script calls.
 #include "BootFixture.h"
 
+#include "engine/io/WebRequest.h"
+
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetGameMgr.h"
@@ -128,7 +130,10 @@ TEST_F(AddAssetTest, PausedRunReportsNothingAndDoesNotMoveOn) {
 
     run.Boot()->AddRequestState = true;
     run.RunFrames(1);
-    EXPECT_EQ(Progress().size(), 1u) << "resumes with the next frame";
+    // The finished first file is seen at once; the second one starts and reports in that same frame.
+    ASSERT_FALSE(Progress().empty()) << "resumes with the next frame";
+    EXPECT_FLOAT_EQ(std::get<float>(Progress().front().arguments.at(0)), 0.5f);
+    EXPECT_TRUE(fs::exists(CachePath() / "b_addast.u3dres"));
     ASSERT_TRUE(run.RunUntil([&] { return CallsNamed("gamemgr.addfilefinish") == 1; }));
     EXPECT_EQ(ReadCache("c_addast.u3dres"), contents["c_addast.u3dres"]);
 }
@@ -187,6 +192,8 @@ TEST_F(AddAssetTest, FailuresAreReportedAndRetried) {
 }
 
 TEST_F(AddAssetTest, ExitGameStopsARunningDownload) {
+    // Short, so a run that was not stopped would see its stalled request fail and report it below.
+    engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(10), std::chrono::milliseconds(1500));
     ServeAddList({"b_addast.u3dres"}, 1000);
     server.SetFault(std::string(GAME_FOLDER) + "addfilever.txt", test::Fault::Stall());
     BootRun& run = BootedWith("AddAsset@1\n");

@@ -1,9 +1,10 @@
 // Crash safety of the update: a real host process killed with SIGKILL in the middle of a download, then
-// a new start over the same folders, must end with a cache whose every file matches its list.
+// a new start over the same folders, must end with a cache whose every file matches the served lists.
 #include "BootFixture.h"
 
 #include "engine/crypto/Digest.h"
 #include "engine/io/WebRequest.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,6 @@
 #include <thread>
 
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace skiff::host::testing {
 namespace {
@@ -26,9 +24,9 @@ namespace fs = std::filesystem;
 constexpr const char* CHILD_VARIABLE = "SKIFF_BOOT_CRASH_CHILD";
 constexpr size_t FILE_SIZE = 256 * 1024;
 
-std::string FileBytes(char seed) {
+std::string FileBytes(char seed, int version = 1) {
     std::string bytes(FILE_SIZE, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(seed * 31 + i * 13 % 253);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(seed * 31 + version * 7 + i * 13 % 253);
     return bytes;
 }
 
@@ -44,87 +42,136 @@ std::string FileBytes(char seed) {
     _exit(4); // never killed: the parent reports it
 }
 
-pid_t StartChild(const fs::path& package, const fs::path& data) {
-    std::string variable = std::string(CHILD_VARIABLE) + "=" + package.string() + "\n" + data.string();
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    std::string program = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=BootCrash.*";
-    std::vector<char*> arguments = {program.data(), filter.data(), nullptr};
-    pid_t child = fork();
-    if (child == 0) {
-        execve(program.c_str(), arguments.data(), environment.data());
-        _exit(127);
-    }
-    return child;
+test::ChildProcess StartChild(const fs::path& package, const fs::path& data) {
+    return test::ChildProcess::StartSelf(CHILD_VARIABLE, package.string() + "\n" + data.string(),
+                                         {"--gtest_filter=BootCrash.*"});
 }
+
+// Polls (bounded) until `condition` holds; false when 30 s of real time pass first.
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 3000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// A content server with a package and configuration pointing at it, serving versions of the files
+// a, b, c (game) and t (data).
+class CrashScene {
+public:
+    CrashScene() {
+        server.SetStallLimit(std::chrono::seconds(60));
+        package.Write("Setup/GameSetting.xml", "<gameconfig version=\"" + std::string(APP_VERSION) + "\" server=\"" +
+                                                   server.BaseUrl() + "\" versioncode=\"1\"/>");
+        fs::create_directories(package / "ResFiles");
+        server.WriteFile(std::string(APP_VERSION) + "/config.txt", "GAMERESOURCES1@res/\nGameVersion@1\nLogState@1\n");
+    }
+
+    void Serve(int version) {
+        gameList.clear();
+        for (char seed : {'a', 'b', 'c'}) {
+            std::string name = std::string(1, seed) + ".u3dres";
+            server.WriteFile(GAME_FOLDER + name, FileBytes(seed, version));
+            gameList += ListLine(name, FileBytes(seed, version));
+        }
+        server.WriteFile(std::string(DATA_FOLDER) + "t.txt", FileBytes('t', version));
+        dataList = ListLine("t.txt", FileBytes('t', version));
+        server.WriteFile(std::string(GAME_FOLDER) + "filever.txt", gameList);
+        server.WriteFile(std::string(DATA_FOLDER) + "configver.txt", dataList);
+    }
+
+    void BootToStartup() {
+        ResetBootGlobals();
+        BootRun run(package.Path(), data.Path());
+        ASSERT_TRUE(run.Launch());
+        ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }, 120));
+    }
+
+    // Every file of both served lists is in the cache with its listed digest, and the cached lists are
+    // the served ones.
+    void ExpectCacheMatchesTheServedLists() {
+        VersionList games, datas;
+        ASSERT_TRUE(DecodeVersionFile(gameList, games).Ok());
+        ASSERT_TRUE(DecodeVersionFile(dataList, datas).Ok());
+        for (const VersionList* list : {&games, &datas}) {
+            for (const auto& entry : *list) {
+                auto digest = engine::Md5HexOfFile(data / "cache" / std::string(entry.name));
+                ASSERT_TRUE(digest.Ok()) << entry.name;
+                EXPECT_EQ(*digest, entry.hash) << entry.name;
+            }
+        }
+        EXPECT_EQ(data.Read("cache/filever.txt"), gameList);
+        EXPECT_EQ(data.Read("cache/configver.txt"), dataList);
+        for (const auto& entry : fs::recursive_directory_iterator(data / "cache")) {
+            std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.ends_with(".part") || name.ends_with(".download")) << "left over: " << entry.path();
+        }
+    }
+
+    test::ContentServer server;
+    test::ScratchFolder package, data;
+    std::string gameList, dataList;
+};
 
 TEST(BootCrash, DownloadKilledHalfwayLeavesACacheTheNextStartCompletes) {
     if (const char* folders = std::getenv(CHILD_VARIABLE)) RunChild(folders);
 
-    test::ContentServer server;
-    server.SetStallLimit(std::chrono::seconds(60));
-    test::ScratchFolder package, data;
-    package.Write("Setup/GameSetting.xml", "<gameconfig version=\"" + std::string(APP_VERSION) + "\" server=\"" +
-                                               server.BaseUrl() + "\" versioncode=\"1\"/>");
-    fs::create_directories(package / "ResFiles");
-    server.WriteFile(std::string(APP_VERSION) + "/config.txt", "GAMERESOURCES1@res/\nGameVersion@1\nLogState@1\n");
-    std::string gameList, dataList;
-    for (char seed : {'a', 'b', 'c'}) {
-        std::string name = std::string(1, seed) + ".u3dres";
-        server.WriteFile(GAME_FOLDER + name, FileBytes(seed));
-        gameList += ListLine(name, FileBytes(seed));
-    }
-    server.WriteFile(std::string(DATA_FOLDER) + "t.txt", FileBytes('t'));
-    dataList = ListLine("t.txt", FileBytes('t'));
-    server.WriteFile(std::string(GAME_FOLDER) + "filever.txt", gameList);
-    server.WriteFile(std::string(DATA_FOLDER) + "configver.txt", dataList);
+    CrashScene scene;
+    scene.Serve(1);
     const std::string stalled = std::string(GAME_FOLDER) + "b.u3dres";
-    server.SetFault(stalled, test::Fault::StallHalfway());
+    scene.server.SetFault(stalled, test::Fault::StallHalfway());
 
-    pid_t child = StartChild(package.Path(), data.Path());
-    ASSERT_GT(child, 0);
-    const fs::path part = data / "cache/b.u3dres.download.part";
-    bool halfway = false;
-    for (int i = 0; i < 3000 && !halfway; ++i) {
+    test::ChildProcess child = StartChild(scene.package.Path(), scene.data.Path());
+    ASSERT_TRUE(child.Started());
+    const fs::path part = scene.data / "cache/b.u3dres.download.part";
+    // The web thread writes through a buffered file, so not all of the half sent may be on disk yet.
+    bool halfway = WaitUntil([&] {
         std::error_code error;
-        // The web thread writes through a buffered file, so not all of the half sent may be on disk yet.
-        halfway = fs::file_size(part, error) >= FILE_SIZE / 4 && !error;
-        if (!halfway) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+        return fs::file_size(part, error) >= FILE_SIZE / 4 && !error;
+    });
+    int status = child.Kill();
     ASSERT_TRUE(halfway) << "the child never reached the stalled download";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-    EXPECT_EQ(data.Read("cache/a.u3dres"), FileBytes('a')) << "the file before the stall was complete";
-    EXPECT_FALSE(fs::exists(data / "cache/b.u3dres")) << "a half download never stands under its name";
-    EXPECT_FALSE(fs::exists(data / "cache/filever.txt")) << "the list is committed only after every file";
+    EXPECT_EQ(scene.data.Read("cache/a.u3dres"), FileBytes('a')) << "the file before the stall was complete";
+    EXPECT_FALSE(fs::exists(scene.data / "cache/b.u3dres")) << "a half download never stands under its name";
+    EXPECT_FALSE(fs::exists(scene.data / "cache/filever.txt")) << "the list is committed only after every file";
 
-    server.ClearFault(stalled);
-    ResetBootGlobals();
-    {
-        BootRun run(package.Path(), data.Path());
-        ASSERT_TRUE(run.Launch());
-        ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
-    }
-    VersionList games, datas;
-    ASSERT_TRUE(DecodeVersionFile(gameList, games).Ok());
-    ASSERT_TRUE(DecodeVersionFile(dataList, datas).Ok());
-    for (const VersionList* list : {&games, &datas}) {
-        for (const auto& entry : *list) {
-            auto digest = engine::Md5HexOfFile(data / "cache" / std::string(entry.name));
-            ASSERT_TRUE(digest.Ok()) << entry.name;
-            EXPECT_EQ(*digest, entry.hash) << entry.name;
-        }
-    }
-    EXPECT_EQ(data.Read("cache/filever.txt"), gameList);
-    EXPECT_EQ(data.Read("cache/configver.txt"), dataList);
-    EXPECT_EQ(server.RequestCount("/" + std::string(GAME_FOLDER) + "a.u3dres"), 1u)
+    scene.server.ClearFault(stalled);
+    scene.BootToStartup();
+    scene.ExpectCacheMatchesTheServedLists();
+    EXPECT_EQ(scene.server.RequestCount("/" + std::string(GAME_FOLDER) + "a.u3dres"), 1u)
         << "the file completed before the kill matches by MD5 and is not fetched again";
+    ResetBootGlobals();
+}
+
+TEST(BootCrash, UpdateKilledThenRolledBackOnTheServerEndsWithTheServedVersion) {
+    if (const char* folders = std::getenv(CHILD_VARIABLE)) RunChild(folders);
+
+    CrashScene scene;
+    scene.Serve(1);
+    scene.BootToStartup();
+
+    // Version 2 replaces a and b, then stalls in c; the process dies there.
+    scene.Serve(2);
+    const std::string stalled = std::string(GAME_FOLDER) + "c.u3dres";
+    scene.server.SetFault(stalled, test::Fault::StallHalfway());
+    test::ChildProcess child = StartChild(scene.package.Path(), scene.data.Path());
+    ASSERT_TRUE(child.Started());
+    bool replaced = WaitUntil([&] {
+        std::error_code error;
+        return fs::file_size(scene.data / "cache/c.u3dres.download.part", error) >= FILE_SIZE / 4 && !error;
+    });
+    child.Kill();
+    ASSERT_TRUE(replaced) << "the child never reached the stalled download";
+    ASSERT_EQ(scene.data.Read("cache/b.u3dres"), FileBytes('b', 2)) << "the newer file was in place";
+
+    // The server goes back to version 1: the cached list of version 1 must not vouch for newer bytes.
+    scene.server.ClearFault(stalled);
+    scene.Serve(1);
+    scene.BootToStartup();
+    scene.ExpectCacheMatchesTheServedLists();
     ResetBootGlobals();
 }
 

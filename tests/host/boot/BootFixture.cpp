@@ -37,8 +37,10 @@ void ResetBootGlobals() {
     GameConst::GAMECHANNEL = 1;
     GameConfig::Store() = ConfigStore{};
     MainGameMgr::Links() = BootLinks{};
-    // Short limits, so a request to a dead or stalled server fails within the test's time.
-    engine::WebRequest::SetDefaultTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(1500));
+    // Limits far above what a loopback transfer needs even on a loaded machine; tests of stalls set short
+    // ones themselves.
+    engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(10), std::chrono::seconds(30));
+    engine::WebRequest::SetDefaultDeadline(std::chrono::seconds(60), 16 * 1024);
     AppFacade::Instance().RemoveMediator(PreloadMediator::NAME);
 }
 

@@ -43,7 +43,7 @@ public:
     void RunFrames(int count);
     // Frames with a pause of 1 ms of real time between them until the predicate holds or `wallSeconds`
     // of real time pass. Returns whether it held.
-    bool RunUntil(const std::function<bool()>& predicate, double wallSeconds = 20);
+    bool RunUntil(const std::function<bool()>& predicate, double wallSeconds = 60);
     // Frames until `seconds` of game time have passed (no pauses).
     void RunFor(double seconds);
 

@@ -2,6 +2,7 @@
 // the commit points, server faults, bad version lists, repair and restart.
 #include "BootFixture.h"
 
+#include "engine/io/WebRequest.h"
 #include "engine/object/World.h"
 #include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
@@ -137,6 +138,9 @@ TEST_F(BootTest, FailedListFetchesStartTheWholeCheckAgainAfterThreeSeconds) {
 }
 
 TEST_F(BootTest, ServerFaultsOnAFileAreRetriedAndNeverReachTheCachedFile) {
+    // The stall cases need a short stall time-out; a transfer that stalls that long by accident under
+    // load is only one more retry here.
+    engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(10), std::chrono::milliseconds(1500));
     const std::string fresh = Bytes(64 * 1024, 'n');
     ServeGameFile("big.u3dres", fresh);
     PublishLists();
@@ -176,7 +180,8 @@ TEST_F(BootTest, ServerFaultsOnAFileAreRetriedAndNeverReachTheCachedFile) {
 }
 
 TEST_F(BootTest, BodyThatDoesNotMatchItsListedHashIsRetriedNotKept) {
-    server.WriteFile(GamePath("a.u3dres"), "what the server really has");
+    // As long as the promise, so the length check passes and the digest is what refuses it.
+    server.WriteFile(GamePath("a.u3dres"), "WHAT THE LIST PROMISES");
     server.WriteFile(GamePath("filever.txt"), ListLine("a.u3dres", "what the list promises"));
     server.WriteFile(DataPath("configver.txt"), "");
     BootRun& run = Start();

@@ -157,5 +157,17 @@ TEST_F(BootTest, PackedVersionListsBecomeTheCachedLists) {
     EXPECT_EQ(Requests(std::string(GAME_FOLDER) + "ui.u3dres"), 0u);
 }
 
+TEST_F(BootTest, PackageWithoutAResourceFolderIsAnEmptySnapshot) {
+    fs::remove_all(mPackage / "ResFiles");
+    ServeGameFile("a.u3dres", "A");
+    PublishLists();
+    BootRun& run = Start();
+    ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+    EXPECT_NE(run.Find("Extract finish"), std::string::npos);
+    EXPECT_EQ(ReadCache("a.u3dres"), "A");
+    EXPECT_EQ(GameConst::Settings()->GetString("Version"), APP_VERSION);
+    EXPECT_EQ(log.Count("has no ResFiles/ folder"), 1u);
+}
+
 } // namespace
 } // namespace skiff::host::testing

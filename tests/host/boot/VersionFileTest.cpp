@@ -53,7 +53,7 @@ TEST(VersionFile, DecodesLinesInOrderWithTheirFieldRules) {
         {"carriage returns are tolerated after a size",
          "a|h|5\r\nb|g| 7 \r\n",
          {{"a", "h", true, 5}, {"b", "g", true, 7}}},
-        {"a carriage return joins the hash of a two-field line", "a|h\r\n", {{"a", "h\r", false, 0}}},
+        {"a carriage return stays out of a two-field line's hash", "a|h\r\n", {{"a", "h", false, 0}}},
         {"upper-case hashes are kept as written", "a|ABCDEF|1", {{"a", "ABCDEF", true, 1}}},
         {"an empty hash is a hash", "a||3", {{"a", "", true, 3}}},
         {"names in folders are kept", "data/level/1.txt|h|2", {{"data/level/1.txt", "h", true, 2}}},
@@ -137,6 +137,17 @@ TEST(VersionFile, UnsafeNamesAreRefusedAndSkipped) {
     ASSERT_EQ(list.Size(), 1u);
     EXPECT_EQ(list.Entries()[0].name, "kept.u3dres");
     EXPECT_EQ(log.Count("refused: unsafe name"), 8u);
+}
+
+TEST(VersionFile, RepeatedUnsafeNameWarningsAreCappedWithACount) {
+    engine::LogCapture log;
+    VersionList list;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "../x" + std::to_string(i) + "|h|1\n";
+    ASSERT_TRUE(DecodeVersionFile(text + "kept|h|1\n", list).Ok());
+    EXPECT_EQ(list.Size(), 1u);
+    EXPECT_EQ(log.Count("refused: unsafe name"), 10u);
+    EXPECT_TRUE(log.Contains("990 more unsafe names refused in a version list (1000 in all)"));
 }
 
 TEST(VersionFile, TenMegabyteLinesStayBounded) {

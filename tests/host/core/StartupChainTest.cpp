@@ -3,8 +3,11 @@
 #include "engine/io/Log.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/BuiltinResources.h"
+#include "host/core/GameConst.h"
 #include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
 #include "host/core/PreloadMediator.h"
@@ -13,6 +16,8 @@
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/PoolGameMgr.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +28,29 @@ namespace skiff::host {
 namespace {
 
 // The scripting starts from a main script of plain files, so that "Startup" runs through.
-void UsePlainMainScript() {
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "startup-scripts";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "main.lua") << "function main() mainRan = true end\n";
-    AppFacade::Instance().GetManager<LuaGameMgr>()->UseScriptFolders({folder.string()});
+void UsePlainMainScript(const skiff::test::ScratchFolder& scratch) {
+    scratch.Write("scripts/main.lua", "function main() mainRan = true end\n");
+    AppFacade::Instance().GetManager<LuaGameMgr>()->UseScriptFolders({(scratch / "scripts").string()});
+}
+
+LaunchOptions OptionsIn(const skiff::test::ScratchFolder& scratch) {
+    LaunchOptions options;
+    options.package = (scratch / "package").string();
+    options.dataDir = (scratch / "data").string();
+    options.fixedStep = true;
+    return options;
 }
 
 class StartupChainTest : public ::testing::Test {
 protected:
-    static LaunchOptions Options() {
+    static LaunchOptions Options(const skiff::test::ScratchFolder& scratch) {
         app::RegisterBuiltinResources();
-        LaunchOptions options;
-        options.package = ::testing::TempDir();
-        options.dataDir = ::testing::TempDir() + "/startup-data";
-        options.fixedStep = true;
-        return options;
+        return OptionsIn(scratch);
     }
 
+    skiff::test::ScratchFolder scratch;
     engine::LogCapture log;
-    HostApplication application{Options()};
+    HostApplication application{Options(scratch)};
     engine::World& world = application.GetApp().GetWorld();
 };
 
@@ -103,7 +111,7 @@ TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {
     EXPECT_FALSE(facade.GetManager<AssetGameMgr>()->isInit);
     ASSERT_NE(facade.GetManager<LuaGameMgr>(), nullptr) << "the preload step adds the Lua manager";
     EXPECT_FALSE(facade.GetManager<LuaGameMgr>()->IsStarted());
-    UsePlainMainScript();
+    UsePlainMainScript(scratch);
     facade.SendNotification(std::string(Notice::STARTUP));
     EXPECT_TRUE(log.Contains("App Startup..."));
     EXPECT_TRUE(facade.GetManager<AssetGameMgr>()->isInit);
@@ -111,6 +119,27 @@ TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {
     application.RunFrames(1);
     EXPECT_EQ(world.Find("PreloadView(Clone)"), nullptr);
     EXPECT_FALSE(facade.HasMediator(PreloadMediator::NAME));
+}
+
+TEST_F(StartupChainTest, PreloadAddsThePoolManagerBetweenTheWorkerThreadAndTheBoot) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    auto* pools = facade.GetManager<PoolGameMgr>();
+    ASSERT_NE(pools, nullptr);
+    EXPECT_FALSE(pools->isInit) << "the pool manager is never initialised";
+    const auto& components = facade.MainObject()->Components();
+    auto position = [&](const engine::Component* wanted) {
+        for (size_t i = 0; i < components.size(); ++i)
+            if (components[i].get() == wanted) return static_cast<int>(i);
+        return -1;
+    };
+    int thread = position(facade.GetManager<ThreadGameMgr>());
+    int pool = position(pools);
+    int boot = position(facade.GetManager<MainGameMgr>());
+    EXPECT_GE(thread, 0);
+    EXPECT_GT(pool, thread);
+    EXPECT_GT(boot, pool);
 }
 
 TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfManagers) {
@@ -126,6 +155,20 @@ TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfM
     EXPECT_EQ(mains, 1) << "the second Main object destroyed itself";
     EXPECT_EQ(main->GetComponents<DepthGameMgr>().size(), 1u);
     EXPECT_EQ(log.Count("Facade Startup."), 1u);
+}
+
+TEST_F(StartupChainTest, TheChainsOrdinaryLinesFollowTheLogSwitch) {
+    struct Restore {
+        ~Restore() { GameConst::LogState = true; }
+    } restore;
+    GameConst::LogState = false;
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    UsePlainMainScript(scratch);
+    AppFacade::Instance().SendNotification(std::string(Notice::STARTUP));
+    for (const char* line : {"Facade Startup.", "App Splash...", "App Preload...", "App Startup..."})
+        EXPECT_FALSE(log.Contains(line)) << line << " is written with the log switched off";
+    EXPECT_TRUE(AppFacade::Instance().GetManager<LuaGameMgr>()->IsStarted());
 }
 
 TEST(PreloadLabel, FormatsPercentagesRoundedToWholeNumbers) {
@@ -144,19 +187,16 @@ namespace {
 TEST(StartupChainWithoutTemplates, AMissingPreloadTemplateIsLoggedAndTheChainGoesOn) {
     app::RegisterBuiltinResources();
     BuiltinResources::Register("PreloadView", "{ this is not a template");
-    LaunchOptions options;
-    options.package = ::testing::TempDir();
-    options.dataDir = ::testing::TempDir() + "/startup-missing";
-    options.fixedStep = true;
+    skiff::test::ScratchFolder scratch;
     engine::LogCapture log;
-    HostApplication application(options);
+    HostApplication application(OptionsIn(scratch));
     ASSERT_TRUE(application.Launch());
     application.RunFrames(2);
     EXPECT_TRUE(log.Contains("template 'PreloadView': not valid JSON"));
     EXPECT_TRUE(log.Contains("App Preload..."));
     EXPECT_NE(AppFacade::Instance().GetManager<DepthGameMgr>(), nullptr);
     EXPECT_EQ(application.GetApp().GetWorld().Find("PreloadView(Clone)"), nullptr);
-    UsePlainMainScript();
+    UsePlainMainScript(scratch);
     AppFacade::Instance().SendNotification(std::string(Notice::STARTUP));
     EXPECT_TRUE(log.Contains("App Startup..."));
 }

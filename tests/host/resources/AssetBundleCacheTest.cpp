@@ -137,6 +137,16 @@ TEST_F(AssetBundleCacheTest, TheFontsBundleReadsTheFileOfTheCurrentFontSetUnderO
     EXPECT_EQ(cache.GetAssetPath(UI), CacheDir() + UI);
 }
 
+TEST_F(AssetBundleCacheTest, WithoutAFontSetSourceTheFontsBundleFailsWithTheCauseNamedOnce) {
+    AssetBundleCache unset;
+    unset.Initialize();
+    engine::LogCapture log;
+    EXPECT_EQ(unset.LoadAsset<engine::Font>("Fonts/Text/Main.ttf"), nullptr) << "only suffixed files were packed";
+    EXPECT_EQ(unset.LoadAssetBundle(FONTS), nullptr);
+    EXPECT_EQ(log.Count("no font-set suffix source is set"), 1u);
+    EXPECT_NE(unset.LoadAssetBundle(UI), nullptr) << "other bundles are not touched";
+}
+
 TEST_F(AssetBundleCacheTest, UnloadAllClosesEverythingAndKeepsNamesAndManifest) {
     cache.UnloadAllAssetBundle(true); // nothing open: nothing to do
 

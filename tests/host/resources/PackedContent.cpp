@@ -59,7 +59,8 @@ const fs::path& PackedBundles() {
     if (!packed) {
         WriteContent(folder / "content");
         std::ostringstream out, err;
-        if (tools::Pack((folder / "content").string(), (folder / "bundles").string(), out, err) != 0) {
+        if (tools::Pack((folder / "content").string(), (folder / "bundles").string(), out, err, &IconView::Register) !=
+            0) {
             throw std::runtime_error("the test content does not pack: " + err.str());
         }
         packed = true;

@@ -106,6 +106,33 @@ TEST_F(ScriptHostTest, RestartDisposesTheStateAndBuildsAFreshOne) {
     EXPECT_TRUE(Lua().GetFunction("helper").IsSet());
 }
 
+TEST_F(ScriptHostTest, ARestartFromTheMainScriptLeavesNothingRunningAndTheNextStartWorks) {
+    constexpr const char* RESTART = "MgrUtil.GetAssetGameMgr().screenObject:GetComponent('LuaGameMgr'):Restart()\n";
+    struct Case {
+        const char* where;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"at the top level", std::string(RESTART) + "function main() mainRan = true end\n"},
+        {"inside main", std::string("function main() ") + RESTART + " mainRan = true end\n"},
+    };
+    Launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        StartWithScript(c.script);
+        EXPECT_EQ(Lua().State(), nullptr) << "the restart disposed the state";
+        EXPECT_FALSE(Lua().IsStarted()) << "a restarted scripting is not started";
+        RunFrames(3);
+        ASSERT_NE(Lua().State(), nullptr);
+        EXPECT_EQ(Eval("mainRan"), "nil") << "the fresh state has run nothing";
+        StartWithScript("function main() mainRan = true end\n");
+        EXPECT_TRUE(Lua().IsStarted());
+        EXPECT_EQ(Eval("mainRan"), "true");
+        Lua().StartRoutine(Lua().Restart(), "restart");
+        RunFrames(3);
+    }
+}
+
 TEST_F(ScriptHostTest, ARestartRequestedByAScriptFinishesAfterTheCallReturns) {
     Launch();
     StartWithScript(

@@ -2,6 +2,7 @@
 // (byte buffers among them), results, missing functions, and script errors reaching the host caller.
 #include "ScriptHost.h"
 
+#include "host/boot/MainGameMgr.h"
 #include "host/scripting/LuaByteBuffer.h"
 #include "host/services/Util.h"
 
@@ -80,6 +81,15 @@ TEST_F(ScriptCallsTest, TheArgumentFormsInUse) {
     EXPECT_EQ(Util::InvokeLuaFunction<std::string>("langmgr.gettxt", "ui", -1), std::nullopt) << "nil gives none";
     EXPECT_EQ(Util::InvokeLuaFunction<std::string>("langmgr.missing", "ui", 1), std::nullopt)
         << "no function gives none";
+}
+
+TEST_F(ScriptCallsTest, TheBootLinkPassesEveryArgument) {
+    auto& call = MainGameMgr::Links().callLuaFunction;
+    ASSERT_TRUE(call);
+    call("a.b.c", {});
+    EXPECT_EQ(Last(), "a.b.c 0");
+    call("a.b.c", {int32_t{1}, 2.5f, std::string("three"), int32_t{4}, std::string("five")});
+    EXPECT_EQ(Last(), "a.b.c 5 number:1 number:2.5 string:three number:4 string:five");
 }
 
 TEST_F(ScriptCallsTest, ByteBuffersPassExactlyTheirLengthAsOneString) {

@@ -9,17 +9,18 @@
 #include "host/core/HostApplication.h"
 #include "host/services/UIDepth.h"
 #include "support/Harness.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace skiff::host {
 namespace {
 
-LaunchOptions Screen(int width, int height) {
+LaunchOptions Screen(const skiff::test::ScratchFolder& scratch, int width, int height) {
     app::RegisterBuiltinResources();
     LaunchOptions options;
-    options.package = ::testing::TempDir();
-    options.dataDir = ::testing::TempDir() + "/depth-data";
+    options.package = (scratch / "package").string();
+    options.dataDir = (scratch / "data").string();
     options.fixedStep = true;
     options.screenWidth = width;
     options.screenHeight = height;
@@ -33,7 +34,8 @@ DepthGameMgr* LaunchOn(HostApplication& application) {
 }
 
 TEST(DepthGameMgr, APhoneOfNineBySixteenIsNotFitted) {
-    HostApplication application(Screen(1080, 1920));
+    skiff::test::ScratchFolder scratch;
+    HostApplication application(Screen(scratch, 1080, 1920));
     DepthGameMgr* depth = LaunchOn(application);
     ASSERT_NE(depth, nullptr);
     EXPECT_NEAR(depth->ScreenSize().x, 720, 1e-3);
@@ -48,7 +50,8 @@ TEST(DepthGameMgr, APhoneOfNineBySixteenIsNotFitted) {
 }
 
 TEST(DepthGameMgr, ATabletGetsACentredColumnMatchedByHeight) {
-    HostApplication application(Screen(1536, 2048)); // 3:4
+    skiff::test::ScratchFolder scratch;
+    HostApplication application(Screen(scratch, 1536, 2048)); // 3:4
     DepthGameMgr* depth = LaunchOn(application);
     ASSERT_NE(depth, nullptr);
     EXPECT_NEAR(depth->ScreenSize().x, 720, 1e-3);
@@ -70,7 +73,8 @@ TEST(DepthGameMgr, ATabletGetsACentredColumnMatchedByHeight) {
 }
 
 TEST(DepthGameMgr, AdjustAddsBarsOnlyWhenThePixelHeightIsBelowTheScreen) {
-    HostApplication application(Screen(720, 1280));
+    skiff::test::ScratchFolder scratch;
+    HostApplication application(Screen(scratch, 720, 1280));
     DepthGameMgr* depth = LaunchOn(application);
     ASSERT_NE(depth, nullptr);
     depth->Adjust(1280);

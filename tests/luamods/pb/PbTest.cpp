@@ -79,6 +79,12 @@ TEST_F(PbTest, Proto3EncodesTheDocumentedBytes) {
          "38 09, 38 00"},
         {"pb.tohex(pb.encode('game.Item', { big = '#18446744073709551615' }))", "48 FF FF FF FF FF FF FF FF FF 01"},
         {"pb.tohex(pb.encode('game.Item', { big = 2^53 }))", "48 80 80 80 80 80 80 80 10"},
+        // Integer strings are exact with or without '#', in hex and in decimal, past 2^53 too.
+        {"pb.tohex(pb.encode('game.Item', { big = '0x3797DD96F491CEF3' })) == "
+         "pb.tohex(pb.encode('game.Item', { big = '#0x3797DD96F491CEF3' })), "
+         "pb.tohex(pb.encode('game.Item', { big = '0x3797DD96F491CEF3' }))",
+         "true, 48 F3 9D C7 A4 EF B2 F7 CB 37"},
+        {"pb.tohex(pb.encode('game.Item', { big = '9007199254740993' }))", "48 81 80 80 80 80 80 80 10"},
         {"pb.tohex(pb.encode('game.Item', { big = '0x10' })), pb.tohex(pb.encode('game.Item', { big = '#+-5' }))",
          "48 10, 48 FB FF FF FF FF FF FF FF FF 01"},
         {"pb.tohex(pb.encode('game.Item', { id = 1.9 })), pb.tohex(pb.encode('game.Item', { id = -1.9 }))",
@@ -309,7 +315,11 @@ TEST_F(PbTest, MalformedInputRaisesClearErrors) {
         {"pb.decode('game.Item', '\\18\\255\\255\\255\\255\\255\\255\\255\\255\\255\\255')",
          "invalid bytes length: 0 (at offset 2)"},
         {"pb.decode('game.Item', '\\18\\255\\255\\255\\255\\15')", "invalid bytes length: -1 (at offset 2)"},
-        {"pb.decode('game.Item', pb.fromhex('A3 06 08 01'))", "invalid gstart value at offset 3"},
+        {"pb.decode('game.Item', pb.fromhex('A3 06 08 01'))", "unfinished group at offset 3"},
+        // A truncated unknown field (number 15) that is being skipped says what a known field would.
+        {"pb.decode('game.Item', '\\125\\0\\0')", "invalid fixed32 value at offset 2"},
+        {"pb.decode('game.Item', '\\121\\0\\0')", "invalid fixed64 value at offset 2"},
+        {"pb.decode('game.Item', '\\120\\128')", "invalid varint value at offset 2"},
         {"pb.decode('game.Item', '\\15')", "invalid wire type 7 at offset 1"},
         {"pb.decode('game.Item', '\\151\\3')", "invalid wire type 7 at offset 1"},
         {"pb.decode('game.Item', string.rep('\\66\\127', 1))", "unfinished bytes (len 127 at offset 3)"},

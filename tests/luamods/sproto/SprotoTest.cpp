@@ -277,6 +277,13 @@ TEST_F(SprotoTest, EncodeRejectsValuesOfTheWrongKind) {
         {"core.encode(Person, { name = string.rep('x', 16777217) })", "object is too large (>16777216)"},
     };
     for (const Case& c : cases) EXPECT_EQ(lua.ErrorOf(c.code), c.expected) << c.code;
+    // The limit is on the result: room reserved for slots that compaction frees does not count.
+    EXPECT_EQ(lua.Eval("local overhead = #core.encode(Person, { name = string.rep('x', 100) }) - 100 "
+                       "local name = string.rep('x', 16777216 - overhead) "
+                       "local ok, result = pcall(core.encode, Person, { name = name }) "
+                       "local tooBig = select(2, pcall(core.encode, Person, { name = name .. 'x' })) "
+                       "return ok and #result, tooBig"),
+              "16777216, object is too large (>16777216)");
     // Script code run by a metamethod cannot free the schema that is being encoded.
     EXPECT_EQ(lua.ErrorOf("core.encode(Person, setmetatable({}, { __index = function() core.deleteproto(sp) end }))"),
               "a sproto object cannot be deleted while it encodes or decodes");

@@ -46,9 +46,21 @@ struct PackRun {
     std::string err;
 };
 
+// The component the test templates carry: up to four asset references.
+class Holder : public engine::Component {
+    SKIFF_COMPONENT(Holder)
+public:
+    engine::Ref<engine::Texture> f0, f1, f2, f3;
+
+    static void Register(engine::ComponentRegistry& registry) {
+        registry.Register<Holder>({engine::Field("f0", &Holder::f0), engine::Field("f1", &Holder::f1),
+                                   engine::Field("f2", &Holder::f2), engine::Field("f3", &Holder::f3)});
+    }
+};
+
 PackRun RunPack(const fs::path& content, const fs::path& out) {
     std::ostringstream output, errors;
-    int status = Pack(content.string(), out.string(), output, errors);
+    int status = Pack(content.string(), out.string(), output, errors, &Holder::Register);
     return {status, output.str(), errors.str()};
 }
 
@@ -194,6 +206,12 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
          "'UI/broken.png': "},
         {"dangling link", [](const fs::path& c) { fs::create_symlink(c / "nowhere.png", c / "UI/gone.png"); },
          "'UI/gone.png': a link that leads nowhere"},
+        {"link out of the tree",
+         [](const fs::path& c) {
+             WriteFile(c.parent_path() / "system.png", Picture(1, 1));
+             fs::create_symlink(c.parent_path() / "system.png", c / "UI/system.png");
+         },
+         "'UI/system.png' is a link that leads out of the tree"},
         {"unknown extension", [](const fs::path& c) { WriteFile(c / "UI/a.psd", "x"); },
          "'UI/a.psd': no asset type for this extension"},
         {"bad configuration", [](const fs::path& c) { WriteFile(c / "AssetConfig.txt", "UI|1\nViews|7\n"); },
@@ -213,6 +231,23 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
          "the asset reference 'Sky/a.png': no key of AssetConfig.txt covers it"},
         {"broken template", [](const fs::path& c) { WriteFile(c / "Views/P.prefab", "{\"name\": "); },
          "'Views/P.prefab': template 'p'"},
+        {"template of an unknown component type",
+         [](const fs::path& c) {
+             WriteFile(c / "Views/P.prefab", R"({"name": "P", "components": [{"type": "Nope"}]})");
+         },
+         "'Views/P.prefab': template 'p': object 'P': unknown component type 'Nope'"},
+        {"template field the type lacks",
+         [](const fs::path& c) {
+             WriteFile(c / "Views/P.prefab", R"({"name": "P", "components": [{"type": "UIInterface", "pChild": []}]})");
+         },
+         "component 'UIInterface' has no field 'pChild'"},
+        {"template reference to a missing child",
+         [](const fs::path& c) {
+             WriteFile(
+                 c / "Views/P.prefab",
+                 R"({"name": "P", "components": [{"type": "UIInterface", "pChilds": [{"pComponent": {"ref": "Gone"}}]}]})");
+         },
+         "refers to a missing child 'Gone'"},
         {"font set of another bundle", [](const fs::path& c) { WriteFile(c / "FontSets/en/UI/x.txt", "x"); },
          "only the bundle 'fonts_text.u3dres' has font sets, but 'UI/x.txt' belongs to 'ui.u3dres'"},
         {"font set lacking a referenced asset",
@@ -258,6 +293,16 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
         EXPECT_NE(run.err.find("nothing written"), std::string::npos) << c.what;
         EXPECT_TRUE(FilesOf(root / "out").empty()) << c.what;
     }
+}
+
+TEST_F(PackTest, TemplatesOfTheHostsOwnTypesWithTablesPack) {
+    WriteFile(content() / "AssetConfig.txt", "Views|2\n");
+    WriteFile(content() / "Views/Shop.prefab", R"({"name": "Shop", "components": [
+        {"type": "UIInterface", "pChilds": [{"pComponent": {"ref": "Buy"}, "pDescription": "buy"}]}],
+      "children": [{"name": "Buy", "components": [{"type": "RectTransform"}, {"type": "UIComponent"}, {"type": "Image"}]}]})");
+    PackRun run = RunPack(content(), out());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(out() / "views_shop.u3dres"));
 }
 
 TEST_F(PackTest, AllProblemsOfATreeAreReportedTogether) {

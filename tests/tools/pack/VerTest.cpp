@@ -60,6 +60,16 @@ TEST(Ver, RefusesNamesAListCannotHoldAndFilesItCannotRead) {
         {"dangling link", [](const fs::path& d) { fs::create_symlink(d / "nowhere", d / "gone.txt"); },
          "'gone.txt': a link that leads nowhere"},
         {"missing folder", [](const fs::path& d) { fs::remove_all(d); }, "is not a folder"},
+        {"link out of the tree",
+         [](const fs::path& d) {
+             WriteFile(d.parent_path() / "outside.txt", "x");
+             fs::create_symlink(d.parent_path() / "outside.txt", d / "link.txt");
+         },
+         "'link.txt' is a link that leads out of the tree"},
+        {"tab in a name", [](const fs::path& d) { WriteFile(d / "a\tb.txt", "x"); }, "a name the client refuses"},
+        {"backslash in a name", [](const fs::path& d) { WriteFile(d / "a\\b.txt", "x"); }, "a name the client refuses"},
+        {"drive prefix", [](const fs::path& d) { WriteFile(d / "C:x.txt", "x"); },
+         "'C:x.txt': a name the client refuses"},
     };
     for (const Case& c : cases) {
         test::ScratchFolder root;

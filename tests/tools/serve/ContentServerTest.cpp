@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -21,6 +22,7 @@ namespace {
 
 using engine::WebRequest;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // Sends one request exactly as written (no client-side path clean-up) and returns the status line.
 std::string RawStatusLine(int port, const std::string& target) {
@@ -46,6 +48,34 @@ std::string RawStatusLine(int port, const std::string& target) {
     return response.substr(0, response.find("\r\n"));
 }
 
+// Sends `bytes` and collects everything the server sends until it closes (bounded in reads and time).
+std::string RawExchange(int port, const std::string& bytes) {
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    std::string response;
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        pollfd entry{socket, POLLIN, 0};
+        for (int i = 0; i < 50 && ::poll(&entry, 1, 8000) > 0; ++i) {
+            ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            response.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(socket);
+    return response;
+}
+
+size_t Occurrences(const std::string& text, const std::string& fragment) {
+    size_t count = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+    return count;
+}
+
 std::string Fetch(const test::ContentServer& server, const std::string& path) {
     auto request = WebRequest::Get(server.Url(path));
     if (!request.Wait(10s)) return "<timed out>";
@@ -69,6 +99,31 @@ TEST(ContentServer, ServesItsFolderButNothingOutsideIt) {
         EXPECT_EQ(RawStatusLine(server.Port(), target), "HTTP/1.1 404 Not Found");
     }
     EXPECT_EQ(RawStatusLine(server.Port(), "/Setup/GameSetting.xml"), "HTTP/1.1 200 OK");
+}
+
+TEST(ContentServer, LinksLeadingOutOfTheFolderAreNotServed) {
+    test::ScratchFolder outside;
+    outside.Write("secret.txt", "secret");
+    test::ContentServer server;
+    server.WriteFile("inside.txt", "inside");
+    fs::create_symlink(outside / "secret.txt", server.Folder() / "leak.txt");
+    fs::create_symlink(outside.Path(), server.Folder() / "leakdir");
+    fs::create_symlink(server.Folder() / "inside.txt", server.Folder() / "alias.txt");
+    EXPECT_EQ(Fetch(server, "leak.txt"), "<404>");
+    EXPECT_EQ(Fetch(server, "leakdir/secret.txt"), "<404>");
+    EXPECT_EQ(Fetch(server, "alias.txt"), "inside") << "a link that stays inside is served";
+}
+
+TEST(ContentServer, MalformedRequestIsAnsweredOnceAndTheConnectionClosed) {
+    test::ContentServer server;
+    server.WriteFile("a.txt", "a");
+    for (const std::string& garbage : {std::string("GARBAGE\r\n\r\n"), std::string("GET\r\n\r\n\r\n\r\n")}) {
+        SCOPED_TRACE(garbage);
+        std::string response = RawExchange(server.Port(), garbage);
+        EXPECT_EQ(Occurrences(response, "HTTP/1.1 "), 1u) << response;
+        EXPECT_TRUE(response.starts_with("HTTP/1.1 400")) << response;
+    }
+    EXPECT_EQ(Fetch(server, "a.txt"), "a");
 }
 
 TEST(ContentServer, InMemoryFilesComeBeforeTheFolder) {

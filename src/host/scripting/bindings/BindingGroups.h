@@ -17,6 +17,8 @@ namespace skiff::host::bindings {
 void BindEngineObjects(engine::lua::Binder& binder);
 // UI controls (EngineUiBindings.cpp).
 void BindEngineUi(engine::lua::Binder& binder);
+// PointerEventData, Camera, Toggle, InputField, Dropdown, ScrollView, SkiffInput (EngineControlBindings.cpp).
+void BindEngineControls(engine::lua::Binder& binder);
 // Time, stored settings, tweens and eases (EngineServiceBindings.cpp).
 void BindEngineServices(engine::lua::Binder& binder);
 // AppFacade, GameMgr, MgrUtil, GameConst, GameConfig, MainGameMgr (CoreBindings.cpp).
@@ -25,8 +27,16 @@ void BindCore(engine::lua::Binder& binder);
 void BindResources(engine::lua::Binder& binder);
 // LuaGameMgr, LuaListener, Util (ScriptHostBindings.cpp).
 void BindScriptHost(engine::lua::Binder& binder);
+// PointerListener, DragListener, ScrollListener, UIComListener (InputListenerBindings.cpp).
+void BindInputListeners(engine::lua::Binder& binder);
 // DepthGameMgr, UIDepth, UIDebug, UIComponent, UIInterface (UiLayerBindings.cpp).
 void BindUiLayers(engine::lua::Binder& binder);
+// KOLTAGAMESDK, AnalyticsGameSdk, RawImageLoad, UIStreamImage (PlatformBridgeBindings.cpp).
+void BindPlatformBridge(engine::lua::Binder& binder);
+// NetGameMgr, ByteBuffer, TimerGameMgr, MgrUtil.GetNetGameMgr (NetBindings.cpp).
+void BindNet(engine::lua::Binder& binder);
+// The grid package's grid and positions, PosAStar, AStarPath, AStarPoint (PathfindingBindings.cpp).
+void BindPathfinding(engine::lua::Binder& binder);
 // SkiffScreen: capture and read the drawn frame (RenderBindings.cpp).
 void BindRendering(engine::lua::Binder& binder);
 

@@ -1,9 +1,12 @@
 // Script names of the application core and the boot: the notification framework's Facade, AppFacade,
 // PreloadViewData (the body scripts give "UpdateVersionFinish"), GameMgr, MgrUtil, GameConst, GameConfig and
-// MainGameMgr.
+// MainGameMgr and ThreadGameMgr.
+#include "engine/io/Log.h"
+#include "engine/lua/ScriptFunction.h"
 #include "engine/lua/ScriptValue.h"
 #include "engine/object/ComponentRegistry.h"
 #include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
@@ -22,6 +25,66 @@ namespace skiff::engine::lua {
 // The facade lives for the whole process, so scripts hold it without a life token.
 template <>
 inline constexpr bool kLivesForProcess<host::AppFacade> = true;
+
+// A worker job from a script: a table {Key = name, evParams = {...}} whose parameters are texts or
+// numbers. The archive of "ExtractFile" (its first parameter) is a string of bytes.
+template <>
+struct IsValueType<host::ThreadEvent> : std::true_type {};
+template <>
+struct ValueConvert<host::ThreadEvent> {
+    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
+    static host::ThreadEvent Get(const Frame& f, int i) {
+        int table = i < 0 && i > LUA_REGISTRYINDEX ? lua_gettop(f.L) + i + 1 : i;
+        host::ThreadEvent job;
+        lua_getfield(f.L, table, "Key");
+        if (lua_type(f.L, -1) == LUA_TSTRING) job.Key = lua_tostring(f.L, -1);
+        lua_pop(f.L, 1);
+        lua_getfield(f.L, table, "evParams");
+        if (lua_istable(f.L, -1)) {
+            size_t count = lua_objlen(f.L, -1);
+            for (size_t n = 1; n <= count; ++n) {
+                lua_rawgeti(f.L, -1, static_cast<int>(n));
+                size_t length = 0;
+                if (lua_type(f.L, -1) == LUA_TNUMBER) {
+                    job.evParams.emplace_back(static_cast<double>(lua_tonumber(f.L, -1)));
+                } else if (const char* text =
+                               lua_type(f.L, -1) == LUA_TSTRING ? lua_tolstring(f.L, -1, &length) : nullptr) {
+                    if (n == 1 && job.Key == "ExtractFile")
+                        job.evParams.emplace_back(std::vector<uint8_t>(text, text + length));
+                    else
+                        job.evParams.emplace_back(std::string(text, length));
+                } else {
+                    job.evParams.emplace_back(); // nil or another type: no value, which the job refuses
+                }
+                lua_pop(f.L, 1);
+            }
+        }
+        lua_pop(f.L, 1);
+        return job;
+    }
+};
+
+// A worker event reaches scripts as a table {evName = name, evParam = value or nil}.
+template <>
+struct IsValueType<host::NotiData> : std::true_type {};
+template <>
+struct ValueConvert<host::NotiData> {
+    static void Push(const Frame& f, const host::NotiData& data) {
+        lua_createtable(f.L, 0, 2);
+        lua_pushlstring(f.L, data.evName.data(), data.evName.size());
+        lua_setfield(f.L, -2, "evName");
+        if (const auto* number = std::any_cast<float>(&data.evParam)) {
+            lua_pushnumber(f.L, *number);
+        } else if (const auto* wide = std::any_cast<double>(&data.evParam)) {
+            lua_pushnumber(f.L, *wide);
+        } else if (const auto* text = std::any_cast<std::string>(&data.evParam)) {
+            lua_pushlstring(f.L, text->data(), text->size());
+        } else {
+            lua_pushnil(f.L);
+        }
+        lua_setfield(f.L, -2, "evParam");
+    }
+};
 } // namespace skiff::engine::lua
 
 namespace skiff::host::bindings {
@@ -74,6 +137,23 @@ void BindManagers(engine::lua::Binder& binder) {
         .Method("ExitGame", &MainGameMgr::ExitGame)
         .Method("RepairGame", &MainGameMgr::RepairGame)
         .Property("AddRequestState", &MainGameMgr::AddRequestState);
+
+    binder.Class<ThreadGameMgr>("ThreadGameMgr")
+        .Base<GameMgr>()
+        .Method("AddEvent", [](ThreadGameMgr& self, ThreadEvent ev, engine::lua::ScriptFunction func) {
+            // The receiver runs on the worker thread, where no script may run: it only hands each event
+            // to the main thread, which calls the script function at the manager's next Update.
+            auto function = std::make_shared<engine::lua::ScriptFunction>(std::move(func));
+            ThreadGameMgr* manager = &self;
+            self.AddEvent(std::move(ev), [manager, function](const NotiData& data) {
+                manager->PostToMainThread([function, data] {
+                    engine::lua::CallStatus status = function->Call(data);
+                    if (status.Failed())
+                        engine::Log::Error("ThreadGameMgr: the script receiver of '" + data.evName +
+                                           "' failed: " + status.ErrorText());
+                });
+            });
+        });
 }
 
 // A read-write static field of GameConst.

@@ -64,7 +64,7 @@ void BindTime(engine::lua::Binder& binder) {
         .StaticReadOnly("frameCount", [clock] { return static_cast<double>(clock().FrameCount()); })
         .StaticProperty(
             "timeScale", [clock] { return clock().TimeScale(); },
-            [clock](float scale) { clock().SetTimeScale(scale); });
+            [clock](double scale) { clock().SetTimeScale(scale); });
 }
 
 void BindStoredSettings(engine::lua::Binder& binder) {

@@ -22,11 +22,16 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     engine::lua::Binder binder(state);
     bindings::BindEngineObjects(binder);
     bindings::BindEngineUi(binder);
+    bindings::BindEngineControls(binder);
     bindings::BindEngineServices(binder);
     bindings::BindCore(binder);
     bindings::BindResources(binder);
     bindings::BindScriptHost(binder);
+    bindings::BindInputListeners(binder);
     bindings::BindUiLayers(binder);
+    bindings::BindPlatformBridge(binder);
+    bindings::BindNet(binder);
+    bindings::BindPathfinding(binder);
     bindings::BindRendering(binder);
 }
 

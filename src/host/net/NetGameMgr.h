@@ -1,0 +1,65 @@
+#pragma once
+// The network manager: the scripts' way to the game-server connection. It owns the socket client,
+// forwards connect, disconnect and send to it, and once per frame on the main thread turns the queued
+// connection events into calls of the scripts' "network.onconnected", "network.onconnectfailed",
+// "network.ondisconnected", "network.onexception" and "network.onmessage". It also answers the host's
+// address for a name, the network reachability and a hardware address used as a device id.
+
+#include "engine/device/NetworkInterfaces.h"
+#include "host/core/GameMgr.h"
+#include "host/net/NetEventQueue.h"
+#include "host/net/SocketClient.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace skiff::host {
+
+class NetGameMgr : public GameMgr {
+    SKIFF_COMPONENT(NetGameMgr)
+public:
+    ~NetGameMgr() override;
+
+    // Property `SocketClient`: the connection, made on first use.
+    SocketClient& GetSocketClient();
+    // Registers the socket client; from then on scripts may connect.
+    void Initialize() override;
+
+    // Appends one event to the running application's queue (any thread). Throws std::runtime_error
+    // when no application is running.
+    static void AddEvent(int32_t code, std::shared_ptr<ByteBuffer> buffer);
+    // The running application's queue, where the socket client reports.
+    static NetEventQueue& Events();
+
+    void Connect(const std::string& host, int32_t port) { GetSocketClient().SendConnect(host, port); }
+    void Disconnect() { GetSocketClient().Close(); }
+    void SendMessage(const std::shared_ptr<ByteBuffer>& buffer) { GetSocketClient().SendMessage(buffer); }
+    bool IsConnected() { return GetSocketClient().IsConnected(); }
+    std::string GetIP(const std::string& domain) { return GetSocketClient().GetIP(domain); }
+    // 2 through a local area network (Wi-Fi, cable), 1 through the carrier's data network, 0 otherwise.
+    int32_t NetworkState();
+    // The hardware address of the first interface that has one (or of "en0"), as upper-case
+    // hexadecimal digits without separators; empty when there is none.
+    std::string GetMacAddress();
+    static std::string GetMacAddress(const std::vector<engine::NetworkInterface>& interfaces);
+
+    // The per-frame delivery (also run by Update): every queued event in order, including those added
+    // while it runs. A script error ends it: that event is consumed, the rest wait for the next frame.
+    void DispatchEvents();
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void Dispatch(NetEvent& event);
+
+    std::unique_ptr<SocketClient> socket;
+    NetEventQueue* mQueue = nullptr; // the application's, which outlives every component
+    std::deque<NetEvent> mBatch;     // events taken for this frame's delivery, not yet delivered
+};
+
+} // namespace skiff::host
