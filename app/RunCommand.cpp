@@ -5,6 +5,7 @@
 #include "engine/device/DesktopNativeActivity.h"
 #include "engine/device/InputScript.h"
 #include "engine/device/NativeActivityHost.h"
+#include "engine/media/AudioSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
@@ -26,6 +27,7 @@ struct RunArguments {
     std::string nativeFile; // the native stand-in's scripted replies (Lua or JSON)
     std::optional<std::string> screenshot;
     bool window = false;
+    std::string audioOut; // a WAV file of everything the run plays
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -75,6 +77,13 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
                 return std::nullopt;
             }
             parsed.nativeFile = *file;
+        } else if (argument == "--audio-out") {
+            const std::string* file = value();
+            if (file == nullptr || file->empty()) {
+                std::fprintf(stderr, "skiff run: --audio-out needs a WAV file to write\n");
+                return std::nullopt;
+            }
+            parsed.audioOut = *file;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
         } else if (argument == "--screenshot") {
@@ -133,6 +142,14 @@ int Run(const RunArguments& arguments) {
     if (activity != nullptr) application.GetApp().Extension<engine::NativeActivityHost>().SetActivity(activity);
     RunPictures pictures(application.GetApp(), arguments.window);
     if (pictures.Failed()) return 1;
+    if (!arguments.audioOut.empty()) {
+        // Written as the frames mix it, and finished when the application goes.
+        auto capture = engine::AudioSystem::Of(application.GetApp()).StartCapture(arguments.audioOut);
+        if (!capture) {
+            std::fprintf(stderr, "skiff run: %s\n", capture.ErrorText().c_str());
+            return 1;
+        }
+    }
     if (!application.Launch()) return 1;
     std::optional<engine::InputScriptPlayer> player;
     if (input) {
@@ -157,7 +174,9 @@ int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
         std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] "
-                             "[--screenshot FILE.png] [--window] [--input FILE] [--native FILE]\n");
+                             "[--screenshot FILE.png] [--window] [--input FILE] [--native FILE] "
+                             "[--audio-out FILE.wav]\n");
+
         return 2;
     }
     return Run(*parsed);

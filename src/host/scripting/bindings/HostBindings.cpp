@@ -33,6 +33,7 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindNet(binder);
     bindings::BindPathfinding(binder);
     bindings::BindRendering(binder);
+    bindings::BindMedia(binder);
 }
 
 } // namespace skiff::host
