@@ -30,7 +30,8 @@ struct UiScreen {
     // Two labels of the same length, so a change keeps the character count.
     static std::string Label(int index, bool alternate) {
         std::string text = (alternate ? "Gold " : "Iron ") + std::to_string(index) + " - ";
-        while (text.size() < CHARACTERS_PER_TEXT) text += alternate ? "abcdefgh "[text.size() % 9] : "stuvwxyz "[text.size() % 9];
+        while (text.size() < CHARACTERS_PER_TEXT)
+            text += alternate ? "abcdefgh "[text.size() % 9] : "stuvwxyz "[text.size() % 9];
         return text;
     }
 

@@ -43,8 +43,8 @@ public:
         }
         std::vector<uint32_t> indices;
         for (auto& [key, group] : byTexture) {
-            mDraws.push_back({Upload(sources[key]), static_cast<uint32_t>(indices.size()),
-                              static_cast<uint32_t>(group.size())});
+            mDraws.push_back(
+                {Upload(sources[key]), static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(group.size())});
             indices.insert(indices.end(), group.begin(), group.end());
         }
         glBindVertexArray(mVertexArray.Id());
@@ -81,8 +81,22 @@ public:
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(mProgram->Id());
-        const GLfloat projection[16] = {2.0f / static_cast<float>(mWidth), 0, 0, 0, 0, 2.0f / static_cast<float>(mHeight),
-                                        0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+        const GLfloat projection[16] = {2.0f / static_cast<float>(mWidth),
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        2.0f / static_cast<float>(mHeight),
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        -1,
+                                        0,
+                                        -1,
+                                        -1,
+                                        0,
+                                        1};
         glUniformMatrix4fv(mProgram->Uniform("u_projection"), 1, GL_FALSE, projection);
         glUniform1i(mProgram->Uniform("_MainTex"), 0);
         glUniform4f(mProgram->Uniform("_Color"), 1, 1, 1, 1);
