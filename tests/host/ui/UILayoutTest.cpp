@@ -327,6 +327,24 @@ TEST(UILayoutTest, TemplatesClearAndBoundsFollowTheirInvalidations) {
     EXPECT_FLOAT_EQ(layout.Content()->GetRect().height, 0);
 }
 
+TEST(UILayoutTest, TheViewportCentreFollowsAScaledViewportBetweenViewAndContent) {
+    testing::WidgetScene scene;
+    ScreenObject& view = scene.Box("List", nullptr, {0, 0}, {400, 400}, true);
+    auto& scroll = view.AddComponent<engine::ScrollView>();
+    scroll.movementType = engine::ScrollView::MovementType::Unrestricted; // the content stays put
+    ScreenObject& port = scene.Box("Viewport", &view, {0, 100}, {400, 400});
+    ScreenObject& content = scene.Box("Content", &port, {0, 0}, {400, 400});
+    scroll.content = engine::Ref<RectTransform>(content.GetRectTransform());
+    auto& layout = content.AddComponent<UILayoutVertical>();
+    scene.harness.RunFrames(1);
+    ASSERT_TRUE(layout.IsStarted());
+    // Unscaled, the centre lies 100 + 200 below the content's top.
+    EXPECT_NEAR(layout.CalculateCenter().y, -300, 1e-3);
+    // Doubled, the view's centre is 50 below the viewport's origin, 250 below the content's top.
+    port.GetTransform().SetLocalScale({2, 2, 1});
+    EXPECT_NEAR(layout.CalculateCenter().y, -250, 1e-3);
+}
+
 // ---- Bad input ----
 
 TEST(UILayoutTest, BadGeometryAndMissingPartsMakeNoCellsAndSaySo) {
