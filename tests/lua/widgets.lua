@@ -51,6 +51,13 @@ strip:AddComponent("UILayoutVertical")
 local number = numberObject:AddComponent("UIScrollNumber")
 local rolled = 0
 
+-- A delayed call under a stopped game clock, and a follower.
+local delayed = {}
+local leader = box("Leader", ui, 10, 10)
+leader.transform.anchoredPosition = Vector2.New(30, 40)
+local follower = box("Follower", ui, 10, 10):AddComponent("UIFollower")
+follower.offset = Vector3.New(5, -5, 0)
+
 update = check.frames({
     function() return true end,
     function()
@@ -72,6 +79,23 @@ update = check.frames({
     function() return rolled > 0 end,
     function()
         check.eq(rolled, 1, "the rolling number calls back once")
+        follower.follow = leader.transform
+        Time.timeScale = 0
+        local call = UIDelayCall.Get(leader)
+        call.delayTime = 0.3
+        call.data = "payload"
+        call.onFinish = function(data) delayed[#delayed + 1] = data end
+        return true
+    end,
+    function()
+        local at, goal = follower.transform.position, leader.transform.position
+        check.near(at.x, goal.x + 5, "the follower's x", 1e-3)
+        check.near(at.y, goal.y - 5, "the follower's y", 1e-3)
+        return #delayed > 0
+    end,
+    function()
+        check.eq(table.concat(delayed, ","), "payload", "the delayed call came once, in real time")
+        Time.timeScale = 1
         return true
     end,
 })

@@ -8,6 +8,7 @@
 #include "host/scripting/bindings/BindingGroups.h"
 #include "host/ui/ListenerSupport.h"
 #include "host/ui/UIContentSize.h"
+#include "host/ui/UIDelayCall.h"
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
@@ -186,6 +187,24 @@ void BindLists(engine::lua::Binder& binder) {
         .Method("Stop", &UIInfiniteScroller::Stop);
 }
 
+void BindSmallWidgets(engine::lua::Binder& binder) {
+    using D = UIDelayCall;
+    binder.Class<D>("UIDelayCall")
+        .Base<Component>()
+        .Static("Get", [](ScreenObject* object) { return D::Get(object); })
+        .Static("Get", [](Component* component) { return D::Get(component); })
+        .Property("onFinish", &D::onFinish)
+        .Property("delayTime", &D::delayTime)
+        .Property("data", &D::data);
+    auto follow = RefProperty(&UIFollower::follow);
+    auto own = RefProperty(&UIFollower::mTrans);
+    binder.Class<UIFollower>("UIFollower")
+        .Base<Component>()
+        .Property("follow", follow.first, follow.second)
+        .Property("offset", &UIFollower::offset)
+        .Property("mTrans", own.first, own.second);
+}
+
 } // namespace
 
 void BindWidgets(engine::lua::Binder& binder) {
@@ -193,6 +212,7 @@ void BindWidgets(engine::lua::Binder& binder) {
     BindScrollNumber(binder);
     BindLayouts(binder);
     BindLists(binder);
+    BindSmallWidgets(binder);
 }
 
 } // namespace skiff::host::bindings
