@@ -51,6 +51,23 @@ strip:AddComponent("UILayoutVertical")
 local number = numberObject:AddComponent("UIScrollNumber")
 local rolled = 0
 
+-- A decorated dropdown with options built by code.
+local pickObject = box("Pick", ui, 200, 40)
+local molvar = pickObject:AddComponent("MolvarDropdown")
+local pick = pickObject:AddComponent("UIDropdown")
+local heard = {}
+pick:AddOption("red")
+pick:AddOption("green")
+pick:AddOption("blue")
+pick:RemoveOption("green")
+pick:Refresh()
+local list = box("List", pickObject, 200, 120)
+list:SetActive(false)
+molvar.template = list.transform
+local decorated = {}
+pick:AddEvent(function(index) heard[#heard + 1] = "a" .. index end, nil)
+pick:AddEvent(function(index) heard[#heard + 1] = "b" .. index end, nil)
+
 -- A delayed call under a stopped game clock, and a follower.
 local delayed = {}
 local leader = box("Leader", ui, 10, 10)
@@ -79,6 +96,19 @@ update = check.frames({
     function() return rolled > 0 end,
     function()
         check.eq(rolled, 1, "the rolling number calls back once")
+        pick:ShowDropItem(1)
+        check.eq(table.concat(heard, ","), "a1,b1,b1", "both listeners, then the direct call")
+        heard = {}
+        pick:ShowDropItem(1)
+        check.eq(table.concat(heard, ","), "b1", "the selected index: the direct call only")
+        pick:ShowDropItem(5)
+        check.eq(#heard, 1, "an index past the options does nothing")
+        molvar.brocast = function(text, item) decorated[#decorated + 1] = text end
+        molvar:Show()
+        check.eq(table.concat(decorated, ","), "red,blue", "each opened item handed over with its option")
+        check.eq(molvar.count, 2, "the count of items made")
+        molvar:Hide()
+        check.eq(molvar.count, 0, "closing resets the count")
         follower.follow = leader.transform
         Time.timeScale = 0
         local call = UIDelayCall.Get(leader)

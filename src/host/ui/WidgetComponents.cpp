@@ -3,6 +3,7 @@
 
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
+#include "host/ui/UIDropdown.h"
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
@@ -61,6 +62,8 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
                                       Field("firstHight", &C::firstHight), Field("elideFirst", &C::elideFirst)});
     registry.Register<UIItemRenderer>({});
     registry.Register<UIInfiniteScroller>({Field("speed", &UIInfiniteScroller::speed)});
+    registry.Register<MolvarDropdown>(engine::Dropdown::Fields());
+    registry.Register<UIDropdown>({});
     registry.Register<UIDelayCall>({Field("delayTime", &UIDelayCall::delayTime)});
     registry.Register<UIFollower>({Field("follow", &UIFollower::follow), Field("offset", &UIFollower::offset)});
 }

@@ -9,6 +9,7 @@
 #include "host/ui/ListenerSupport.h"
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
+#include "host/ui/UIDropdown.h"
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
@@ -18,6 +19,7 @@
 #include "host/ui/UIScrollRect.h"
 
 #include <functional>
+#include <optional>
 
 namespace skiff::host::bindings {
 
@@ -187,7 +189,33 @@ void BindLists(engine::lua::Binder& binder) {
         .Method("Stop", &UIInfiniteScroller::Stop);
 }
 
+void BindDropdowns(engine::lua::Binder& binder) {
+    binder.Class<MolvarDropdown>("MolvarDropdown")
+        .Base<engine::Dropdown>()
+        .Property("count", &MolvarDropdown::count)
+        .Property("brocast", &MolvarDropdown::brocast);
+    auto dropdown = RefProperty(&UIDropdown::mDropdown);
+    binder.Class<UIDropdown>("UIDropdown")
+        .Base<Component>()
+        .Property("mDropdown", dropdown.first, dropdown.second)
+        .Property("func", &UIDropdown::func)
+        .Method("AddOption",
+                [](UIDropdown& self, const std::string& text, std::optional<engine::Sprite*> sprite) {
+                    engine::Sprite* given = sprite.value_or(nullptr);
+                    self.AddOption(text, given != nullptr && given->IsAlive()
+                                             ? std::static_pointer_cast<engine::Sprite>(given->Share())
+                                             : nullptr);
+                })
+        .Method("RemoveOption", &UIDropdown::RemoveOption)
+        .Method("Clear", &UIDropdown::Clear)
+        .Method("Refresh", &UIDropdown::Refresh)
+        .Method("AddEvent", [](UIDropdown& self, ScriptFunction function,
+                               ScriptFunction brocast) { self.AddEvent(std::move(function), std::move(brocast)); })
+        .Method("ShowDropItem", &UIDropdown::ShowDropItem);
+}
+
 void BindSmallWidgets(engine::lua::Binder& binder) {
+    BindDropdowns(binder);
     using D = UIDelayCall;
     binder.Class<D>("UIDelayCall")
         .Base<Component>()
