@@ -61,7 +61,6 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UIStreamImage>({Field("path", &UIStreamImage::path)});
     registry.Register<TimerGameMgr>({});
     registry.Register<NetGameMgr>({});
-    registry.Register<UIInterface>({}, "UIComponent");
     registry.Register<PoolGameMgr>({});
     registry.Register<PosAStar>({});
 }
