@@ -1,9 +1,11 @@
 // The run and demo commands.
 #include "RunCommand.h"
+#include "RunPictures.h"
 
 #include "engine/device/DesktopNativeActivity.h"
 #include "engine/device/InputScript.h"
 #include "engine/device/NativeActivityHost.h"
+#include "engine/media/AudioSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTreeDump.h"
 #include "host/core/HostApplication.h"
@@ -23,6 +25,9 @@ struct RunArguments {
     bool dumpUi = false;
     std::string inputFile;
     std::string nativeFile; // the native stand-in's scripted replies (Lua or JSON)
+    std::optional<std::string> screenshot;
+    bool window = false;
+    std::string audioOut; // a WAV file of everything the run plays
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -72,8 +77,24 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
                 return std::nullopt;
             }
             parsed.nativeFile = *file;
+        } else if (argument == "--audio-out") {
+            const std::string* file = value();
+            if (file == nullptr || file->empty()) {
+                std::fprintf(stderr, "skiff run: --audio-out needs a WAV file to write\n");
+                return std::nullopt;
+            }
+            parsed.audioOut = *file;
         } else if (argument == "--dump-ui") {
             parsed.dumpUi = true;
+        } else if (argument == "--screenshot") {
+            const std::string* file = value();
+            if (file == nullptr || file->empty()) {
+                std::fprintf(stderr, "skiff run: --screenshot needs a FILE.png\n");
+                return std::nullopt;
+            }
+            parsed.screenshot = *file;
+        } else if (argument == "--window") {
+            parsed.window = true;
         } else if (!argument.empty() && argument[0] == '-') {
             std::fprintf(stderr, "skiff run: unknown option '%s'\n", argument.c_str());
             return std::nullopt;
@@ -119,6 +140,16 @@ int Run(const RunArguments& arguments) {
     }
     host::HostApplication application(arguments.launch);
     if (activity != nullptr) application.GetApp().Extension<engine::NativeActivityHost>().SetActivity(activity);
+    RunPictures pictures(application.GetApp(), arguments.window);
+    if (pictures.Failed()) return 1;
+    if (!arguments.audioOut.empty()) {
+        // Written as the frames mix it, and finished when the application goes.
+        auto capture = engine::AudioSystem::Of(application.GetApp()).StartCapture(arguments.audioOut);
+        if (!capture) {
+            std::fprintf(stderr, "skiff run: %s\n", capture.ErrorText().c_str());
+            return 1;
+        }
+    }
     if (!application.Launch()) return 1;
     std::optional<engine::InputScriptPlayer> player;
     if (input) {
@@ -127,11 +158,13 @@ int Run(const RunArguments& arguments) {
         player.emplace(application.GetApp(), std::move(*input));
     }
     if (arguments.frames) {
-        application.RunFrames(*arguments.frames);
+        for (int frame = 0; frame < *arguments.frames && !application.GetApp().QuitRequested() && pictures.RunFrame();
+             ++frame) {}
     } else {
-        while (!application.GetApp().QuitRequested()) application.RunFrames(1);
+        while (!application.GetApp().QuitRequested() && pictures.RunFrame()) {}
     }
     if (arguments.dumpUi) std::fputs(engine::DumpUiTree(application.GetApp().GetWorld()).c_str(), stdout);
+    if (arguments.screenshot) return pictures.WriteScreenshot(*arguments.screenshot);
     return 0;
 }
 
@@ -140,9 +173,10 @@ int Run(const RunArguments& arguments) {
 int RunCommand(const std::vector<std::string>& arguments) {
     auto parsed = Parse(arguments);
     if (!parsed) {
-        std::fprintf(stderr,
-                     "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--input FILE] [--dump-ui] "
-                     "[--native FILE]\n");
+        std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] "
+                             "[--screenshot FILE.png] [--window] [--input FILE] [--native FILE] "
+                             "[--audio-out FILE.wav]\n");
+
         return 2;
     }
     return Run(*parsed);

@@ -3,6 +3,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/lua/ScriptFunction.h"
+#include "engine/render/RenderService.h"
 #include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/HostApplication.h"
@@ -135,6 +136,8 @@ public:
         : mArguments(arguments), mApplication(options), mDeadline(Clock::now() + ToDuration(arguments.seconds)) {}
 
     int Run() {
+        // Content tests look at the screen (SkiffScreen), so frames are drawn headless where GL exists.
+        engine::RenderService::Of(mApplication.GetApp()).StartHeadless();
         if (!mApplication.Launch()) return Fail("the host does not launch (the built-in first scene is missing)");
         // The first frame starts the application: splash, preload screen, managers.
         mApplication.RunFrames(1);

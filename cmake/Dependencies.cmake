@@ -15,12 +15,18 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 set(SKIFF_ENGINE_DEPENDENCIES
     Threads::Threads SQLite::SQLite3 CURL::libcurl PNG::PNG JPEG::JPEG Freetype::Freetype
     OpenSSL::Crypto nlohmann_json::nlohmann_json PkgConfig::LIBZIP PkgConfig::PUGIXML
-    PkgConfig::SNDFILE PkgConfig::LUAJIT PkgConfig::SDL2)
+    PkgConfig::SNDFILE PkgConfig::LUAJIT PkgConfig::SDL2
+    PkgConfig::FFMPEG)
+# GL ES 3 through EGL (headless on Mesa's surfaceless platform) for the renderer.
+list(APPEND SKIFF_ENGINE_DEPENDENCIES PkgConfig::EGL PkgConfig::GLESV2)
 # Debian builds cpp-httplib as a shared library; its header only declares the server.
 set(SKIFF_TOOLS_DEPENDENCIES PkgConfig::CPPHTTPLIB)
 # Debian's Lua 5.1 C modules, linked statically and opened from package.preload; they take the Lua API

@@ -6,6 +6,7 @@
 #include "engine/assets/BundleDescription.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/Shader.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/VideoClip.h"
 #include "host/resources/AssetBundleNaming.h"
@@ -39,6 +40,7 @@ std::optional<std::string_view> TypeOfExtension(std::string_view path) {
         {"json", "text"},
         {"lua", "text"},
         {"mat", engine::Material::TYPE_NAME},
+        {"shader", engine::Shader::TYPE_NAME},
         {"wav", engine::AudioClip::TYPE_NAME},
         {"ogg", engine::AudioClip::TYPE_NAME},
         {"mp3", engine::AudioClip::TYPE_NAME},
@@ -183,7 +185,7 @@ private:
         auto type = TypeOfExtension(assetPath);
         if (!type) {
             Fail("'" + file.path +
-                 "': no asset type for this extension (png jpg jpeg txt bytes json lua mat wav ogg mp3 "
+                 "': no asset type for this extension (png jpg jpeg txt bytes json lua mat shader wav ogg mp3 "
                  "mp4 mov ttf otf prefab)");
             return;
         }
@@ -248,6 +250,9 @@ std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> byt
     } else if (asset.type == engine::Material::TYPE_NAME) {
         auto material = engine::Material::Parse(bytes, objectName);
         if (!material) return problem(material.ErrorText());
+    } else if (asset.type == engine::Shader::TYPE_NAME) {
+        auto shader = engine::Shader::Parse(bytes, objectName);
+        if (!shader) return problem(shader.ErrorText());
     } else if (asset.type == engine::AudioClip::TYPE_NAME) {
         auto clip = engine::AudioClip::Load(std::move(bytes), objectName);
         if (!clip) return problem(clip.ErrorText());

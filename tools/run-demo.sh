@@ -29,4 +29,5 @@ cat > "$OUT/package/Setup/GameSetting.xml" <<XML
 XML
 
 echo "demo: content server at $URL; running the host headless for 90 frames"
-"$SKIFF" run "$OUT/package" --data "$OUT/data" --frames 90 --dump-ui
+"$SKIFF" run "$OUT/package" --data "$OUT/data" --frames 90 --dump-ui --screenshot "$OUT/title.png" | tee "$OUT/ui.txt"
+echo "demo: the screen as text in $OUT/ui.txt, as a picture in $OUT/title.png"

@@ -15,7 +15,11 @@
 #include "host/scripting/LuaListener.h"
 #include "host/scripting/ScriptFrameDriver.h"
 #include "host/sdk/KOLTAGAMESDK.h"
+#include "host/services/AudioGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/LangGameMgr.h"
+#include "host/services/LangUIComponents.h"
+#include "host/services/MovieScreen.h"
 #include "host/services/PoolGameMgr.h"
 #include "host/services/TimerGameMgr.h"
 #include "host/services/UIDepth.h"
@@ -63,6 +67,13 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<NetGameMgr>({});
     registry.Register<PoolGameMgr>({});
     registry.Register<PosAStar>({});
+    registry.Register<LangGameMgr>({});
+    registry.Register<AudioGameMgr>(
+        {Field("CLICK_SOUND", &AudioGameMgr::CLICK_SOUND), Field("volume", &AudioGameMgr::volume)});
+    registry.Register<LangUIText>(LangUIText::Fields());
+    registry.Register<LangUIImage>(LangUIImage::Fields());
+    registry.Register<LangUITexture>(LangUITexture::Fields());
+    registry.Register<MovieScreen>({});
 }
 
 } // namespace skiff::host

@@ -5,6 +5,7 @@
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/Shader.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/VideoClip.h"
@@ -35,6 +36,14 @@ std::optional<AssetLoader> BuiltInLoader(std::string_view type) {
     if (type == Material::TYPE_NAME) {
         return AssetLoader(
             [](std::vector<uint8_t> bytes, const std::string& name) { return Upcast(Material::Parse(bytes, name)); });
+    }
+    if (type == Shader::TYPE_NAME) {
+        return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) -> Result<std::shared_ptr<Object>> {
+            auto shader = Shader::Parse(bytes, name);
+            if (!shader) return MakeError(shader.ErrorText());
+            Shader::Publish(shader.Value());
+            return std::shared_ptr<Object>(std::move(shader).Value());
+        });
     }
     if (type == AudioClip::TYPE_NAME) {
         return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
-// The loaders of bundle asset types, by type name: the built-in ones (text, texture, material, audio,
-// video, font, manifest) and extra ones registered by higher layers (screen-object templates). Class-wide:
+// The loaders of bundle asset types, by type name: the built-in ones (text, texture, material, shader,
+// audio, video, font, manifest) and extra ones registered by higher layers (screen-object templates). Class-wide:
 // a type is known to every bundle of the process, as its loader is part of the program.
 
 #include "engine/base/Result.h"

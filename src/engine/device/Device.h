@@ -5,6 +5,7 @@
 // the running application and its screen, so two apps in one process (tests run several) keep their own.
 
 #include "engine/device/DevicePlatform.h"
+#include "engine/device/SystemLanguage.h"
 
 #include <memory>
 #include <string>
@@ -60,6 +61,13 @@ public:
     std::string ClipboardText() const { return mPlatform->ClipboardText(); }
     void SetClipboardText(const std::string& text) { mPlatform->SetClipboardText(text); }
 
+    // The system language: the one set (a phone's own setting, a test), else this desktop's locale.
+    SystemLanguage Language() const { return mLanguageSet ? mLanguage : DetectSystemLanguage(); }
+    void SetLanguage(SystemLanguage language) {
+        mLanguage = language;
+        mLanguageSet = true;
+    }
+
     DevicePlatform& Platform() { return *mPlatform; }
 
 private:
@@ -71,6 +79,8 @@ private:
     int mTargetFrameRate = -1;
     bool mMultiTouchEnabled = true;
     std::string mApplicationIdentifier = "skiff.game";
+    SystemLanguage mLanguage = SystemLanguage::Unknown;
+    bool mLanguageSet = false;
 };
 
 } // namespace skiff::engine

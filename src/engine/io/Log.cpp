@@ -26,6 +26,7 @@ const char* LogLevelName(LogLevel level) {
     case LogLevel::Info: return "info";
     case LogLevel::Warning: return "warning";
     case LogLevel::Error: return "error";
+    case LogLevel::Exception: return "exception";
     }
     return "info";
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The log stream: info, warning and error lines, written to standard error by default and handed to every
+// The log stream: info, warning, error and exception lines, written to standard error by default and handed to every
 // subscriber (the host's log file and on-screen overlay hang off it).
 
 #include <functional>
@@ -10,7 +10,9 @@
 
 namespace skiff::engine {
 
-enum class LogLevel { Info, Warning, Error };
+// Exception: an exception that escaped code the engine called back (a routine, a repeating call); the
+// line carries its message.
+enum class LogLevel { Info, Warning, Error, Exception };
 
 const char* LogLevelName(LogLevel level);
 
@@ -21,6 +23,7 @@ public:
     static void Info(std::string_view message) { Write(LogLevel::Info, message); }
     static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
     static void Error(std::string_view message) { Write(LogLevel::Error, message); }
+    static void Exception(std::string_view message) { Write(LogLevel::Exception, message); }
     static void Write(LogLevel level, std::string_view message);
 
     // Returns a token for Unsubscribe. Subscribers are called on the thread that wrote the line, in the

@@ -16,7 +16,7 @@ void InvokeScheduler::Call(const Schedule& schedule) {
     try {
         (*call)();
     } catch (const std::exception& error) {
-        Log::Error(std::string("repeating call failed: ") + error.what());
+        Log::Exception(std::string("repeating call failed: ") + error.what());
     }
 }
 

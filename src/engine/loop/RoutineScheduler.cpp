@@ -90,9 +90,9 @@ RoutineScheduler::~RoutineScheduler() = default;
             try {
                 std::rethrow_exception(exception);
             } catch (const std::exception& error) {
-                Log::Error("routine '" + task.name + "' on '" + where + "' failed: " + error.what());
+                Log::Exception("routine '" + task.name + "' on '" + where + "' failed: " + error.what());
             } catch (...) {
-                Log::Error("routine '" + task.name + "' on '" + where + "' failed with an unknown exception");
+                Log::Exception("routine '" + task.name + "' on '" + where + "' failed with an unknown exception");
             }
         }
         task.top.Reset();

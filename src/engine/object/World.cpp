@@ -3,6 +3,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
+#include "engine/media/MediaComponents.h"
 #include "engine/object/Template.h"
 #include "engine/object/Transform.h"
 #include "engine/ui/UiComponents.h"
@@ -14,6 +15,7 @@ namespace skiff::engine {
 World::World(App& app) : mApp(app) {
     RegisterObjectComponents(mRegistry);
     RegisterUiComponents(mRegistry);
+    RegisterMediaComponents(mRegistry);
 }
 
 World::~World() {

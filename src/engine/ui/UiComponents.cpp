@@ -9,7 +9,9 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Renderer.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
@@ -60,6 +62,8 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         Field("depth", &Camera::mDepth),
     });
     registry.Register<Renderer>(Renderer::Fields());
+    registry.Register<Mask>(Mask::Fields());
+    registry.Register<RectMask2D>(RectMask2D::Fields());
 }
 
 } // namespace skiff::engine

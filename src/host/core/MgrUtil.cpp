@@ -8,7 +8,9 @@
 #include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/services/AudioGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/LangGameMgr.h"
 
 namespace skiff::host {
 
@@ -25,5 +27,8 @@ NetGameMgr* MgrUtil::GetNetGameMgr() { return AppFacade::Instance().GetManager<N
 ThreadGameMgr* MgrUtil::GetThreadGameMgr() { return AppFacade::Instance().GetManager<ThreadGameMgr>(); }
 
 const engine::ComponentType* MgrUtil::GetType(std::string_view className) { return FindHostClass(className); }
+LangGameMgr* MgrUtil::GetLangGameMgr() { return AppFacade::Instance().GetManager<LangGameMgr>(); }
+
+AudioGameMgr* MgrUtil::GetAudioGameMgr() { return AppFacade::Instance().GetManager<AudioGameMgr>(); }
 
 } // namespace skiff::host

@@ -9,7 +9,9 @@
 namespace skiff::host {
 
 class AssetGameMgr;
+class AudioGameMgr;
 class DepthGameMgr;
+class LangGameMgr;
 class LuaGameMgr;
 class MainGameMgr;
 class NetGameMgr;
@@ -23,6 +25,8 @@ public:
     static MainGameMgr* GetMainGameMgr();
     static NetGameMgr* GetNetGameMgr();
     static ThreadGameMgr* GetThreadGameMgr();
+    static LangGameMgr* GetLangGameMgr();
+    static AudioGameMgr* GetAudioGameMgr();
     // A host class by name, or nullptr when there is none.
     static const engine::ComponentType* GetType(std::string_view className);
 };

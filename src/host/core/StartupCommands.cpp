@@ -14,7 +14,9 @@
 #include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/services/AudioGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/LangGameMgr.h"
 #include "host/services/PoolGameMgr.h"
 #include "host/services/TimerGameMgr.h"
 #include "host/services/Util.h"
@@ -50,8 +52,12 @@ void PreloadCommand::Execute(const engine::Notification&) {
     // The managers join here in their fixed order (language, asset bundles, scripts, audio, timers,
     // network, worker thread, pools, boot) as each one is built.
     AppFacade& facade = AppFacade::Instance();
-    facade.AddManager<AssetGameMgr>();
+    facade.AddManager<LangGameMgr>();
+    // The fonts bundle is read from the file of the current language's font set.
+    if (AssetGameMgr* assets = facade.AddManager<AssetGameMgr>())
+        assets->SetFontSuffixSource(LangGameMgr::FontSuffixSource());
     facade.AddManager<LuaGameMgr>();
+    facade.AddManager<AudioGameMgr>();
     facade.AddManager<TimerGameMgr>();
     facade.AddManager<NetGameMgr>();
     facade.AddManager<ThreadGameMgr>();
@@ -66,9 +72,11 @@ void StartupCommand::Execute(const engine::Notification&) {
     // The managers are initialised in their fixed order (language, asset bundles, scripts, network,
     // audio) as each one is built. Nothing here is caught: a manager that fails (a script error in the
     // main script) throws, and the managers after it, the preload screen and its mediator stay as they are.
+    if (LangGameMgr* lang = facade.GetManager<LangGameMgr>()) lang->Initialize();
     if (AssetGameMgr* assets = facade.GetManager<AssetGameMgr>()) assets->Initialize();
     if (LuaGameMgr* lua = facade.GetManager<LuaGameMgr>()) lua->Initialize();
     if (NetGameMgr* net = facade.GetManager<NetGameMgr>()) net->Initialize();
+    if (AudioGameMgr* audio = facade.GetManager<AudioGameMgr>()) audio->Initialize();
     auto mediator = facade.RetrieveMediatorAs<PreloadMediator>(PreloadMediator::NAME);
     if (mediator != nullptr) {
         if (PreloadView* view = mediator->View()) view->GetWorld().Destroy(view->GetScreenObject());

@@ -78,6 +78,10 @@ public:
     static bool NetAvailable();
     static bool IsWifi();
     static void CopyText(std::string_view) {}
+    // Plays the movie full screen on black until it ends or a touch cancels it (host/services/UtilMovie.cpp).
+    // The path names a file of the package's streaming assets, else a video clip of the bundles; one that
+    // is neither is logged and nothing is shown.
+    static void PlayMovie(const std::string& path);
 
     // ---- Screen objects and components ----
     static engine::Transform* Find(engine::Transform* transform, std::string_view path);

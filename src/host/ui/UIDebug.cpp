@@ -4,6 +4,7 @@
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "engine/object/World.h"
+#include "engine/render/RenderService.h"
 
 #include <algorithm>
 #include <thread>
@@ -28,6 +29,9 @@ OverlayState& State() {
 
 UIDebug::~UIDebug() {
     if (mLogToken != 0) engine::Log::Unsubscribe(mLogToken);
+    if (mDrawerToken != 0) {
+        if (engine::App* app = engine::App::Current()) engine::RenderService::Of(*app).Gui().RemoveDrawer(mDrawerToken);
+    }
 }
 
 void UIDebug::CreateInstance() {
@@ -45,12 +49,25 @@ void UIDebug::Start() {
     // is main-thread state, so lines from elsewhere are not taken.
     State().mainThread = std::this_thread::get_id();
     mLogToken = engine::Log::Subscribe([](engine::LogLevel level, std::string_view message) {
-        if (level != engine::LogLevel::Error || std::this_thread::get_id() != State().mainThread) return;
-        AddLine("Err:" + std::string(message));
+        if (std::this_thread::get_id() != State().mainThread) return;
+        if (level == engine::LogLevel::Error) AddLine("Err:" + std::string(message));
+        if (level == engine::LogLevel::Exception) AddLine("Excep:" + std::string(message));
+    });
+    // Every drawn frame shows the lines as labels over everything.
+    mDrawerToken = engine::RenderService::Of(GetApp()).Gui().AddDrawer([](engine::ImmediateGui& gui) {
+        engine::LabelStyle style;
+        style.color = TEXT_COLOR;
+        style.fontSize = FONT_SIZE;
+        style.wordWrap = true;
+        for (const Label& label : DrawnLabels()) gui.Label(label.rect, label.text, style);
     });
 }
 
 void UIDebug::OnDestroy() {
+    if (mDrawerToken != 0) {
+        engine::RenderService::Of(GetApp()).Gui().RemoveDrawer(mDrawerToken);
+        mDrawerToken = 0;
+    }
     auto& state = State();
     state.mLines.clear();
     state.mRayDebug = true;
@@ -88,11 +105,19 @@ void UIDebug::AddLine(std::string line) {
 
 void UIDebug::Clear() { State().mLines.clear(); }
 
-void UIDebug::DrawBounds(engine::Vector3 center, engine::Vector3 extents) {
-    // Debug lines exist only in development views, which this host does not have; the call is accepted
-    // and draws nothing.
-    (void)center;
-    (void)extents;
+std::vector<engine::Vector3> UIDebug::BoundsLines(const engine::Bounds& bounds) {
+    float z = bounds.center.z;
+    engine::Vector3 min = bounds.Min(), max = bounds.Max();
+    return {{min.x, min.y, z}, {max.x, min.y, z}, {min.x, min.y, z}, {min.x, max.y, z},
+            {max.x, min.y, z}, {max.x, max.y, z}, {min.x, max.y, z}, {max.x, max.y, z}};
+}
+
+void UIDebug::DrawBounds(const engine::Bounds& bounds) {
+    engine::App* app = engine::App::Current();
+    if (app == nullptr) return;
+    auto points = BoundsLines(bounds);
+    auto& gui = engine::RenderService::Of(*app).Gui();
+    for (size_t i = 0; i + 1 < points.size(); i += 2) gui.DrawLine(points[i], points[i + 1], engine::Color{1, 0, 0, 1});
 }
 
 const std::vector<std::string>& UIDebug::Lines() { return State().mLines; }

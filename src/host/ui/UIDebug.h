@@ -3,6 +3,7 @@
 // created by the first line logged through it; once it exists it also echoes the engine's errors. All
 // state is class-wide: one overlay per run, and once destroyed, logging through it stays off.
 
+#include "engine/base/Bounds.h"
 #include "engine/base/Math.h"
 #include "engine/object/ScreenObject.h"
 
@@ -23,8 +24,11 @@ public:
     // The values' text forms joined by ", " as one line.
     static void Log(const std::vector<std::string>& values);
     static void Clear();
-    // Draws a bounding box's rectangle as debug lines (visible only in development views).
-    static void DrawBounds(engine::Vector3 center, engine::Vector3 extents);
+    // Draws a bounding box's rectangle (in the plane of its centre) as four red debug lines for the
+    // current frame; they show only in development views (the renderer's debug lines).
+    static void DrawBounds(const engine::Bounds& bounds);
+    // The lines DrawBounds draws, as pairs of points.
+    static std::vector<engine::Vector3> BoundsLines(const engine::Bounds& bounds);
 
     static const std::vector<std::string>& Lines();
     static UIDebug* Instance();
@@ -37,6 +41,7 @@ public:
     // What one immediate-mode pass draws: line i in (5, 5 + 20 i, 700, 500), red, size 18, wrapped.
     static std::vector<Label> DrawnLabels();
     static constexpr int FONT_SIZE = 18;
+    static constexpr engine::Color TEXT_COLOR{1, 0, 0, 1};
     static constexpr size_t MAX_LINES = 21;
 
 protected:
@@ -46,6 +51,7 @@ protected:
 private:
     static void AddLine(std::string line);
     int mLogToken = 0;
+    int mDrawerToken = 0;
 };
 
 } // namespace skiff::host

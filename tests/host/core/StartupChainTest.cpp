@@ -15,7 +15,9 @@
 #include "host/core/PreloadViewData.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/services/AudioGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/LangGameMgr.h"
 #include "host/services/PoolGameMgr.h"
 #include "support/ScratchFolder.h"
 
@@ -140,6 +142,39 @@ TEST_F(StartupChainTest, PreloadAddsThePoolManagerBetweenTheWorkerThreadAndTheBo
     EXPECT_GE(thread, 0);
     EXPECT_GT(pool, thread);
     EXPECT_GT(boot, pool);
+}
+
+TEST_F(StartupChainTest, LanguageComesFirstAndAudioFourthAndStartupInitialisesThemFirstAndLast) {
+    ASSERT_TRUE(application.Launch());
+    application.RunFrames(1);
+    AppFacade& facade = AppFacade::Instance();
+    std::vector<std::string> order;
+    for (const auto& component : facade.MainObject()->Components()) {
+        std::string_view name = component->TypeName();
+        if (name.ends_with("GameMgr") && name != "DepthGameMgr") order.emplace_back(name);
+    }
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], "LangGameMgr");
+    EXPECT_EQ(order[1], "AssetGameMgr");
+    EXPECT_EQ(order[2], "LuaGameMgr");
+    EXPECT_EQ(order[3], "AudioGameMgr");
+    EXPECT_EQ(order.back(), "MainGameMgr");
+    EXPECT_FALSE(facade.GetManager<LangGameMgr>()->isInit);
+    EXPECT_FALSE(facade.GetManager<AudioGameMgr>()->isInit);
+
+    UsePlainMainScript(scratch);
+    facade.SendNotification(std::string(Notice::STARTUP));
+    EXPECT_TRUE(facade.GetManager<LangGameMgr>()->isInit);
+    EXPECT_TRUE(facade.GetManager<AudioGameMgr>()->isInit);
+    // The language is chosen before the asset manager reads its bundles.
+    auto lines = log.Lines();
+    size_t language = lines.size(), assets = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (language == lines.size() && lines[i].message.starts_with("System Language Current : ")) language = i;
+        if (assets == lines.size() && lines[i].message.find("index.u3dres") != std::string::npos) assets = i;
+    }
+    EXPECT_LT(language, lines.size());
+    EXPECT_LT(language, assets);
 }
 
 TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfManagers) {

@@ -75,6 +75,8 @@ TEST_F(LuaListenerTest, TheClickSoundPlaysBeforeOnClickAndOnlyWithOnClick) {
 }
 
 TEST_F(LuaListenerTest, WithoutAnAudioManagerAClickStillCallsOnClick) {
+    // The start-up chain registers the real audio manager; this case runs without one.
+    AppFacade::Instance().RemoveManager(ButtonClickSound::MANAGER_NAME);
     EXPECT_EQ(ButtonClickSound::Find(), nullptr);
     Run("listener.onClick = function() Util.LogWarning('clicked') end");
     listener->OnPointerClick({});

@@ -26,6 +26,31 @@ TEST(SkiffRun, ABoundedHeadlessRunShowsThePreloadScreen) {
     EXPECT_NE(run.output.find("Slider(0 in 0..1)"), std::string::npos) << run.output;
 }
 
+TEST(SkiffRun, AudioOutWritesWhatTheRunPlayedAsAWavFile) {
+    std::string package = ::testing::TempDir() + "/cli-audio-package";
+    std::filesystem::create_directories(package);
+    std::string wav = ::testing::TempDir() + "/cli-heard.wav";
+    std::filesystem::remove(wav);
+    Outcome run = RunSkiff("run " + package + " --data " + ::testing::TempDir() + "/cli-audio-data --frames 10 " +
+                           "--audio-out " + wav);
+    EXPECT_EQ(run.status, 0) << run.output;
+    // A WAV header of 44 bytes, then 16-bit stereo frames: the run's real time at 48 kHz, silent here.
+    std::FILE* file = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << run.output;
+    std::array<unsigned char, 44> header{};
+    ASSERT_EQ(std::fread(header.data(), 1, header.size(), file), header.size());
+    std::fclose(file);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.data()), 4), "RIFF");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.data()) + 8, 4), "WAVE");
+    EXPECT_EQ(header[22], 2) << "stereo";
+    EXPECT_EQ(header[24] | header[25] << 8 | header[26] << 16, 48000);
+    EXPECT_GT(std::filesystem::file_size(wav), 44u);
+
+    Outcome refused = RunSkiff("run " + package + " --frames 1 --audio-out /nonexistent/folder/heard.wav");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("cannot write the sound file"), std::string::npos) << refused.output;
+}
+
 TEST(SkiffRun, BadCommandLinesAreRefusedWithUsage) {
     struct Case {
         const char* arguments;
@@ -37,6 +62,7 @@ TEST(SkiffRun, BadCommandLinesAreRefusedWithUsage) {
         {"run . --frames many", "--frames needs a count"},
         {"run . --screen 720by1280", "--screen needs WIDTHxHEIGHT"},
         {"run . --bogus", "unknown option '--bogus'"},
+        {"run . --audio-out", "--audio-out needs a WAV file"},
         {"launch", "unknown command 'launch'"},
     };
     for (const Case& c : cases) {

@@ -37,6 +37,10 @@ void BindPlatformBridge(engine::lua::Binder& binder);
 void BindNet(engine::lua::Binder& binder);
 // The grid package's grid and positions, PosAStar, AStarPath, AStarPoint (PathfindingBindings.cpp).
 void BindPathfinding(engine::lua::Binder& binder);
+// SkiffScreen: capture and read the drawn frame (RenderBindings.cpp).
+void BindRendering(engine::lua::Binder& binder);
+// AudioSource, VideoPlayer, AudioGameMgr, LangGameMgr and the language components (MediaBindings.cpp).
+void BindMedia(engine::lua::Binder& binder);
 
 // The running application; throws when scripts run without one (a bare state in a tool).
 engine::App& CurrentApp();

@@ -14,7 +14,9 @@
 #include "host/core/PreloadViewData.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/bindings/BindingGroups.h"
+#include "host/services/AudioGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/services/LangGameMgr.h"
 
 #include <memory>
 #include <optional>
@@ -129,6 +131,8 @@ void BindManagers(engine::lua::Binder& binder) {
                 })
         .Static("GetDepthGameMgr", &MgrUtil::GetDepthGameMgr)
         .Static("GetAssetGameMgr", &MgrUtil::GetAssetGameMgr)
+        .Static("GetLangGameMgr", &MgrUtil::GetLangGameMgr)
+        .Static("GetAudioGameMgr", &MgrUtil::GetAudioGameMgr)
         .Static("GetMainGameMgr", &MgrUtil::GetMainGameMgr);
 
     binder.Class<MainGameMgr>("MainGameMgr")

@@ -32,6 +32,8 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindPlatformBridge(binder);
     bindings::BindNet(binder);
     bindings::BindPathfinding(binder);
+    bindings::BindRendering(binder);
+    bindings::BindMedia(binder);
 }
 
 } // namespace skiff::host

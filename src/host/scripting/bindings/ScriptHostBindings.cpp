@@ -100,6 +100,7 @@ void BindUtilFilesAndLogs(engine::lua::ClassBuilder<Util>& util) {
         .Static("LogUI", [](const std::string& text) { Util::LogUI(text); })
         .Static("LogFile", [](const std::string& text) { Util::LogFile(text); })
         .Static("CopyText", [](const std::string& text) { Util::CopyText(text); })
+        .Static("PlayMovie", [](const std::string& path) { Util::PlayMovie(path); })
         .StaticReadOnly("NetAvailable", &Util::NetAvailable)
         .StaticReadOnly("IsWifi", &Util::IsWifi);
 }

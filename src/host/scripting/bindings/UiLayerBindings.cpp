@@ -59,6 +59,35 @@ bool LogStrings(lua_State* L, int first, int count, bool list) {
     return false;
 }
 
+// One number field of a table at the stack top (0 when missing or not a number).
+float NumberField(lua_State* L, const char* key) {
+    lua_getfield(L, -1, key);
+    float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
+    lua_pop(L, 1);
+    return value;
+}
+
+// A Vector3-like table field {x, y, z} of the table at `index`; false when the field is not a table.
+bool VectorField(lua_State* L, int index, const char* key, engine::Vector3& out) {
+    lua_getfield(L, index, key);
+    bool found = lua_istable(L, -1);
+    if (found) out = {NumberField(L, "x"), NumberField(L, "y"), NumberField(L, "z")};
+    lua_pop(L, 1);
+    return found;
+}
+
+// UIDebug.DrawBounds(bounds): a table with `center` and `extents` (or `size`) vectors.
+int DebugDrawBounds(lua_State* L) {
+    if (!lua_istable(L, 1)) return luaL_error(L, "invalid arguments to method: UIDebug.DrawBounds");
+    engine::Bounds bounds;
+    VectorField(L, 1, "center", bounds.center);
+    engine::Vector3 size;
+    if (!VectorField(L, 1, "extents", bounds.extents) && VectorField(L, 1, "size", size))
+        bounds.extents = {size.x / 2, size.y / 2, size.z / 2};
+    UIDebug::DrawBounds(bounds);
+    return 0;
+}
+
 // UIDebug.Log(text) or UIDebug.Log(list of values); nil logs nothing.
 int DebugLog(lua_State* L) {
     int type = lua_type(L, 1);
@@ -110,7 +139,7 @@ void BindDebugAndMarkers(engine::lua::Binder& binder) {
         .Static("CreateInstance", &UIDebug::CreateInstance)
         .RawStatic("Log", &DebugLog)
         .Static("Clear", &UIDebug::Clear)
-        .Static("DrawBounds", &UIDebug::DrawBounds);
+        .RawStatic("DrawBounds", &DebugDrawBounds);
 
     binder.Class<UIComponent>("UIComponent")
         .Base<engine::Component>()
