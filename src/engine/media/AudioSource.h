@@ -64,7 +64,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    void Start(std::shared_ptr<SampleSource> source);
+    // Not named Start: that would hide the component's own Start.
+    void StartVoice(std::shared_ptr<SampleSource> source);
     void PushSettings();
 
     AudioSystem* mSystem = nullptr;
