@@ -4,6 +4,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "host/animation/AnimationComponents.h"
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
 #include "host/net/NetGameMgr.h"
@@ -74,6 +75,7 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<LangUIImage>(LangUIImage::Fields());
     registry.Register<LangUITexture>(LangUITexture::Fields());
     registry.Register<MovieScreen>({});
+    RegisterAnimationComponents(registry);
 }
 
 } // namespace skiff::host
