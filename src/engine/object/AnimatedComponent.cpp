@@ -5,9 +5,10 @@
 
 namespace skiff::engine {
 
-float AnimatedComponent::FrameTime() const {
-    const Clock& clock = GetApp().GetClock();
+float Animated::FrameTimeOf(const Clock& clock) const {
     return mUpdateMode == AnimatorUpdateMode::UnscaledTime ? clock.UnscaledDeltaTime() : clock.DeltaTime();
 }
+
+float AnimatedComponent::FrameTime() const { return FrameTimeOf(GetApp().GetClock()); }
 
 } // namespace skiff::engine

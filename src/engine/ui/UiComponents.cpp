@@ -2,6 +2,7 @@
 #include "engine/ui/UiComponents.h"
 
 #include "engine/object/ComponentRegistry.h"
+#include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -46,6 +47,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<GraphicRaycaster>({Field("ignoreReversedGraphics", &GraphicRaycaster::mIgnoreReversedGraphics)});
     registry.Register<Image>(Image::Fields());
     registry.Register<RawImage>(RawImage::Fields());
+    registry.Register<skeleton::SkeletonGraphic>(skeleton::SkeletonGraphic::Fields());
     registry.Register<Text>(Text::Fields());
     registry.Register<Slider>(Slider::Fields());
     registry.Register<Toggle>(Toggle::Fields());

@@ -26,7 +26,8 @@ void RegisterAnimationComponents(engine::ComponentRegistry& registry) {
          Field("VCount", &UITextureAnimation::VCount), Field("Fps", &UITextureAnimation::Fps),
          Field("isNative", &UITextureAnimation::isNative), Field("loop", &UITextureAnimation::loop),
          Field("stop", &UITextureAnimation::stop), Field("aniAction", &UITextureAnimation::aniAction)});
-    registry.Register<UITextAnimation>({Field("time", &UITextAnimation::time), Field("count", &UITextAnimation::count)});
+    registry.Register<UITextAnimation>(
+        {Field("time", &UITextAnimation::time), Field("count", &UITextAnimation::count)});
 }
 
 } // namespace skiff::host

@@ -1,8 +1,8 @@
 // Frame stepping of UIImageAnimation: at most one frame per rendered frame, the remainder carried over.
 #include "host/animation/UIImageAnimation.h"
 
-#include "host/ui/ListenerSupport.h"
 #include "engine/object/RectTransform.h"
+#include "host/ui/ListenerSupport.h"
 
 namespace skiff::host {
 
@@ -26,8 +26,8 @@ void UIImageAnimation::RebuildRect() {
     engine::RawImage* image = FindImage();
     m_Index = 0;
     m_DeltaTime = 0;
-    m_UVRect = engine::Rect{m_HStep * static_cast<float>(m_Index), m_VStep * static_cast<float>(m_Direction),
-                            m_HStep, m_VStep};
+    m_UVRect = engine::Rect{m_HStep * static_cast<float>(m_Index), m_VStep * static_cast<float>(m_Direction), m_HStep,
+                            m_VStep};
     if (image != nullptr) image->SetUvRect(m_UVRect);
 }
 

@@ -1,13 +1,14 @@
 // Frame stepping of UISpriteAnimation, and its end of a single pass.
 #include "host/animation/UISpriteAnimation.h"
 
-#include "host/ui/ListenerSupport.h"
 #include "engine/object/World.h"
+#include "host/ui/ListenerSupport.h"
 
 namespace skiff::host {
 
 engine::Image* UISpriteAnimation::FindImage() {
-    if (ani_Image.Get() == nullptr) ani_Image = engine::Ref<engine::Image>(GetScreenObject().GetComponent<engine::Image>());
+    if (ani_Image.Get() == nullptr)
+        ani_Image = engine::Ref<engine::Image>(GetScreenObject().GetComponent<engine::Image>());
     return ani_Image.Get();
 }
 

@@ -28,8 +28,8 @@ void UITextureAnimation::CutSprites() {
     if (texture == nullptr) return;
     if (hCount < 1 || VCount < 1 || texture->Width() / hCount < 1 || texture->Height() / VCount < 1) {
         engine::Log::Warning("UITextureAnimation: a " + std::to_string(texture->Width()) + " x " +
-                           std::to_string(texture->Height()) + " texture cannot be cut into " +
-                           std::to_string(hCount) + " x " + std::to_string(VCount) + " frames");
+                             std::to_string(texture->Height()) + " texture cannot be cut into " +
+                             std::to_string(hCount) + " x " + std::to_string(VCount) + " frames");
         return;
     }
     int frameWidth = texture->Width() / hCount;

@@ -1,6 +1,7 @@
 // The four frame animations on the manual clock: frame order and passes, one completion, uneven frame
 // times carrying their remainder, sheet cutting and actions, destruction and hiding at the end, and the
 // text reveal cycle.
+#include "AnimationFixture.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture.h"
 #include "engine/ui/Image.h"
@@ -10,7 +11,6 @@
 #include "host/animation/UISpriteAnimation.h"
 #include "host/animation/UITextAnimation.h"
 #include "host/animation/UITextureAnimation.h"
-#include "AnimationFixture.h"
 
 #include <cmath>
 #include <memory>
@@ -36,9 +36,7 @@ std::vector<std::shared_ptr<Sprite>> Sprites(int count, int size = 8) {
 class FrameAnimationsTest : public AnimationFixture {
 protected:
     // The column the raw image shows.
-    static int Column(const engine::RawImage& image) {
-        return static_cast<int>(std::lround(image.UvRect().x * 4));
-    }
+    static int Column(const engine::RawImage& image) { return static_cast<int>(std::lround(image.UvRect().x * 4)); }
     static std::string Shown(const engine::Image& image) {
         return image.GetSprite() != nullptr ? image.GetSprite()->Name() : "-";
     }

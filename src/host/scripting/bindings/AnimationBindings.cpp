@@ -48,10 +48,8 @@ void BindSpriteAnimation(engine::lua::Binder& binder) {
         .Method("StartAnim", &UISpriteAnimation::StartAnim)
         .Method("Play", &UISpriteAnimation::Play)
         .Method("Stop", &UISpriteAnimation::Stop)
-        .Method("SetSprites",
-                [](UISpriteAnimation& self, const std::vector<engine::Sprite*>& list) {
-                    self.SetSprites(SharedSprites(list));
-                })
+        .Method("SetSprites", [](UISpriteAnimation& self,
+                                 const std::vector<engine::Sprite*>& list) { self.SetSprites(SharedSprites(list)); })
         .Property(
             "sprites", [](const UISpriteAnimation& self) { return self.ani_Sprites; },
             [](UISpriteAnimation& self, const std::vector<engine::Sprite*>& list) {
@@ -73,10 +71,8 @@ void BindTextureAnimation(engine::lua::Binder& binder) {
         .Method("Play", &UITextureAnimation::Play)
         .Method("SetStop", &UITextureAnimation::SetStop)
         .Method("SetAction", &UITextureAnimation::SetAction)
-        .Method("SetSprite",
-                [](UITextureAnimation& self, const std::vector<engine::Sprite*>& list) {
-                    self.SetSprite(SharedSprites(list));
-                })
+        .Method("SetSprite", [](UITextureAnimation& self,
+                                const std::vector<engine::Sprite*>& list) { self.SetSprite(SharedSprites(list)); })
         .Method("SetTexture",
                 [](UITextureAnimation& self, engine::Texture* texture) { self.SetTexture(SharedAsset(texture)); })
         .Property(
