@@ -44,8 +44,7 @@ Vector2 Interpolated(const BoneTimeline& timeline, int index, float time) {
     float fraction = Fraction(timeline.times, index, time);
     if (fraction <= 0) return value;
     Vector2 next = timeline.values[static_cast<size_t>(index) + 1];
-    if (timeline.kind == BoneTimeline::Kind::Rotate)
-        return {value.x + AngleDifference(next.x, value.x) * fraction, 0};
+    if (timeline.kind == BoneTimeline::Kind::Rotate) return {value.x + AngleDifference(next.x, value.x) * fraction, 0};
     return {value.x + (next.x - value.x) * fraction, value.y + (next.y - value.y) * fraction};
 }
 
@@ -98,7 +97,8 @@ const EventData* SkeletonData::FindEvent(const std::string& name) const {
 
 void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool discrete) const {
     std::vector<Bone>& bones = skeleton.Bones();
-    for (const BoneTimeline& timeline : this->bones) ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha);
+    for (const BoneTimeline& timeline : this->bones)
+        ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha);
     std::vector<Slot>& slots = skeleton.Slots();
     for (const ColorTimeline& timeline : colors) {
         int index = KeyBefore(timeline.times, time);

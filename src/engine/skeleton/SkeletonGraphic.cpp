@@ -74,17 +74,16 @@ void SkeletonGraphic::OnPopulateMesh(VertexHelper& helper) {
         const float cosine = std::cos(radians), sine = std::sin(radians);
         const float halfWidth = attachment->width / 2, halfHeight = attachment->height / 2;
         // Corners top-left, top-right, bottom-right, bottom-left, as the graphic's quads run.
-        const Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
-                                    {-halfWidth, -halfHeight}};
+        const Vector2 corners[4] = {
+            {-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, -halfHeight}};
         const Rect& region = attachment->region;
         const Vector2 uvs[4] = {{region.xMin() / textureWidth, region.yMax() / textureHeight},
                                 {region.xMax() / textureWidth, region.yMax() / textureHeight},
                                 {region.xMax() / textureWidth, region.yMin() / textureHeight},
                                 {region.xMin() / textureWidth, region.yMin() / textureHeight}};
-        const Color32 color = Color32::From(Color{tint.r * skeletonColor.r * slot.color.r,
-                                                  tint.g * skeletonColor.g * slot.color.g,
-                                                  tint.b * skeletonColor.b * slot.color.b,
-                                                  tint.a * skeletonColor.a * slot.color.a});
+        const Color32 color =
+            Color32::From(Color{tint.r * skeletonColor.r * slot.color.r, tint.g * skeletonColor.g * slot.color.g,
+                                tint.b * skeletonColor.b * slot.color.b, tint.a * skeletonColor.a * slot.color.a});
         std::array<UIVertex, 4> quad;
         for (size_t i = 0; i < 4; ++i) {
             Vector2 local{attachment->x + corners[i].x * cosine - corners[i].y * sine,

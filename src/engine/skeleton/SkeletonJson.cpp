@@ -213,8 +213,8 @@ std::vector<float> KeyTimes(const json& keys, const std::string& where, float& e
         float time = Number(key, "time", 0, where);
         if (time < 0) Fail(where + ": a key has a negative time");
         if (!times.empty() && !(time > times.back()))
-            Fail(where + ": keys must be in increasing time order, without two at one time (" +
-                 std::to_string(time) + " after " + std::to_string(times.back()) + ")");
+            Fail(where + ": keys must be in increasing time order, without two at one time (" + std::to_string(time) +
+                 " after " + std::to_string(times.back()) + ")");
         times.push_back(time);
         end = std::max(end, time);
     }
@@ -256,8 +256,9 @@ Animation ReadAnimation(const std::string& name, const json& description, const 
             timeline.bone = bone;
             timeline.times = KeyTimes(keys, place, end);
             for (const json& key : keys)
-                timeline.values.push_back({Number(key, kind.first, kind.fallback, place),
-                                           kind.second != nullptr ? Number(key, kind.second, kind.fallback, place) : 0});
+                timeline.values.push_back(
+                    {Number(key, kind.first, kind.fallback, place),
+                     kind.second != nullptr ? Number(key, kind.second, kind.fallback, place) : 0});
             animation.bones.push_back(std::move(timeline));
         }
     }
@@ -317,8 +318,8 @@ Animation ReadAnimation(const std::string& name, const json& description, const 
             keyed.time = times[i];
             keyed.intValue = static_cast<int>(Number(keys[i], "int", static_cast<float>(event->intValue), place));
             keyed.floatValue = Number(keys[i], "float", event->floatValue, place);
-            keyed.stringValue = Member(keys[i], "string") != nullptr ? Text(keys[i], "string", place, false)
-                                                                     : event->stringValue;
+            keyed.stringValue =
+                Member(keys[i], "string") != nullptr ? Text(keys[i], "string", place, false) : event->stringValue;
             animation.events.events.push_back(std::move(keyed));
         }
     }
