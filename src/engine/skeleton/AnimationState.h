@@ -18,7 +18,8 @@ namespace skiff::engine::skeleton {
 
 class Skeleton;
 
-struct TrackEntry {
+// Shared: the state holds it while it plays, and a script may keep it after.
+struct TrackEntry : std::enable_shared_from_this<TrackEntry> {
     const Animation* animation = nullptr;
     int trackIndex = 0;
     bool loop = false;

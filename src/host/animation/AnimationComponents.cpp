@@ -2,10 +2,13 @@
 #include "host/animation/AnimationComponents.h"
 
 #include "engine/ui/AssetField.h"
+#include "host/animation/SpineController.h"
 #include "host/animation/UIImageAnimation.h"
+#include "host/animation/UIRoleAnimation.h"
 #include "host/animation/UISpriteAnimation.h"
 #include "host/animation/UITextAnimation.h"
 #include "host/animation/UITextureAnimation.h"
+#include "host/pathfinding/PathMoveAnim.h"
 
 namespace skiff::host {
 

@@ -1,8 +1,8 @@
 // The animation state on hand-stepped time: every notification in its order for set, queued, looping,
 // cleared and replaced entries; delays, mixing, time scale, events with their values, animations of no
 // length, and unknown names.
-#include "SkeletonFixtures.h"
 #include "engine/skeleton/AnimationState.h"
+#include "SkeletonFixtures.h"
 #include "engine/skeleton/Skeleton.h"
 
 #include <stdexcept>
