@@ -2,6 +2,7 @@
 #include "host/animation/AnimationComponents.h"
 
 #include "engine/ui/AssetField.h"
+#include "host/animation/ParticleAnimation.h"
 #include "host/animation/SpineController.h"
 #include "host/animation/UIImageAnimation.h"
 #include "host/animation/UIRoleAnimation.h"

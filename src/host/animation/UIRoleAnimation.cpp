@@ -6,7 +6,8 @@
 namespace skiff::host {
 
 engine::Image* UIRoleAnimation::FindImage() {
-    if (ani_Image.Get() == nullptr) ani_Image = engine::Ref<engine::Image>(GetScreenObject().GetComponent<engine::Image>());
+    if (ani_Image.Get() == nullptr)
+        ani_Image = engine::Ref<engine::Image>(GetScreenObject().GetComponent<engine::Image>());
     return ani_Image.Get();
 }
 

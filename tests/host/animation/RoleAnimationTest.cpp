@@ -27,8 +27,8 @@ protected:
     SpineController& Character() {
         engine::ScreenObject& object = Box("Hero");
         auto& graphic = object.AddComponent<SkeletonGraphic>();
-        graphic.skeletonDataAsset =
-            std::make_shared<SkeletonDataAsset>(engine::skeleton::testing::ReadSkeleton(engine::skeleton::testing::ARM_SKELETON), "arm");
+        graphic.skeletonDataAsset = std::make_shared<SkeletonDataAsset>(
+            engine::skeleton::testing::ReadSkeleton(engine::skeleton::testing::ARM_SKELETON), "arm");
         graphic.texture = std::make_shared<engine::Texture>(64, 64);
         EXPECT_TRUE(graphic.Initialize(false));
         auto& controller = object.AddComponent<SpineController>();

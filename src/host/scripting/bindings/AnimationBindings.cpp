@@ -2,7 +2,9 @@
 // UITextAnimation, SpineController with TrackEntry, SpineEvent and SkeletonGraphic, and UIRoleAnimation.
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/skeleton/SkeletonGraphic.h"
+#include "host/animation/ParticleAnimation.h"
 #include "host/animation/SpineController.h"
 #include "host/animation/UIImageAnimation.h"
 #include "host/animation/UIRoleAnimation.h"
@@ -187,6 +189,26 @@ void BindRoleAnimation(engine::lua::Binder& binder) {
         .Property("VCount", &UIRoleAnimation::VCount);
 }
 
+void BindParticles(engine::lua::Binder& binder) {
+    using engine::ParticleSystem;
+    binder.Class<ParticleSystem>("ParticleSystem")
+        .Base<engine::Graphic>()
+        .Method("Play", &ParticleSystem::Play)
+        .Method("Stop", &ParticleSystem::Stop)
+        .Method("Clear", &ParticleSystem::Clear)
+        .Method("Restart", &ParticleSystem::Restart)
+        .ReadOnly("isPlaying", &ParticleSystem::IsPlaying)
+        .ReadOnly("particleCount", &ParticleSystem::ParticleCount);
+    binder.Class<ParticleAnimation>("ParticleAnimation")
+        .Base<Component>()
+        .Method("Play", &ParticleAnimation::Play)
+        .Method("SetScale", &ParticleAnimation::SetScale)
+        .Property("duration", &ParticleAnimation::duration)
+        .Property("isLoop", &ParticleAnimation::isLoop)
+        .Property("forceLoop", &ParticleAnimation::forceLoop)
+        .Property("onComplete", &ParticleAnimation::onComplete);
+}
+
 } // namespace
 
 void BindAnimation(engine::lua::Binder& binder) {
@@ -196,6 +218,7 @@ void BindAnimation(engine::lua::Binder& binder) {
     BindTextAnimation(binder);
     BindSkeletons(binder);
     BindRoleAnimation(binder);
+    BindParticles(binder);
 }
 
 } // namespace skiff::host::bindings
