@@ -25,8 +25,7 @@ constexpr int MAX_CYCLES_PER_STEP = 8;
 } // namespace
 
 struct ParticleSystem::Checked {
-    float duration, startLifetime, startSpeed, startSize, spreadAngle, rateOverTime, endSizeMultiplier,
-        simulationSpeed;
+    float duration, startLifetime, startSpeed, startSize, spreadAngle, rateOverTime, endSizeMultiplier, simulationSpeed;
     int maxParticles;
     Vector2 gravity;
 };

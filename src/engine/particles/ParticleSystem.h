@@ -83,8 +83,8 @@ private:
 
     bool mPlaying = false;
     bool mWarned = false;
-    float mTime = 0;          // seconds into the current cycle
-    float mEmitCarry = 0;     // fraction of a particle owed by the rate
+    float mTime = 0;      // seconds into the current cycle
+    float mEmitCarry = 0; // fraction of a particle owed by the rate
     uint32_t mRandomState = 0;
     std::vector<float> mX, mY, mVX, mVY, mAge, mLifetime;
 };

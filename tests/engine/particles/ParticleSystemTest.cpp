@@ -1,9 +1,9 @@
 // Particle systems stepped by hand and by the frame loop: counts over time for a rate and bursts, lifetime
 // expiry, cycles, stop, clear and restart, speed and gravity, simulation speed, unscaled time, colour and
 // size over life in the mesh, and bad settings.
+#include "engine/particles/ParticleSystem.h"
 #include "engine/io/Log.h"
 #include "engine/object/World.h"
-#include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Canvas.h"
 #include "support/Harness.h"
 
