@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace skiff::engine::skeleton {
 
@@ -19,6 +20,15 @@ int IndexByName(const std::vector<T>& items, const std::string& name) {
 
 // The key at or before `time`: -1 before the first key.
 int KeyBefore(const std::vector<float>& times, float time) {
+    // Most timelines have a handful of keys: a forward scan beats a binary search there.
+    if (times.size() <= 8) {
+        int index = -1;
+        for (float key : times) {
+            if (key > time) break;
+            ++index;
+        }
+        return index;
+    }
     auto after = std::upper_bound(times.begin(), times.end(), time);
     return static_cast<int>(after - times.begin()) - 1;
 }
@@ -33,7 +43,9 @@ float Fraction(const std::vector<float>& times, int index, float time) {
 
 // The signed difference of two angles, wrapped to (-180, 180], so a blend turns the short way.
 float AngleDifference(float to, float from) {
-    float difference = std::fmod(to - from, 360.0f);
+    float difference = to - from;
+    // Poses keep angles near each other; fmod only for the rare far one.
+    if (difference > 540 || difference < -540) difference = std::fmod(difference, 360.0f);
     if (difference > 180) difference -= 360;
     if (difference <= -180) difference += 360;
     return difference;
@@ -69,6 +81,16 @@ void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha
 }
 
 } // namespace
+
+void RegionAttachment::UpdateCorners() {
+    const float radians = rotation * std::numbers::pi_v<float> / 180.0f;
+    const float cosine = std::cos(radians), sine = std::sin(radians);
+    const float halfWidth = width / 2, halfHeight = height / 2;
+    const Vector2 local[4] = {
+        {-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, -halfHeight}};
+    for (size_t i = 0; i < 4; ++i)
+        corners[i] = {x + local[i].x * cosine - local[i].y * sine, y + local[i].x * sine + local[i].y * cosine};
+}
 
 const RegionAttachment* Skin::Find(int slot, const std::string& name) const {
     if (slot < 0 || slot >= static_cast<int>(attachments.size())) return nullptr;

@@ -30,6 +30,10 @@ struct RegionAttachment {
     float x = 0, y = 0; // the centre, in the bone's space
     float rotation = 0; // degrees
     float width = 0, height = 0;
+    // The corners in the bone's space (top-left, top-right, bottom-right, bottom-left), from the values
+    // above; UpdateCorners keeps them current.
+    Vector2 corners[4];
+    void UpdateCorners();
 };
 
 struct SlotData {

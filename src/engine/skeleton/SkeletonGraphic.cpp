@@ -4,6 +4,7 @@
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "engine/ui/AssetField.h"
+#include "engine/ui/QuadMesh.h"
 #include "engine/ui/VertexHelper.h"
 
 #include <array>
@@ -58,40 +59,59 @@ void SkeletonGraphic::Pose() {
     SetVerticesDirty();
 }
 
-void SkeletonGraphic::OnPopulateMesh(VertexHelper& helper) {
-    helper.Clear();
-    if (mSkeleton == nullptr) return;
-    const float textureWidth = texture != nullptr ? static_cast<float>(texture->Width()) : 1.0f;
-    const float textureHeight = texture != nullptr ? static_cast<float>(texture->Height()) : 1.0f;
+bool SkeletonGraphic::PopulateMeshDirect(Mesh& mesh) {
+    size_t quads = 0;
+    if (mSkeleton != nullptr)
+        for (const Slot& slot : mSkeleton->Slots()) quads += slot.attachment != nullptr ? 1 : 0;
+    ResizeQuadMesh(mesh, quads);
+    if (quads == 0) return true;
+    const float inverseWidth = texture != nullptr ? 1.0f / static_cast<float>(texture->Width()) : 1.0f;
+    const float inverseHeight = texture != nullptr ? 1.0f / static_cast<float>(texture->Height()) : 1.0f;
     const Color tint = GetColor();
     const Color skeletonColor = mSkeleton->GetColor();
+    const Color base{tint.r * skeletonColor.r, tint.g * skeletonColor.g, tint.b * skeletonColor.b,
+                     tint.a * skeletonColor.a};
+    Vector3* positions = mesh.vertices.data();
+    Color32* colors = mesh.colors.data();
+    Vector2* uvs = mesh.uv0.data();
+    const std::vector<Slot>& slots = mSkeleton->Slots();
+    const std::vector<Bone>& bones = mSkeleton->Bones();
     for (int slotIndex : mSkeleton->DrawOrder()) {
-        const Slot& slot = mSkeleton->Slots()[static_cast<size_t>(slotIndex)];
+        const Slot& slot = slots[static_cast<size_t>(slotIndex)];
         const RegionAttachment* attachment = slot.attachment;
         if (attachment == nullptr) continue;
-        const Bone& bone = mSkeleton->Bones()[static_cast<size_t>(slot.data->bone)];
-        const float radians = attachment->rotation * std::numbers::pi_v<float> / 180.0f;
-        const float cosine = std::cos(radians), sine = std::sin(radians);
-        const float halfWidth = attachment->width / 2, halfHeight = attachment->height / 2;
-        // Corners top-left, top-right, bottom-right, bottom-left, as the graphic's quads run.
-        const Vector2 corners[4] = {
-            {-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, -halfHeight}};
-        const Rect& region = attachment->region;
-        const Vector2 uvs[4] = {{region.xMin() / textureWidth, region.yMax() / textureHeight},
-                                {region.xMax() / textureWidth, region.yMax() / textureHeight},
-                                {region.xMax() / textureWidth, region.yMin() / textureHeight},
-                                {region.xMin() / textureWidth, region.yMin() / textureHeight}};
+        const Bone& bone = bones[static_cast<size_t>(slot.data->bone)];
         const Color32 color =
-            Color32::From(Color{tint.r * skeletonColor.r * slot.color.r, tint.g * skeletonColor.g * slot.color.g,
-                                tint.b * skeletonColor.b * slot.color.b, tint.a * skeletonColor.a * slot.color.a});
+            QuadColor({base.r * slot.color.r, base.g * slot.color.g, base.b * slot.color.b, base.a * slot.color.a});
+        const Rect& region = attachment->region;
+        const float u0 = region.xMin() * inverseWidth, u1 = region.xMax() * inverseWidth;
+        const float v0 = region.yMin() * inverseHeight, v1 = region.yMax() * inverseHeight;
+        // Corners top-left, top-right, bottom-right, bottom-left, as the graphic's quads run.
+        const Vector2 cornerUvs[4] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+        for (size_t i = 0; i < 4; ++i) {
+            const Vector2 world = bone.LocalToWorld(attachment->corners[i]);
+            positions[i] = {world.x, world.y, 0};
+            colors[i] = color;
+            uvs[i] = cornerUvs[i];
+        }
+        positions += 4;
+        colors += 4;
+        uvs += 4;
+    }
+    return true;
+}
+
+void SkeletonGraphic::OnPopulateMesh(VertexHelper& helper) {
+    // With mesh modifiers on the object: the same quads, through the helper.
+    helper.Clear();
+    Mesh mesh;
+    PopulateMeshDirect(mesh);
+    for (size_t q = 0; q < mesh.vertices.size() / 4; ++q) {
         std::array<UIVertex, 4> quad;
         for (size_t i = 0; i < 4; ++i) {
-            Vector2 local{attachment->x + corners[i].x * cosine - corners[i].y * sine,
-                          attachment->y + corners[i].x * sine + corners[i].y * cosine};
-            Vector2 world = bone.LocalToWorld(local);
-            quad[i].position = {world.x, world.y, 0};
-            quad[i].color = color;
-            quad[i].uv0 = uvs[i];
+            quad[i].position = mesh.vertices[4 * q + i];
+            quad[i].color = mesh.colors[4 * q + i];
+            quad[i].uv0 = mesh.uv0[4 * q + i];
         }
         helper.AddUIVertexQuad(quad);
     }

@@ -47,6 +47,7 @@ protected:
     void Awake() override;
     void Update() override;
     void OnPopulateMesh(VertexHelper& helper) override;
+    bool PopulateMeshDirect(Mesh& mesh) override;
 
 private:
     std::unique_ptr<Skeleton> mSkeleton;

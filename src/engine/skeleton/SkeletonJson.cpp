@@ -177,6 +177,7 @@ void ReadSkins(const json& root, SkeletonData& data, const std::string& where) {
                 attachment.rotation = Number(description, "rotation", 0, place);
                 attachment.width = Number(description, "width", values[2], place);
                 attachment.height = Number(description, "height", values[3], place);
+                attachment.UpdateCorners();
                 skin.attachments[static_cast<size_t>(slot)].push_back(std::move(attachment));
             }
         }

@@ -62,10 +62,18 @@ void Graphic::Rebuild() {
     // Cleared first: a modifier may mark the graphic dirty again for the next pass.
     mVerticesDirty = false;
     mMaterialDirty = false;
+    const auto& components = GetScreenObject().Components();
+    bool modified = false;
+    for (const auto& component : components)
+        if (!component->IsDestroyed() && dynamic_cast<IMeshModifier*>(component.get()) != nullptr) modified = true;
+    if (!modified && PopulateMeshDirect(mMesh)) {
+        mBuiltRect = GetPixelAdjustedRect();
+        ++mMeshRevision;
+        return;
+    }
     VertexHelper helper;
     OnPopulateMesh(helper);
     // Index loop: a modifier may add components while the chain runs.
-    const auto& components = GetScreenObject().Components();
     for (size_t i = 0; i < components.size(); ++i) {
         Component* component = components[i].get();
         if (component->IsDestroyed()) continue;

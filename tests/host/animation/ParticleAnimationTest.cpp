@@ -1,10 +1,10 @@
 // ParticleAnimation's lifetime, forced restarts, self-switch-off and scaling, and AnimUpdateMode keeping
 // animated components moving at a time scale of 0.
+#include "host/animation/ParticleAnimation.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Image.h"
-#include "host/animation/ParticleAnimation.h"
 #include "host/animation/UISpriteAnimation.h"
 
 #include "AnimationFixture.h"
