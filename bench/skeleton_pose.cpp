@@ -35,15 +35,18 @@ std::string SkeletonText() {
                        R"(": {"a": {"region": [0, 0, 16, 16], "width": 10, "height": 6}})";
         timelines += std::string(i ? "," : "") + "\"" + name +
                      R"(": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.5, "angle": 30}, {"time": 1, "angle": 0}])" +
-                     (i % 2 ? R"(, "translate": [{"time": 0, "x": 0, "y": 0}, {"time": 1, "x": 4, "y": 2}])" : "") + "}";
+                     (i % 2 ? R"(, "translate": [{"time": 0, "x": 0, "y": 0}, {"time": 1, "x": 4, "y": 2}])" : "") +
+                     "}";
     }
-    return R"({"bones": [)" + bones + R"(], "slots": [)" + slots + R"(], "skins": [{"name": "default", "attachments": {)" +
-           attachments + R"(}}], "animations": {"walk": {"bones": {)" + timelines + "}}}}";
+    return R"({"bones": [)" + bones + R"(], "slots": [)" + slots +
+           R"(], "skins": [{"name": "default", "attachments": {)" + attachments +
+           R"(}}], "animations": {"walk": {"bones": {)" + timelines + "}}}}";
 }
 
 void BM_SkeletonPose(benchmark::State& state) {
     std::string text = SkeletonText();
-    auto data = skeleton::ReadSkeletonJson(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "walker");
+    auto data =
+        skeleton::ReadSkeletonJson(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "walker");
     if (!data) {
         state.SkipWithError(data.ErrorText().c_str());
         return;

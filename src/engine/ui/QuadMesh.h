@@ -41,9 +41,7 @@ inline void ResizeQuadMesh(Mesh& mesh, size_t quads) {
 
 // A colour as a mesh stores it, rounded to the nearest step; cheaper than Color32::From in a loop.
 inline Color32 QuadColor(Color color) {
-    auto channel = [](float value) {
-        return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-    };
+    auto channel = [](float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return Color32{channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
 }
 
