@@ -2,6 +2,7 @@
 #include "RunPictures.h"
 
 #include "engine/device/Device.h"
+#include "engine/device/WindowInput.h"
 #include "engine/loop/App.h"
 #include "engine/render/RenderService.h"
 #include "engine/render/WindowGlSurface.h"
@@ -48,9 +49,9 @@ RunPictures::RunPictures(engine::App& app, bool windowed) : mApp(app) {
         int side = engine::Device::MAX_SCREEN_SIDE;
         mApp.GetDevice().SetScreenSize(std::min(width, side), std::min(height, side));
     };
-    mWindow->onEvent = [this](const SDL_Event& event) {
+    engine::ForwardWindowInput(*mWindow, app, [this](const SDL_Event& event) {
         if (onWindowEvent) onWindowEvent(event);
-    };
+    });
     app.GetDevice().SetScreenSize(std::min(mWindow->DrawableWidth(), engine::Device::MAX_SCREEN_SIDE),
                                   std::min(mWindow->DrawableHeight(), engine::Device::MAX_SCREEN_SIDE));
     if (!renderer.Start(std::make_unique<engine::WindowGlSurface>(*mWindow))) mFailed = true;
@@ -71,6 +72,7 @@ bool RunPictures::RunFrame() {
         mApp.RequestQuit();
         return false;
     }
+    engine::SyncTextInput(mApp);
     mApp.Frame();
     int rate = mApp.GetDevice().TargetFrameRate();
     if (rate <= 0) rate = DEFAULT_WINDOW_FRAME_RATE;

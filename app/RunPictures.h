@@ -24,8 +24,8 @@ public:
     RunPictures(engine::App& app, bool windowed);
     ~RunPictures();
 
-    // Every SDL event of the window; the input system connects here. Unset: events are only handled for
-    // closing and resizing.
+    // Every SDL event of the window, after it has been handed to the app's input (mouse, touch, keys,
+    // text, focus) and handled for closing and resizing.
     std::function<void(const SDL_Event&)> onWindowEvent;
 
     bool Failed() const { return mFailed; }

@@ -62,7 +62,9 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<UIComListener>({});
     registry.Register<EventListener>({});
     registry.Register<KOLTAGAMESDK>({});
-    registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty)});
+    registry.Register<RawImageLoad>({Field("m_IsDirty", &RawImageLoad::m_IsDirty),
+                                     engine::Property("m_Source", engine::FieldKind::String, &RawImageLoad::SavedSource,
+                                                      &RawImageLoad::SetSavedSource)});
     registry.Register<UIStreamImage>({Field("path", &UIStreamImage::path)});
     registry.Register<TimerGameMgr>({});
     registry.Register<NetGameMgr>({});

@@ -1,5 +1,6 @@
 // Builders of real image, sound, movie and zip files for the asset tests.
 #include "support/AssetFixtures.h"
+#include "support/ScratchFolder.h"
 
 #include <png.h>
 #include <sndfile.h>
@@ -123,8 +124,8 @@ Bytes MakeJpeg(int width, int height, const PixelFunction& pixel, int quality) {
 }
 
 Bytes MakeSound(int format, int channels, int rate, int frames) {
-    auto path = std::filesystem::temp_directory_path() /
-                ("skiff-sound-" + std::to_string(format) + "-" + std::to_string(::getpid()) + ".bin");
+    skiff::test::ScratchFolder scratch;
+    auto path = scratch / "sound.bin";
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = rate;
@@ -139,9 +140,7 @@ Bytes MakeSound(int format, int channels, int rate, int frames) {
     }
     sf_writef_float(file, samples.data(), frames);
     sf_close(file);
-    Bytes bytes = ReadFileBytes(path.string());
-    std::filesystem::remove(path);
-    return bytes;
+    return ReadFileBytes(path.string());
 }
 
 Bytes MakeMp4(uint32_t timescale, uint32_t duration, uint32_t width, uint32_t height) {

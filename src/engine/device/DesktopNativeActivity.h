@@ -1,7 +1,9 @@
 #pragma once
 // The desktop's stand-in for the phone's activity: logs each call ("Native call: gamelogin(1)") and
 // answers from a responder (scripted replies, see NativeResponder.h). A method the responder does not
-// script returns nothing and sends nothing, as an SDK that ignores the call would.
+// script returns nothing and sends nothing, as an SDK that ignores the call would, except "loadAsset",
+// which reads the packaged file as the phone's does (a path inside the streaming assets; none when the
+// file is missing or the path leaves the package).
 
 #include "engine/device/NativeActivity.h"
 #include "engine/device/NativeResponder.h"

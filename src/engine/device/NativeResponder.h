@@ -11,7 +11,8 @@
 // A reply has any of: "returns" (the method's text or bytes), "messages" (texts, or tables with "text",
 // optional "after" seconds, "object" (default "KOLTAGAMESDK") and "operation" (default "OnMessage")),
 // "fails" (the method raises with that text). In a Lua file (which returns such a table) a reply may also
-// be a function, called with the method's arguments, that returns a reply table or nil.
+// be a function, called with the method's arguments, that returns a reply table or nil. A method the file
+// does not script gets no reply (DesktopNativeActivity then answers "loadAsset" from the package).
 
 #include "engine/base/Result.h"
 #include "engine/device/NativeActivity.h"

@@ -47,6 +47,7 @@ protected:
     void Awake() override;
     void Update() override;
     void OnPopulateMesh(VertexHelper& helper) override;
+    bool WritesMeshDirectly() const override { return true; }
     bool PopulateMeshDirect(Mesh& mesh) override;
 
 private:

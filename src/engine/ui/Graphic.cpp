@@ -63,20 +63,27 @@ void Graphic::Rebuild() {
     mVerticesDirty = false;
     mMaterialDirty = false;
     const auto& components = GetScreenObject().Components();
-    bool modified = false;
-    for (const auto& component : components)
-        if (!component->IsDestroyed() && dynamic_cast<IMeshModifier*>(component.get()) != nullptr) modified = true;
-    if (!modified && PopulateMeshDirect(mMesh)) {
+    // Only graphics that write their mesh directly pay for the look for modifiers here.
+    bool direct = WritesMeshDirectly();
+    for (size_t i = 0; direct && i < components.size(); ++i) {
+        const Component* component = components[i].get();
+        if (!component->IsDestroyed() && component != &GetTransform() &&
+            dynamic_cast<const IMeshModifier*>(component) != nullptr)
+            direct = false;
+    }
+    if (direct && PopulateMeshDirect(mMesh)) {
         mBuiltRect = GetPixelAdjustedRect();
         ++mMeshRevision;
         return;
     }
-    VertexHelper helper;
+    UiSystem::HelperLease lease(UiSystem::Of(GetApp()));
+    VertexHelper& helper = lease.Helper();
     OnPopulateMesh(helper);
     // Index loop: a modifier may add components while the chain runs.
     for (size_t i = 0; i < components.size(); ++i) {
         Component* component = components[i].get();
-        if (component->IsDestroyed()) continue;
+        // The transform is never a modifier; skipping it saves a cross-cast on every rebuild.
+        if (component->IsDestroyed() || component == &GetTransform()) continue;
         if (auto* modifier = dynamic_cast<IMeshModifier*>(component)) modifier->ModifyMesh(helper);
     }
     helper.FillMesh(mMesh);

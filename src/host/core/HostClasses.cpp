@@ -29,6 +29,11 @@ constexpr PlainClass PLAIN_CLASSES[] = {
     {"PreloadViewData", ""},
     {"PreloadMediator", "Mediator"},
     {"BaseView", ""},
+    {"UIChild", ""},
+    {"TemplateAsset", ""},
+    {"TimerInfo", ""},
+    {"ByteBuffer", ""},
+    {"AnalyticsGameSdk", ""},
 };
 
 std::map<std::string, engine::ComponentType, std::less<>> BuildTable() {

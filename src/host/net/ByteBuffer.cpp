@@ -13,6 +13,13 @@ ByteBuffer::ByteBuffer() : mKind(Kind::Write) {}
 
 ByteBuffer::ByteBuffer(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)), mKind(Kind::Read) {}
 
+void ByteBuffer::Reuse(std::span<const uint8_t> bytes) {
+    mBytes.assign(bytes.begin(), bytes.end());
+    mPosition = 0;
+    mKind = Kind::Read;
+    mClosed = false;
+}
+
 void ByteBuffer::Close() {
     mBytes.clear();
     mBytes.shrink_to_fit();

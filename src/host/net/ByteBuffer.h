@@ -27,6 +27,10 @@ public:
     explicit ByteBuffer(std::span<const uint8_t> bytes)
         : ByteBuffer(std::vector<uint8_t>(bytes.begin(), bytes.end())) {}
 
+    // Makes this a fresh read buffer over a copy of `bytes`, keeping the memory it already has (the
+    // event queue reuses the buffers of delivered messages this way).
+    void Reuse(std::span<const uint8_t> bytes);
+
     Kind GetKind() const { return mKind; }
     bool IsClosed() const { return mClosed; }
 

@@ -1,29 +1,79 @@
 // The locked event queue.
 #include "host/net/NetEventQueue.h"
 
+#include <algorithm>
+
 namespace skiff::host {
 
 void NetEventQueue::Add(int32_t code, std::shared_ptr<ByteBuffer> buffer) {
     size_t cost = EVENT_COST + (buffer != nullptr ? buffer->Length() : 0);
-    NetEvent event{code, std::move(buffer), cost};
+    std::lock_guard lock(m_lockObject);
+    NetEvent& event = mEvents.emplace_back();
+    event.code = code;
+    event.buffer = std::move(buffer);
+    event.cost = cost;
+    mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+}
+
+NetEvent NetEventQueue::MakeMessage(int32_t code, std::span<const uint8_t> payload) {
+    NetEvent event;
+    event.code = code;
+    event.cost = EVENT_COST + payload.size();
+    if (payload.size() <= NetEvent::INLINE_PAYLOAD) {
+        event.hasInlinePayload = true;
+        event.inlineLength = static_cast<uint8_t>(payload.size());
+        std::copy(payload.begin(), payload.end(), event.inlinePayload.begin());
+        return event;
+    }
+    {
+        std::lock_guard lock(m_lockObject);
+        if (!mSpares.empty()) {
+            event.buffer = std::move(mSpares.back());
+            mSpares.pop_back();
+        }
+    }
+    if (event.buffer != nullptr)
+        event.buffer->Reuse(payload);
+    else
+        event.buffer = std::make_shared<ByteBuffer>(payload);
+    return event;
+}
+
+void NetEventQueue::AddMessage(int32_t code, std::span<const uint8_t> payload) {
+    NetEvent event = MakeMessage(code, payload);
+    size_t cost = event.cost;
     std::lock_guard lock(m_lockObject);
     mEvents.push_back(std::move(event));
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
 }
 
-void NetEventQueue::TakeAll(std::deque<NetEvent>& into) {
-    std::lock_guard lock(m_lockObject);
-    if (into.empty()) {
-        into.swap(mEvents);
-        return;
+void NetEventQueue::AddAll(std::vector<NetEvent>& events) {
+    if (events.empty()) return;
+    size_t cost = 0;
+    for (const auto& event : events) cost += event.cost;
+    {
+        std::lock_guard lock(m_lockObject);
+        mEvents.insert(mEvents.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+        mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
     }
-    for (auto& event : mEvents) into.push_back(std::move(event));
-    mEvents.clear();
+    events.clear();
 }
 
-void NetEventQueue::PutBack(std::deque<NetEvent>& events) {
+void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::shared_ptr<ByteBuffer>>& spent) {
     std::lock_guard lock(m_lockObject);
-    for (auto it = events.rbegin(); it != events.rend(); ++it) mEvents.push_front(std::move(*it));
+    for (auto& buffer : spent) {
+        // A buffer a script still holds (one it added itself) is not reused.
+        if (mSpares.size() < MAX_SPARES && buffer.use_count() == 1 && buffer->Length() <= MAX_SPARE_BYTES)
+            mSpares.push_back(std::move(buffer));
+    }
+    spent.clear();
+    into.clear();
+    into.swap(mEvents);
+}
+
+void NetEventQueue::PutBack(std::vector<NetEvent>& events) {
+    std::lock_guard lock(m_lockObject);
+    mEvents.insert(mEvents.begin(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     events.clear();
 }
 

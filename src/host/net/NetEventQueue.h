@@ -8,11 +8,13 @@
 
 #include "host/net/ByteBuffer.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
 
 namespace skiff::engine {
 class App;
@@ -21,9 +23,23 @@ class App;
 namespace skiff::host {
 
 struct NetEvent {
+    // Received payloads up to this size travel inside the event (a game's messages mostly are this
+    // short), so the hand-over between the threads touches one contiguous run of events.
+    static constexpr size_t INLINE_PAYLOAD = 44;
+
     int32_t code = 0;
     std::shared_ptr<ByteBuffer> buffer;
     size_t cost = 0; // counted when added: a script may change its buffer while it waits
+    bool hasInlinePayload = false;
+    uint8_t inlineLength = 0;
+    std::array<uint8_t, INLINE_PAYLOAD> inlinePayload;
+
+    // The payload a message event carries: its inline bytes, or its buffer's unread bytes (none
+    // without a buffer). Throws, as ByteBuffer.ReadBuffer does, for a buffer that cannot be read.
+    std::span<const uint8_t> Payload() {
+        if (hasInlinePayload) return {inlinePayload.data(), inlineLength};
+        return buffer != nullptr ? buffer->TakeUnread() : std::span<const uint8_t>{};
+    }
 };
 
 class NetEventQueue {
@@ -35,11 +51,21 @@ public:
 
     // Any thread.
     void Add(int32_t code, std::shared_ptr<ByteBuffer> buffer);
-    // Main thread: moves every queued event to the back of `into`. Their cost is still counted until
-    // Consumed, so events waiting in a dispatch batch count as held.
-    void TakeAll(std::deque<NetEvent>& into);
+    // Any thread: an event carrying a copy of `payload`, inside the event when it is short, otherwise
+    // in a read buffer, one the dispatch gave back when there is one: a steady stream of messages
+    // allocates nothing.
+    void AddMessage(int32_t code, std::span<const uint8_t> payload);
+    // Any thread: the event AddMessage would queue, made without queueing it (its buffer, for a long
+    // payload, is a spare one when there is one); AddAll queues a run of such events under one lock.
+    NetEvent MakeMessage(int32_t code, std::span<const uint8_t> payload);
+    void AddAll(std::vector<NetEvent>& events);
+    // Main thread: moves every queued event into `into` (which must be empty; its memory is kept for
+    // the queue's later use), and takes back the buffers of delivered messages in `spent` that nobody
+    // else holds. The cost of the events taken is still counted until Consumed, so events waiting in a
+    // dispatch batch count as held.
+    void TakeAll(std::vector<NetEvent>& into, std::vector<std::shared_ptr<ByteBuffer>>& spent);
     // Main thread: puts events taken but not delivered back at the front, in their order.
-    void PutBack(std::deque<NetEvent>& events);
+    void PutBack(std::vector<NetEvent>& events);
     // The cost of one event that has been delivered (or dropped).
     void Consumed(const NetEvent& event) { mHeldBytes.fetch_sub(event.cost, std::memory_order_relaxed); }
 
@@ -48,8 +74,13 @@ public:
     size_t Count() const;
 
 private:
+    // Spare buffers kept for reuse: at most this many, each at most this large (about 1.5 MiB in all).
+    static constexpr size_t MAX_SPARES = 4096;
+    static constexpr size_t MAX_SPARE_BYTES = 256;
+
     mutable std::mutex m_lockObject;
-    std::deque<NetEvent> mEvents;
+    std::vector<NetEvent> mEvents;
+    std::vector<std::shared_ptr<ByteBuffer>> mSpares;
     std::atomic<size_t> mHeldBytes{0};
 };
 

@@ -38,30 +38,42 @@ void NetGameMgr::DispatchEvents() {
     NetEventQueue& queue = *mQueue;
     // Taking everything queued at once is the same order as taking one event at a time, with the lock
     // taken once per batch instead of once per event; events added meanwhile join the next batch.
-    for (queue.TakeAll(mBatch); !mBatch.empty(); queue.TakeAll(mBatch)) {
-        while (!mBatch.empty()) {
-            NetEvent event = std::move(mBatch.front());
-            mBatch.pop_front();
+    size_t delivered = 0;
+    for (;;) {
+        mBatch.clear();
+        mNext = 0;
+        queue.TakeAll(mBatch, mSpent);
+        if (mBatch.empty()) break;
+        while (mNext < mBatch.size()) {
+            NetEvent& event = mBatch[mNext++];
             queue.Consumed(event);
             try {
                 Dispatch(event);
             } catch (const std::exception& error) {
                 engine::Log::Error("NetGameMgr: the script handler of event " + std::to_string(event.code) +
                                    " failed: " + error.what());
-                queue.PutBack(mBatch);
+                PutBackUndelivered();
                 if (socket != nullptr) socket->ResumeReading();
                 return;
             }
+            if (event.code == Protocal::Message && event.buffer != nullptr) mSpent.push_back(std::move(event.buffer));
+            // While a long batch is delivered, the socket may read on once enough has been taken.
+            if (++delivered % 1024 == 0 && socket != nullptr) socket->ResumeReading();
         }
     }
     if (socket != nullptr) socket->ResumeReading();
 }
 
+void NetGameMgr::PutBackUndelivered() {
+    mBatch.erase(mBatch.begin(), mBatch.begin() + static_cast<std::ptrdiff_t>(mNext));
+    mNext = 0;
+    mQueue->PutBack(mBatch);
+}
+
 void NetGameMgr::Dispatch(NetEvent& event) {
     switch (event.code) {
     case Protocal::Message: {
-        std::span<const uint8_t> payload;
-        if (event.buffer != nullptr) payload = event.buffer->TakeUnread();
+        std::span<const uint8_t> payload = event.Payload();
         Util::CallLuaFunction("network.onmessage", LuaByteBuffer(payload, static_cast<int32_t>(payload.size())));
         break;
     }
@@ -113,7 +125,7 @@ std::string NetGameMgr::GetMacAddress(const std::vector<engine::NetworkInterface
 void NetGameMgr::OnDestroy() {
     GetSocketClient().OnRemove();
     // The queue is the application's: what this manager took and did not deliver goes back to it.
-    mQueue->PutBack(mBatch);
+    PutBackUndelivered();
     engine::Log::Info("NetGameMgr was destroy");
 }
 

@@ -10,7 +10,6 @@
 #include "host/net/NetEventQueue.h"
 #include "host/net/SocketClient.h"
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,10 +55,14 @@ protected:
 
 private:
     void Dispatch(NetEvent& event);
+    // Gives the events taken but not delivered back to the front of the queue.
+    void PutBackUndelivered();
 
     std::unique_ptr<SocketClient> socket;
-    NetEventQueue* mQueue = nullptr; // the application's, which outlives every component
-    std::deque<NetEvent> mBatch;     // events taken for this frame's delivery, not yet delivered
+    NetEventQueue* mQueue = nullptr;                 // the application's, which outlives every component
+    std::vector<NetEvent> mBatch;                    // events taken for this frame's delivery
+    size_t mNext = 0;                                // the first of mBatch not yet delivered
+    std::vector<std::shared_ptr<ByteBuffer>> mSpent; // buffers of delivered messages, given back in batches
 };
 
 } // namespace skiff::host

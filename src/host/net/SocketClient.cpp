@@ -29,6 +29,7 @@ struct SocketClient::Connection {
     std::array<uint8_t, MAX_READ> byteBuffer{};
     FrameAssembler memStream;
     std::deque<std::vector<uint8_t>> writes;
+    std::vector<NetEvent> received; // the messages of one read, queued together
     bool writing = false;
     std::atomic<bool> readPaused{false};
 };
@@ -204,9 +205,17 @@ void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, size_t 
 }
 
 void SocketClient::OnReceive(Connection& connection, size_t count) {
-    connection.memStream.Receive(
-        std::span<const uint8_t>(connection.byteBuffer.data(), count),
-        [this](std::span<const uint8_t> payload) { Report(Protocal::Message, std::make_shared<ByteBuffer>(payload)); });
+    // The frames of one read are queued under one lock; those cut before a failure are still queued.
+    try {
+        connection.memStream.Receive(std::span<const uint8_t>(connection.byteBuffer.data(), count),
+                                     [&](std::span<const uint8_t> payload) {
+                                         connection.received.push_back(mQueue.MakeMessage(Protocal::Message, payload));
+                                     });
+    } catch (...) {
+        mQueue.AddAll(connection.received);
+        throw;
+    }
+    mQueue.AddAll(connection.received);
 }
 
 void SocketClient::ResumeReading() {

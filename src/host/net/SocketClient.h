@@ -38,7 +38,7 @@ public:
     // Received events the scripts have not taken yet, in bytes (payloads plus a fixed cost per event):
     // at this mark the client stops reading until the dispatch has taken them, so the peer is held back
     // by TCP flow control instead of growing memory.
-    static constexpr size_t DEFAULT_RECEIVE_LIMIT = 4 * 1024 * 1024;
+    static constexpr size_t DEFAULT_RECEIVE_LIMIT = 1024 * 1024;
 
     explicit SocketClient(NetEventQueue& queue);
     ~SocketClient();

@@ -14,6 +14,13 @@ void RawImageLoad::set_source(std::optional<std::string> value) {
     SetDirty();
 }
 
+void RawImageLoad::SetSavedSource(std::string value) {
+    if (value.empty())
+        m_Source.reset();
+    else
+        m_Source = std::move(value);
+}
+
 void RawImageLoad::SetDirty() {
     m_IsDirty = true;
     if (m_IsStart) Reload();

@@ -23,6 +23,10 @@ public:
     // Sets the path, marks dirty and reloads at once when started.
     void set_source(std::optional<std::string> value);
     void SetDirty();
+    // The source as saved in templates: the empty text stands for none. Setting it neither marks dirty
+    // nor loads (a template's "m_IsDirty" says whether to load at start).
+    std::string SavedSource() const { return m_Source.value_or(""); }
+    void SetSavedSource(std::string value);
 
     std::optional<std::string> m_Source;
     engine::Ref<AssetGameMgr> assetmgr;

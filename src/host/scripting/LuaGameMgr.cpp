@@ -63,7 +63,14 @@ void LuaGameMgr::StartMain() {
     // NOTE: a script may restart the scripting while it runs, at the top level of the main script or
     // inside `main`; that disposes the state object, so it is asked for afresh after every call.
     auto ran = State()->DoFile(mMainScript);
-    if (!ran.Ok()) throw engine::lua::ScriptError(ran.ErrorText());
+    if (!ran.Ok()) {
+        // A main script missing because the script list was refused names that cause: the error reaches
+        // the log under whichever boot step sent "Startup", far from the list.
+        std::string cause = luaLoader && luaLoader->bundleMode && !luaLoader->ListProblem.empty()
+                                ? " (no script bundles: " + luaLoader->ListProblem + ")"
+                                : "";
+        throw engine::lua::ScriptError(ran.ErrorText() + cause);
+    }
     if (State() == nullptr) return;
     engine::lua::ScriptFunction main = State()->GetFunction("main");
     engine::lua::CallStatus status = main.Call();

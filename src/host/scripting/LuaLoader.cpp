@@ -47,14 +47,27 @@ void LuaLoader::InitBundles() {
         return;
     }
     const std::string configBundle(bundle_names::LUA_CONFIG_BUNDLE);
+    ListProblem.clear();
     engine::AssetBundle* config = assets->LoadAssetBundle(configBundle);
-    if (config == nullptr) return; // the manager has logged it
+    if (config == nullptr) {
+        ListProblem = "the script list '" + configBundle + "' does not open"; // the manager has logged why
+        return;
+    }
     std::string list;
-    if (auto text = config->LoadAsset<engine::TextAsset>(bundle_names::LUA_CONFIG_ASSET))
+    // The list only names bundles, so a payload past the bound is refused from the bundle's own records,
+    // before anything is inflated: a tiny bundle can declare (and hold) hundreds of megabytes.
+    uint64_t declared = 0;
+    for (const engine::AssetDescription& asset : config->Description().assets) declared += asset.size;
+    if (declared > MAX_SCRIPT_LIST_BYTES) {
+        ListProblem = "the script list in '" + configBundle + "' holds " + std::to_string(declared) +
+                      " bytes, more than the " + std::to_string(MAX_SCRIPT_LIST_BYTES) + " a list of bundle names may";
+        engine::Log::Error("LuaLoader: " + ListProblem);
+    } else if (auto text = config->LoadAsset<engine::TextAsset>(bundle_names::LUA_CONFIG_ASSET)) {
         list = std::string(text->Text());
-    else
-        engine::Log::Error("LuaLoader: '" + configBundle + "' has no text '" +
-                           std::string(bundle_names::LUA_CONFIG_ASSET) + "'");
+    } else {
+        ListProblem = "'" + configBundle + "' has no text '" + std::string(bundle_names::LUA_CONFIG_ASSET) + "'";
+        engine::Log::Error("LuaLoader: " + ListProblem);
+    }
     // Closed again at once: its count goes back to where it was before the read.
     assets->UnloadAssetBundle(configBundle);
 

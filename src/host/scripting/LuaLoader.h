@@ -20,6 +20,8 @@ class LuaLoader : public ScriptFileLoader {
 public:
     enum class PointerSize { Bits32, Bits64 };
     static constexpr std::string_view EXT = ".lua.bytes";
+    // Bound on the script list: it names bundles, one a line.
+    static constexpr uint64_t MAX_SCRIPT_LIST_BYTES = 1024 * 1024;
 
     // Bundle mode on, the prefix of this process's pointer size, the asset-bundle manager of the facade.
     LuaLoader();
@@ -32,6 +34,9 @@ public:
     engine::Ref<AssetGameMgr> Asset;
     // The SDK bridge, fetched (and so created) at construction when an application runs; not used otherwise.
     engine::Ref<KOLTAGAMESDK> Adapter;
+    // Why the last InitBundles registered no bundle from the list (the list did not open, was missing or
+    // too large); empty when the list was read.
+    std::string ListProblem;
 
     // Bundle mode: reads the list "LuaConfig" of "luaconfig.u3dres" (opened, read and closed again) and
     // opens every listed bundle whose name begins with the lower-cased prefix, keeping the ones that open.

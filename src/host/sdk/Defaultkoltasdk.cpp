@@ -2,7 +2,8 @@
 #include "host/sdk/Defaultkoltasdk.h"
 
 #include "engine/loop/App.h"
-#include "host/sdk/DeviceId.h"
+#include "host/core/MgrUtil.h"
+#include "host/net/NetGameMgr.h"
 
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,10 @@ const char* KindName(size_t index) { return index == 1 ? "a text" : index == 2 ?
 void Defaultkoltasdk::Initialize() {
     mDict["copyText"] = &CopyText;
     mDict["loadAsset"] = &LoadAsset;
-    mDict["getdeviceId"] = [](const NativeArguments&) -> NativeValue { return HardwareAddressText(); };
+    mDict["getdeviceId"] = [](const NativeArguments&) -> NativeValue {
+        NetGameMgr* network = MgrUtil::GetNetGameMgr();
+        return network != nullptr ? network->GetMacAddress() : std::string();
+    };
 }
 
 void Defaultkoltasdk::Call(std::string_view method, const NativeArguments& args) {

@@ -1,6 +1,7 @@
 // The SDK bridge: the singleton, its native commands and the delivery of native messages to the scripts.
 #include "host/sdk/KOLTAGAMESDK.h"
 
+#include "engine/device/InputEvents.h"
 #include "engine/device/NativeActivityHost.h"
 #include "engine/loop/App.h"
 #include "engine/object/World.h"
@@ -36,11 +37,6 @@ KOLTAGAMESDK& KOLTAGAMESDK::GetInstance() {
     return bridge;
 }
 
-std::function<bool()>& KOLTAGAMESDK::BackKeyWentDown() {
-    static std::function<bool()> link;
-    return link;
-}
-
 void KOLTAGAMESDK::Initialize() {
     if (GetApp().Extension<engine::NativeActivityHost>().Activity() != nullptr)
         sdkplugins = std::make_unique<Androidkoltasdk>();
@@ -50,7 +46,8 @@ void KOLTAGAMESDK::Initialize() {
 }
 
 void KOLTAGAMESDK::Update() {
-    if (BackKeyWentDown() && BackKeyWentDown()()) OnBackKey();
+    // The input phase has drained this frame's events before the updates run.
+    if (engine::InputEvents::Of(GetApp()).BackKeyPressed()) OnBackKey();
 }
 
 void KOLTAGAMESDK::CallNative(std::string_view method, const NativeArguments& args) {

@@ -60,11 +60,8 @@ public:
     void OnMessage(const std::string& param);
     void OnNativeMessage(std::string_view operation, const std::string& text) override;
 
-    // The phone's back key: the native method "exit". The frame loop calls it through the link below
-    // once per press.
+    // The phone's back key: the native method "exit". Update calls it in each frame the key went down.
     void OnBackKey() { CallNative("exit", {}); }
-    // Tells whether the back key went down in this frame; empty until the application's input provides it.
-    static std::function<bool()>& BackKeyWentDown();
 
     // ---- Cloud account and form posts (KOLTAGAMESDKCloud.cpp) ----
     void CloudRegister(const std::string& url, const std::string& email, const std::string& password);

@@ -157,10 +157,17 @@ void KOLTAGAMESDK::CloudLogin(const std::string& url1, const std::string& url2, 
             if (success) {
                 engine::Result<std::string> keepalive = ReadLoginKeepalive(text);
                 if (keepalive) {
-                    self->RawCloudLogin(url2, email, password, *keepalive, channel);
-                    return;
+                    // A refusal of the second step (settings missing) has no script caller to reach any
+                    // more: it is logged and reported as a failed login.
+                    try {
+                        self->RawCloudLogin(url2, email, password, *keepalive, channel);
+                        return;
+                    } catch (const std::exception& error) {
+                        Util::LogError(std::string("Cloud login: ") + error.what());
+                    }
+                } else {
+                    Util::Log("Cloud login refused: " + keepalive.ErrorText());
                 }
-                Util::Log("Cloud login refused: " + keepalive.ErrorText());
             }
             self->Deliver("CLOUD_NET_FAILED", true);
         },

@@ -1,6 +1,7 @@
 // Bundles written by BundleWriter and read back: every asset type, name matching, caching, sub-assets,
 // closing with and without the loaded objects, and the hook for extra asset types.
 #include "support/AssetFixtures.h"
+#include "support/ScratchFolder.h"
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
@@ -84,7 +85,8 @@ protected:
 };
 
 TEST_F(AssetBundleTest, EveryAssetTypeSurvivesTheRoundTripThroughAFile) {
-    auto path = std::filesystem::path(::testing::TempDir()) / "every_type.u3dres";
+    skiff::test::ScratchFolder scratch;
+    auto path = scratch / "every_type.u3dres";
     BundleWriter writer;
     for (auto& asset : EveryType()) ASSERT_TRUE(writer.Add(std::move(asset)).Ok());
     ASSERT_TRUE(writer.WriteFile(path.string()).Ok());

@@ -1,6 +1,7 @@
 // MD5 and SHA-1 against the published test vectors, incremental hashing, and digests of real files.
 #include "engine/crypto/Digest.h"
 #include "engine/crypto/Hex.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,13 +70,7 @@ TEST(Digest, HasherInPiecesEqualsOneShotAndRestartsAfterFinish) {
 
 class DigestFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mDir = std::filesystem::temp_directory_path() /
-               ("skiff-digest-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(mDir);
-    }
-    void TearDown() override { std::filesystem::remove_all(mDir); }
+    void SetUp() override { mDir = mScratch.Path(); }
 
     std::filesystem::path Write(const std::string& name, const std::string& content) {
         auto path = mDir / name;
@@ -83,6 +78,7 @@ protected:
         return path;
     }
 
+    skiff::test::ScratchFolder mScratch;
     std::filesystem::path mDir;
 };
 

@@ -41,12 +41,13 @@ class SelfDestroyer : public Component {
 protected:
     void Update() override {
         GetWorld().DestroyImmediate(GetScreenObject());
-        // Still safe to touch members: the memory goes at the end of the frame.
-        updatedAfterDestroy = IsDestroyed();
+        // Still safe to touch members: the memory goes at the end of the frame (the sanitizers see a
+        // use after free otherwise), and the component already reads as destroyed.
+        if (destroyedSeenFromOwnUpdate != nullptr) *destroyedSeenFromOwnUpdate = IsDestroyed();
     }
 
 public:
-    bool updatedAfterDestroy = false;
+    bool* destroyedSeenFromOwnUpdate = nullptr;
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -111,10 +112,13 @@ TEST_F(LifecycleTest, DisabledComponentIsNotStartedUntilEnabled) {
 TEST_F(LifecycleTest, RefReadsEmptyAfterDestructionAndImmediateDestroyIsSafeFromOwnCallback) {
     ScreenObject& object = world.CreateObject("Doomed");
     auto& doomed = object.AddComponent<SelfDestroyer>();
+    bool destroyedSeen = false;
+    doomed.destroyedSeenFromOwnUpdate = &destroyedSeen;
     Ref<ScreenObject> objectRef(&object);
     Ref<SelfDestroyer> componentRef(&doomed);
     Ref<Transform> transformRef(&object.GetTransform());
     harness.RunFrames(1);
+    EXPECT_TRUE(destroyedSeen) << "the destroying update ran on and saw itself destroyed";
     EXPECT_FALSE(objectRef);
     EXPECT_FALSE(componentRef);
     EXPECT_FALSE(transformRef);

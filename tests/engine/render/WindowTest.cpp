@@ -3,8 +3,11 @@
 #include "RenderFixture.h"
 
 #include "engine/device/Window.h"
+#include "engine/device/WindowInput.h"
 #include "engine/render/WindowGlSurface.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Toggle.h"
 #include "support/VirtualDisplay.h"
 
 #include <chrono>
@@ -20,9 +23,14 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace skiff::engine {
 namespace {
 
+// One server for the whole program: SDL's video, once started, stays connected to the first display.
+const test::VirtualDisplay& Display() {
+    static const test::VirtualDisplay display;
+    return display;
+}
+
 TEST(WindowUnderXvfb, OpensDrawsFollowsResizesAndCloses) {
-    test::VirtualDisplay display;
-    ASSERT_TRUE(display.Use()) << "Xvfb did not start (Debian's xvfb)";
+    ASSERT_TRUE(Display().Use()) << "Xvfb did not start (Debian's xvfb)";
     // Held to the end of the process, so the driver libraries stay loaded and their leftovers are
     // attributed to them (see the suppressions above).
     static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -100,6 +108,71 @@ TEST(WindowUnderXvfb, OpensDrawsFollowsResizesAndCloses) {
     EXPECT_FALSE(window.PumpEvents());
     EXPECT_TRUE(window.CloseRequested());
     EXPECT_GT(forwarded, forwardedBefore);
+    renderer.Stop();
+}
+
+// A press and release of the real window's mouse travel SDL, the translation, the input queue and the
+// event system to the control under them, and the next frame in the window shows the result.
+TEST(WindowUnderXvfb, AClickInTheWindowFlipsTheToggleUnderItAndTheWindowShowsIt) {
+    ASSERT_TRUE(Display().Use()) << "Xvfb did not start (Debian's xvfb)";
+    static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    ASSERT_TRUE(videoHeld) << SDL_GetError();
+
+    testing::Harness harness;
+    App& app = harness.GetApp();
+    app.GetDevice().SetScreenSize(64, 48);
+    auto opened = Window::Open({"skiff test", 64, 48, false});
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+    Window& window = *opened.Value();
+    ForwardWindowInput(window, app);
+    auto surface = std::make_unique<WindowGlSurface>(window);
+    WindowGlSurface& windowSurface = *surface;
+    RenderService& renderer = RenderService::Of(app);
+    ASSERT_TRUE(renderer.Start(std::move(surface)));
+
+    // A blue toggle over the whole screen whose green check mark covers it while it is on.
+    ScreenObject& canvas = harness.GetWorld().CreateObject("Canvas", nullptr, TransformKind::Rect);
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<GraphicRaycaster>();
+    auto fill = [](ScreenObject& object) {
+        RectTransform& rect = *object.GetRectTransform();
+        rect.SetAnchorMin({0, 0});
+        rect.SetAnchorMax({1, 1});
+        rect.SetSizeDelta({0, 0});
+    };
+    ScreenObject& button = harness.GetWorld().CreateObject("toggle", &canvas, TransformKind::Rect);
+    fill(button);
+    button.AddComponent<Image>().SetColor(Color{0, 0, 1, 1});
+    Toggle& toggle = button.AddComponent<Toggle>();
+    ScreenObject& check = harness.GetWorld().CreateObject("check", &button, TransformKind::Rect);
+    fill(check);
+    Image& mark = check.AddComponent<Image>();
+    mark.SetColor(Color{0, 1, 0, 1});
+    toggle.graphic = Ref<Graphic>(&mark);
+    toggle.SetIsOn(true);
+
+    window.PumpEvents();
+    harness.RunFrames(1);
+    auto center = [&] { return windowSurface.ReadWindowPixels().at(24 * 64 + 32); };
+    EXPECT_EQ(center().g, 255);
+    EXPECT_EQ(center().b, 0);
+
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = SDL_GetWindowID(window.Handle());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = 32;
+        event.button.y = 24;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        window.PumpEvents();
+        harness.RunFrames(1);
+    }
+    EXPECT_FALSE(toggle.IsOn());
+    EXPECT_EQ(center().g, 0);
+    EXPECT_EQ(center().b, 255);
     renderer.Stop();
 }
 

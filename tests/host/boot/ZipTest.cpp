@@ -72,8 +72,10 @@ TEST(Zip, NamesThatWouldLeaveTheFolderAreRefused) {
     ScratchFolder outer;
     fs::create_directories(outer / "dest");
     engine::LogCapture log;
+    // An absolute name aimed at a folder of this test's own, outside the destination.
+    const std::string absolute = (outer / "absolute-escape.txt").string();
     auto zip = BuildZip({{"../escaped.txt", "x"},
-                         {"/tmp/skiff-absolute-escape.txt", "x"},
+                         {absolute, "x"},
                          {"ok/../../up.txt", "x"},
                          {"..\\win.txt", "x"},
                          {"kept.txt", "kept"}});
@@ -83,7 +85,7 @@ TEST(Zip, NamesThatWouldLeaveTheFolderAreRefused) {
     EXPECT_FALSE(fs::exists(outer / "escaped.txt"));
     EXPECT_FALSE(fs::exists(outer / "up.txt"));
     EXPECT_FALSE(fs::exists(outer / "win.txt"));
-    EXPECT_FALSE(fs::exists("/tmp/skiff-absolute-escape.txt"));
+    EXPECT_FALSE(fs::exists(absolute));
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(outer.Path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);

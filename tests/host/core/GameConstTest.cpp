@@ -1,5 +1,6 @@
 // Computed paths, the channel's resource folder and the key setting of the constants.
 #include "host/core/GameConst.h"
+#include "support/ScratchFolder.h"
 
 #include "engine/io/Paths.h"
 #include "host/core/GameConfig.h"
@@ -16,10 +17,9 @@ namespace {
 
 // A real settings file holding the given integers.
 std::shared_ptr<engine::StoredSettings> SettingsWith(const std::map<std::string, int32_t>& values) {
+    static skiff::test::ScratchFolder folder; // one for the program, a fresh file per call
     static int counter = 0;
-    std::string path = ::testing::TempDir() + "/gameconst-settings-" + std::to_string(getpid()) + "-" +
-                       std::to_string(counter++) + ".db";
-    std::filesystem::remove(path);
+    std::string path = (folder / ("gameconst-settings-" + std::to_string(counter++) + ".db")).string();
     auto settings = std::make_shared<engine::StoredSettings>(path);
     for (const auto& [key, value] : values) settings->SetInt(key, value);
     return settings;
@@ -52,7 +52,8 @@ protected:
 };
 
 TEST_F(GameConstTest, PathsAppendTheirSuffixesToTheBaseDirectories) {
-    auto root = std::filesystem::temp_directory_path() / "skiff-gameconst";
+    skiff::test::ScratchFolder scratch;
+    auto root = scratch.Path();
     engine::Paths::Configure((root / "package").string(), (root / "data").string());
     std::string data = engine::Paths::PersistentDataPath();
     std::string package = engine::Paths::StreamingAssetsPath();
@@ -67,7 +68,6 @@ TEST_F(GameConstTest, PathsAppendTheirSuffixesToTheBaseDirectories) {
     GameConst::ConfigURI = "http://127.0.0.1:8080/game/";
     GameConst::AppVersion = "1.0.3";
     EXPECT_EQ(GameConst::ConfigPath(), "http://127.0.0.1:8080/game/1.0.3/config.txt");
-    std::filesystem::remove_all(root);
 }
 
 struct ChannelCase {

@@ -37,6 +37,8 @@ TEST_F(NetGameMgrTest, TheStartUpChainAddsTheTimerAndNetworkManagersAndRegisters
     EXPECT_EQ(Eval("net == MgrUtil.GetNetGameMgr()"), "true");
     EXPECT_NE(Socket().ConnectTimer(), nullptr) << "the start-up step's Initialize registers the socket client";
     EXPECT_EQ(Eval("net:IsConnected()"), "false");
+    EXPECT_EQ(Eval("AppFacade.Instance.MainObject:GetComponent('TimerGameMgr').Interval"), "1")
+        << "the timer manager's schedule started with the component";
 }
 
 TEST_F(NetGameMgrTest, AScriptConnectsSendsAndReadsTheEchoServersReplies) {

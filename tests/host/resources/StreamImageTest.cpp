@@ -9,6 +9,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/object/RectTransform.h"
+#include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "engine/ui/RawImage.h"
 #include "host/core/AppFacade.h"
@@ -103,6 +104,19 @@ TEST_F(StreamImageTest, RawImageLoadLoadsOnceAtStartThenAtEachChange) {
     EXPECT_EQ(mImage->GetTexture()->Width(), 16);
     loader.set_source("UI/Main/absent.png");
     EXPECT_EQ(mImage->GetTexture(), nullptr);
+}
+
+TEST_F(StreamImageTest, ATemplateMarkedDirtyLoadsItsSavedSourceAtStart) {
+    auto parsed = engine::Template::Parse("Saved", R"({"name": "Saved", "components": [
+        {"type": "RectTransform"}, {"type": "RawImage"},
+        {"type": "RawImageLoad", "m_Source": "UI/Main/bg.png", "m_IsDirty": true}]})");
+    ASSERT_TRUE(parsed) << parsed.ErrorText();
+    engine::ScreenObject* made = engine::Instantiate(mApplication->GetApp().GetWorld(), **parsed, nullptr);
+    ASSERT_NE(made, nullptr);
+    mApplication->RunFrames(1);
+    auto texture = made->GetComponent<engine::RawImage>()->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Width(), 8);
 }
 
 TEST_F(StreamImageTest, RemotePicturesAreDownloadedAndFailuresSwitchTheObjectOff) {

@@ -3,8 +3,11 @@
 // mode for development runs.
 #include "ScriptHost.h"
 
+#include "engine/assets/BundleWriter.h"
+
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/resources/AssetBundleNaming.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaLoader.h"
 
@@ -125,6 +128,37 @@ TEST_F(LuaLoaderTest, TheScriptListIsClosedAgainAfterReading) {
     LuaLoader second(LuaLoader::PointerSize::Bits64);
     second.InitBundles();
     EXPECT_EQ(assets->Cache().ReferenceCount(list), 1) << "its count is back where it was";
+}
+
+TEST_F(LuaLoaderTest, AnOversizedScriptListIsRefusedBeforeItIsInflatedAndTheStartNamesIt) {
+    // Highly compressible: a bundle of a few kilobytes that would inflate to two megabytes.
+    engine::BundleWriter writer;
+    (void)writer.Add({std::string(bundle_names::LUA_CONFIG_ASSET),
+                      "text",
+                      std::vector<uint8_t>(2 * LuaLoader::MAX_SCRIPT_LIST_BYTES, 'x'),
+                      {}});
+    auto bundle = writer.Build();
+    ASSERT_TRUE(bundle.Ok()) << bundle.ErrorText();
+    ASSERT_LT(bundle.Value().size(), 64u * 1024);
+    WriteFile(CacheDir() / "luaconfig.u3dres", std::string(bundle.Value().begin(), bundle.Value().end()));
+
+    LuaLoader loader(LuaLoader::PointerSize::Bits64);
+    loader.InitBundles();
+    EXPECT_TRUE(loader.BundleNames().empty());
+    EXPECT_NE(loader.ListProblem.find("holds 2097152 bytes, more than the 1048576"), std::string::npos)
+        << loader.ListProblem;
+    EXPECT_TRUE(log.Contains("LuaLoader: the script list in 'luaconfig.u3dres' holds 2097152 bytes"));
+    EXPECT_FALSE(assets->Cache().IsOpen("luaconfig.u3dres"));
+
+    // Starting the scripts on that list says why main.lua is missing.
+    try {
+        Lua().Initialize();
+        ADD_FAILURE() << "main.lua cannot be found without script bundles";
+    } catch (const engine::lua::ScriptError& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot open main.lua (no script bundles: the script list in"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 TEST_F(LuaLoaderTest, AListedBundleThatDoesNotOpenIsSkipped) {

@@ -5,9 +5,12 @@
 #include "ThrowawayCertificate.h"
 
 #include "engine/crypto/Digest.h"
+#include "engine/device/DesktopNativeActivity.h"
+#include "engine/device/NativeActivityHost.h"
 #include "engine/io/WebRequest.h"
+#include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
-#include "host/sdk/DeviceId.h"
+#include "host/net/NetGameMgr.h"
 #include "host/sdk/KOLTAGAMESDK.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +88,8 @@ public:
             response.set_content("ok|cut here", "text/plain");
         });
         server.Get("/fail", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+        // One request per connection: an idle kept-alive connection would hold up the server's stop.
+        server.set_keep_alive_max_count(1);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         WaitUntilRunning(server);
@@ -174,7 +179,7 @@ TEST_F(CloudAccountTest, RegistrationSendsASignedEncryptedBody) {
     EXPECT_EQ(Messages()[0], std::string("CLOUD_REG_SUCCEED\t{\"errno\":\"200\",\"uid\":\"77\"}#") + PASSWORD);
     const auto bodies = server.Bodies();
     ASSERT_EQ(bodies.size(), 1u);
-    const std::string expected = "{\"device\":\"" + HardwareAddressText() +
+    const std::string expected = "{\"device\":\"" + AppFacade::Instance().GetManager<NetGameMgr>()->GetMacAddress() +
                                  "\",\"usrname\":\"ann@example.com\",\"passwd\":\"" +
                                  engine::Md5Hex(std::string_view(PASSWORD)) + "\"}";
     EXPECT_EQ(bodies[0].plain, expected);
@@ -211,6 +216,30 @@ TEST_F(CloudAccountTest, LoginRunsBothStepsWithAFreshSaltEachTime) {
     }
     EXPECT_NE(salts[0], salts[1]);
     ExpectNothingSecretLogged();
+}
+
+// A native side without a device id: the registration's "device" is empty.
+class CloudWithoutDeviceIdTest : public SdkHostTest {
+protected:
+    void SetUp() override {
+        setenv("SKIFF_CLOUD_KEY", KEY, 1);
+        setenv("SKIFF_CLOUD_SECRET", SECRET, 1);
+        Launch([](engine::App& app) {
+            app.Extension<engine::NativeActivityHost>().SetActivity(std::make_shared<engine::DesktopNativeActivity>());
+        });
+    }
+    void TearDown() override {
+        unsetenv("SKIFF_CLOUD_KEY");
+        unsetenv("SKIFF_CLOUD_SECRET");
+    }
+    AccountServer server;
+};
+
+TEST_F(CloudWithoutDeviceIdTest, TheRegistrationBodyHasAnEmptyDevice) {
+    KOLTAGAMESDK::GetInstance().CloudRegister(server.Url("/register"), "a@b", "pw");
+    ASSERT_TRUE(RunUntilReal([&] { return !Messages().empty(); }));
+    ASSERT_EQ(server.Bodies().size(), 1u);
+    EXPECT_TRUE(server.Bodies()[0].plain.starts_with(R"({"device":"","usrname":"a@b",)")) << server.Bodies()[0].plain;
 }
 
 TEST(CloudSalt, SaltsUseTheWholeAlphabet) {
@@ -278,6 +307,15 @@ TEST_F(CloudAccountTest, MissingSettingsAreRefusedWithoutNamingTheSecret) {
     setenv("SKIFF_CLOUD_KEY", "short", 1);
     EXPECT_EQ(ErrorOf("sdk:CloudRegister('" + server.Url("/register") + "', 'a@b', 'pw')"),
               "TEA key must be 16 bytes.5");
+    EXPECT_TRUE(server.Bodies().empty());
+}
+
+TEST_F(CloudAccountTest, ALoginWhoseSecondStepCannotBeSignedReportsFailure) {
+    unsetenv("SKIFF_CLOUD_SECRET");
+    Run("sdk:CloudLogin('" + server.Url("/keepalive") + "', '" + server.Url("/login") + "', 'a@b', 'pw', 'c')");
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(Messages()[0], "CLOUD_NET_FAILED\t");
+    EXPECT_TRUE(log.Contains("SKIFF_CLOUD_SECRET"));
     EXPECT_TRUE(server.Bodies().empty());
 }
 

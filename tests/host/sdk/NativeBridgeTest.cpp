@@ -4,15 +4,16 @@
 #include "SdkHost.h"
 
 #include "engine/device/DesktopNativeActivity.h"
+#include "engine/device/InputEvents.h"
 #include "engine/device/NativeActivityHost.h"
 #include "engine/io/Paths.h"
 #include "engine/object/World.h"
 #include "host/core/AppFacade.h"
+#include "host/net/NetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/scripting/LuaLoader.h"
 #include "host/sdk/Androidkoltasdk.h"
 #include "host/sdk/Defaultkoltasdk.h"
-#include "host/sdk/DeviceId.h"
 #include "host/sdk/KOLTAGAMESDK.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,8 @@ TEST_F(NativeBridgeTest, TheDefaultImplementationAnswersFromTheHost) {
     Run("assert(sdk:LoadAssetText('" + (files / "missing").string() + "') == '')");
     Run("sdk:CopyText('copied!')");
     EXPECT_EQ(App().GetDevice().ClipboardText(), "copied!");
-    EXPECT_EQ(KOLTAGAMESDK::GetInstance().GetDeviceId().value_or("(none)"), HardwareAddressText());
+    EXPECT_EQ(KOLTAGAMESDK::GetInstance().GetDeviceId().value_or("(none)"),
+              AppFacade::Instance().GetManager<NetGameMgr>()->GetMacAddress());
     // The commands without a host-side answer do nothing.
     Run("sdk:Login(1); sdk:Logout(); sdk:Purchase('{}'); sdk:Upload('{}', 2); sdk:InitSDK()");
 }
@@ -125,6 +127,16 @@ TEST_F(AndroidBridgeTest, LoadAssetAsksForThePathInsideThePackage) {
     EXPECT_EQ(mActivity->CallLog().back(), "loadAsset(\"cfg/a.txt\")");
 }
 
+TEST_F(AndroidBridgeTest, UnscriptedLoadAssetReadsThePackagedFile) {
+    LaunchWith("{}");
+    mRoot.Write("package/cfg/b.txt", "from the package");
+    KOLTAGAMESDK& sdk = KOLTAGAMESDK::GetInstance();
+    EXPECT_EQ(sdk.LoadAssetText(engine::Paths::StreamingAssetsPath() + "/cfg/b.txt"), "from the package");
+    EXPECT_EQ(sdk.LoadAsset(engine::Paths::StreamingAssetsPath() + "/cfg/none.txt"), std::nullopt);
+    EXPECT_EQ(sdk.LoadAsset("../package/cfg/b.txt"), std::nullopt);
+    EXPECT_EQ(sdk.GetDeviceId(), std::nullopt);
+}
+
 TEST_F(AndroidBridgeTest, FailingMethodsAreLoggedAndGiveNothing) {
     LaunchWith(R"({"gameupload": {"fails": "no network"}, "loadAsset": {"fails": "not packed"}})");
     KOLTAGAMESDK& sdk = KOLTAGAMESDK::GetInstance();
@@ -138,10 +150,13 @@ TEST_F(AndroidBridgeTest, FailingMethodsAreLoggedAndGiveNothing) {
 TEST_F(AndroidBridgeTest, EachBackKeyPressCallsExitOnce) {
     LaunchWith("{}");
     KOLTAGAMESDK::GetInstance();
-    int presses = 0, frame = 0;
-    KOLTAGAMESDK::BackKeyWentDown() = [&] { return ++frame == 3 && ++presses == 1; };
-    RunFrames(6);
-    KOLTAGAMESDK::BackKeyWentDown() = nullptr;
+    auto& input = engine::InputEvents::Of(App());
+    using Type = engine::RawInputEvent::Type;
+    input.Push(engine::RawInputEvent::Key(Type::KeyDown, engine::KeyCode::Escape));
+    RunFrames(1);
+    input.Push(engine::RawInputEvent::Key(Type::KeyUp, engine::KeyCode::Escape));
+    input.Push(engine::RawInputEvent::Key(Type::KeyDown, engine::KeyCode::Return));
+    RunFrames(3);
     const auto& calls = mActivity->CallLog();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "exit()"), 1);
 }

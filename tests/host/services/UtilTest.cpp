@@ -4,6 +4,7 @@
 #include "engine/io/Paths.h"
 #include "host/ui/UIDebug.h"
 #include "support/Harness.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ TEST(Util, StrInsertCountsUtf16Units) {
 }
 
 TEST(Util, LogFileIsReplacedAtTwoMebibytesAndAppendedBelow) {
-    std::string dir = ::testing::TempDir() + "/util-log";
-    std::filesystem::remove_all(dir);
+    skiff::test::ScratchFolder scratch;
+    std::string dir = (scratch / "util-log").string();
     engine::Paths::Configure(".", dir);
     std::string path = dir + "/log.txt";
     for (uintmax_t size : {Util::LOG_FILE_LIMIT - 1, Util::LOG_FILE_LIMIT}) {

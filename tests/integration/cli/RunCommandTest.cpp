@@ -1,5 +1,6 @@
 // The skiff executable, run as a user runs it: a bounded headless run that prints the UI tree, and the
 // refusals of bad command lines.
+#include "support/ScratchFolder.h"
 #include "support/SkiffProcess.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,11 @@ using skiff::test::RunSkiff;
 using Outcome = skiff::test::SkiffOutcome;
 
 TEST(SkiffRun, ABoundedHeadlessRunShowsThePreloadScreen) {
-    std::string package = ::testing::TempDir() + "/cli-package";
+    skiff::test::ScratchFolder scratch;
+    std::string package = (scratch / "cli-package").string();
     std::filesystem::create_directories(package);
-    Outcome run = RunSkiff("run " + package + " --data " + ::testing::TempDir() +
-                           "/cli-data --frames 3 --screen 1080x1920 --dump-ui");
+    Outcome run = RunSkiff("run " + package + " --data " + (scratch / "cli-data").string() +
+                           " --frames 3 --screen 1080x1920 --dump-ui");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Facade Startup."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("UIRoot [0, 0, 720, 1280]"), std::string::npos) << run.output;
@@ -27,11 +29,11 @@ TEST(SkiffRun, ABoundedHeadlessRunShowsThePreloadScreen) {
 }
 
 TEST(SkiffRun, AudioOutWritesWhatTheRunPlayedAsAWavFile) {
-    std::string package = ::testing::TempDir() + "/cli-audio-package";
+    skiff::test::ScratchFolder scratch;
+    std::string package = (scratch / "cli-audio-package").string();
     std::filesystem::create_directories(package);
-    std::string wav = ::testing::TempDir() + "/cli-heard.wav";
-    std::filesystem::remove(wav);
-    Outcome run = RunSkiff("run " + package + " --data " + ::testing::TempDir() + "/cli-audio-data --frames 10 " +
+    std::string wav = (scratch / "cli-heard.wav").string();
+    Outcome run = RunSkiff("run " + package + " --data " + (scratch / "cli-audio-data").string() + " --frames 10 " +
                            "--audio-out " + wav);
     EXPECT_EQ(run.status, 0) << run.output;
     // A WAV header of 44 bytes, then 16-bit stereo frames: the run's real time at 48 kHz, silent here.
@@ -73,8 +75,8 @@ TEST(SkiffRun, BadCommandLinesAreRefusedWithUsage) {
 }
 
 TEST(SkiffTools, VerListsEveryFileSortedAndPackRefusesABadTree) {
-    std::string tree = ::testing::TempDir() + "/cli-ver-tree";
-    std::filesystem::remove_all(tree);
+    skiff::test::ScratchFolder scratch;
+    std::string tree = (scratch / "cli-ver-tree").string();
     std::filesystem::create_directories(tree + "/b");
     {
         FILE* a = fopen((tree + "/z.txt").c_str(), "wb");
@@ -83,7 +85,7 @@ TEST(SkiffTools, VerListsEveryFileSortedAndPackRefusesABadTree) {
         FILE* b = fopen((tree + "/b/a.txt").c_str(), "wb");
         fclose(b);
     }
-    std::string list = ::testing::TempDir() + "/cli-ver.txt";
+    std::string list = (scratch / "cli-ver.txt").string();
     Outcome ver = RunSkiff("ver " + tree + " " + list);
     ASSERT_EQ(ver.status, 0) << ver.output;
     FILE* in = fopen(list.c_str(), "rb");
@@ -93,7 +95,7 @@ TEST(SkiffTools, VerListsEveryFileSortedAndPackRefusesABadTree) {
     fclose(in);
     EXPECT_EQ(text, "b/a.txt|d41d8cd98f00b204e9800998ecf8427e|0\nz.txt|900150983cd24fb0d6963f7d28e17f72|3\n");
 
-    Outcome pack = RunSkiff("pack " + tree + " " + ::testing::TempDir() + "/cli-pack-out");
+    Outcome pack = RunSkiff("pack " + tree + " " + (scratch / "cli-pack-out").string());
     EXPECT_NE(pack.status, 0) << "a tree without AssetConfig.txt is refused\n" << pack.output;
     EXPECT_EQ(RunSkiff("pack onlyone").status, 2);
 }

@@ -1,6 +1,7 @@
 // The pb module against descriptor sets compiled by protoc (schemas/X.pb is
 // `protoc --descriptor_set_out=X.pb X.proto`): wire bytes, decoding rules, defaults, options, hooks,
 // introspection, and malformed input.
+#include "support/ScratchFolder.h"
 #include "support/luamods/LuaTestState.h"
 
 #include <gtest/gtest.h>
@@ -417,7 +418,8 @@ TEST_F(PbTest, BuffersSlicesConversionsAndFiles) {
     };
     ExpectErrors(std::begin(errors), std::end(errors));
     // pb.io writes and reads whole binary files.
-    std::string path = ::testing::TempDir() + "/pb_io_test.bin";
+    skiff::test::ScratchFolder scratch;
+    std::string path = (scratch / "pb_io_test.bin").string();
     EXPECT_EQ(
         lua.Eval("local io = require 'pb.io' local path = '" + path +
                  "' assert(io.dump(path, 'a\\0', 'b')) return #io.read(path), select(2, io.read('/nonexistent'))"),
