@@ -66,11 +66,12 @@ protected:
         auto parsed = engine::Template::Parse("Map", TEMPLATE);
         EXPECT_TRUE(parsed.Ok()) << (parsed.Ok() ? "" : parsed.ErrorText());
         if (!parsed.Ok()) return nullptr;
-        return engine::Instantiate(world, *parsed.Value(), root,
-                                   [this](const nlohmann::json& reference, const engine::FieldInfo&) -> engine::Object* {
-                                       auto found = assets.find(reference["asset"].get<std::string>());
-                                       return found != assets.end() ? found->second.get() : nullptr;
-                                   });
+        return engine::Instantiate(
+            world, *parsed.Value(), root,
+            [this](const nlohmann::json& reference, const engine::FieldInfo&) -> engine::Object* {
+                auto found = assets.find(reference["asset"].get<std::string>());
+                return found != assets.end() ? found->second.get() : nullptr;
+            });
     }
 
     std::map<std::string, std::shared_ptr<engine::Asset>> assets;
