@@ -65,6 +65,21 @@ void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha
     if (index < 0) return;
     Vector2 value = Interpolated(timeline, index, time);
     const BoneData& setup = *bone.data;
+    if (alpha >= 1) {
+        // Replacing outright (no mix) needs no short-way turn: the angle's pose is the same either way.
+        switch (timeline.kind) {
+        case BoneTimeline::Kind::Rotate: bone.rotation = setup.rotation + value.x; break;
+        case BoneTimeline::Kind::Translate:
+            bone.x = setup.x + value.x;
+            bone.y = setup.y + value.y;
+            break;
+        case BoneTimeline::Kind::Scale:
+            bone.scaleX = setup.scaleX * value.x;
+            bone.scaleY = setup.scaleY * value.y;
+            break;
+        }
+        return;
+    }
     switch (timeline.kind) {
     case BoneTimeline::Kind::Rotate:
         bone.rotation += AngleDifference(setup.rotation + value.x, bone.rotation) * alpha;
