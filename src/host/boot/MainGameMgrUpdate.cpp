@@ -6,6 +6,7 @@
 #include "engine/loop/Routine.h"
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"
+#include "host/boot/CacheIndex.h"
 #include "host/boot/CacheUpkeep.h"
 #include "host/boot/DownloadQueue.h"
 #include "host/boot/PartFile.h"
@@ -15,7 +16,11 @@
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,30 +37,77 @@ namespace {
 constexpr uintmax_t MAX_CACHED_LIST_BYTES = 256ull * 1024 * 1024;
 constexpr uint64_t MEGABYTE = 1024 * 1024;
 
-// A cached list: its text (kept, so entries can be dropped from it line by line) and its entries.
-struct CachedList {
-    std::string text;
-    VersionList list;
-};
-
-// Decodes a cached list when it exists. A cached list that cannot be read or decoded is dropped with a
-// warning: the comparison then checks every cached file by its MD5, which repairs whatever went wrong,
-// where stopping would leave the game unable to start until it is reinstalled.
-CachedList LoadCachedList(const std::string& path) {
-    CachedList cached;
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return cached;
-    uintmax_t size = fs::file_size(path, error);
-    if (!error && size <= MAX_CACHED_LIST_BYTES) {
-        std::ifstream in(path, std::ios::binary);
-        cached.text.resize(static_cast<size_t>(size));
-        if (in.read(cached.text.data(), static_cast<std::streamsize>(size)) && in.peek() == EOF) {
-            if (DecodeVersionFile(cached.text, cached.list).Ok()) return cached;
+// A cached list: its text, read with one sized read and decoded only when it differs from the remote
+// text (equal bytes decode to the same entries, so the remote list stands in for it), and the identity of
+// its file, which the cache index is tied to.
+class CachedList {
+public:
+    // Reads the list when it exists. A cached list that cannot be read or decoded is dropped with a
+    // warning: the comparison then checks every cached file by its MD5, which repairs whatever went
+    // wrong, where stopping would leave the game unable to start until it is reinstalled.
+    static CachedList Read(const std::string& path) {
+        CachedList cached;
+        cached.mPath = path;
+        int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return cached;
+        std::optional<FileIdentity> identity = IdentityOfDescriptor(descriptor);
+        bool read = false;
+        if (identity && identity->size <= MAX_CACHED_LIST_BYTES) {
+            cached.mText.resize(static_cast<size_t>(identity->size));
+            read = ReadExactly(descriptor, cached.mText.data(), cached.mText.size());
         }
+        ::close(descriptor);
+        if (!read) {
+            cached.Drop();
+            return cached;
+        }
+        cached.mIdentity = identity;
+        return cached;
     }
-    BootWarning("the cached version list " + path + " is unusable; every cached file is checked by its MD5");
-    return CachedList{};
-}
+
+    // The entries to compare the remote list with: the remote list itself when the texts are equal.
+    const VersionList& Settle(const VersionList& remote) {
+        if (!mIdentity) return mOwn;
+        if (mText == remote.Text()) {
+            mText = std::string();
+            mSame = &remote;
+            return remote;
+        }
+        if (!DecodeVersionFile(std::move(mText), mOwn).Ok()) Drop();
+        return mOwn;
+    }
+    const VersionList& Entries() const { return mSame != nullptr ? *mSame : mOwn; }
+
+    // The index of the cache folder for these entries, or one that knows nothing when there is no list.
+    CacheIndex OpenIndex(const std::string& cache, std::string_view listName) const {
+        return mIdentity ? CacheIndex::Open(cache, listName, *mIdentity, Entries().Size()) : CacheIndex();
+    }
+
+private:
+    static bool ReadExactly(int descriptor, char* into, size_t size) {
+        while (size > 0) {
+            ssize_t got = ::read(descriptor, into, size);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            into += got;
+            size -= static_cast<size_t>(got);
+        }
+        char extra = 0;
+        return ::read(descriptor, &extra, 1) == 0; // grew while being read: not a list the host wrote
+    }
+    void Drop() {
+        BootWarning("the cached version list " + mPath + " is unusable; every cached file is checked by its MD5");
+        mText = std::string();
+        mOwn = VersionList{};
+        mIdentity.reset();
+    }
+
+    std::string mPath;
+    std::string mText;
+    std::optional<FileIdentity> mIdentity;
+    VersionList mOwn;
+    const VersionList* mSame = nullptr;
+};
 
 float Fraction(uint64_t part, uint64_t whole) {
     return whole == 0 ? 0.0f : static_cast<float>(static_cast<double>(part) / static_cast<double>(whole));
@@ -112,14 +164,14 @@ public:
     ListGuard(std::string path, const CachedList& cached, const std::vector<std::string>& downloads)
         : mPath(std::move(path)), mCached(cached) {
         for (const auto& name : downloads)
-            if (cached.list.Contains(name)) mDropped.insert(name);
+            if (cached.Entries().Contains(name)) mDropped.insert(name);
     }
 
     // The text of an error when the cached list could not be pruned; empty when it is done.
     std::string BeforeReplace() {
         if (mDone || mDropped.empty()) return {};
-        std::string pruned =
-            ListTextWithout(mCached.text, [&](std::string_view name) { return mDropped.contains(std::string(name)); });
+        std::string pruned = ListTextWithout(
+            mCached.Entries().Text(), [&](std::string_view name) { return mDropped.contains(std::string(name)); });
         if (auto written = WriteFileAtomically(mPath, pruned, Durability::Flushed); !written)
             return "cannot update the cached list " + mPath + ": " + written.ErrorText();
         mDone = true;
@@ -135,7 +187,7 @@ private:
 
 // Records a list the cache now matches: every file written so far is made durable first, so a power cut
 // can never leave the list vouching for bytes that never reached the disk.
-void CommitList(const std::string& cache, const std::string& path, const std::string& text, const char* what) {
+void CommitList(const std::string& cache, const std::string& path, std::string_view text, const char* what) {
     if (auto synced = SyncFileSystemOf(cache); !synced) BootWarning(synced.ErrorText());
     if (auto written = WriteFileAtomically(path, text, Durability::Flushed); !written)
         BootWarning(std::string("cannot record the ") + what + " version list: " + written.ErrorText());
@@ -174,7 +226,6 @@ engine::Routine MainGameMgr::CheckVersion() {
     const std::string dataListPath = cache + std::string(GameConst::FileDataTxt);
     VersionList remoteGame, remoteData;
     CachedList cachedGame, cachedData;
-    std::string remoteGameText, remoteDataText;
     std::vector<std::string> gameFiles, dataFiles;
     size_t gameByDigest = 0, dataByDigest = 0;
 
@@ -187,7 +238,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         dataFiles.clear();
 
         UpdateProgress("Check game version", 1);
-        cachedGame = LoadCachedList(gameListPath);
+        cachedGame = CachedList::Read(gameListPath);
         std::error_code folderError;
         if (!fs::exists(cache, folderError)) fs::create_directories(cache, folderError);
 
@@ -201,27 +252,28 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
-        remoteGameText = std::move(fetched.text);
-        if (auto decoded = DecodeVersionFile(remoteGameText, remoteGame); !decoded) {
+        if (auto decoded = DecodeVersionFile(std::move(fetched.text), remoteGame); !decoded) {
             BootError("Boot stopped: " + engine::LoggedUrl(url1) + ": " + decoded.ErrorText());
             co_return;
         }
+        const VersionList& localGame = cachedGame.Settle(remoteGame);
+        CacheIndex gameIndex = cachedGame.OpenIndex(cache, GameConst::FileData);
         CompareOptions options = CurrentCompareOptions();
         options.currentByDigest = &gameByDigest;
+        options.index = &gameIndex;
         std::string compareError;
         co_await CompareAcrossFrames(
             options, remoteGame.Size(),
-            [&](const CompareOptions& use) {
-                return host::CompareVersionFile(use, cachedGame.list, remoteGame, gameFiles);
-            },
+            [&](const CompareOptions& use) { return host::CompareVersionFile(use, localGame, remoteGame, gameFiles); },
             compareError);
+        gameIndex.Save();
         if (!compareError.empty()) {
             BootError("Boot stopped: " + compareError);
             co_return;
         }
 
         UpdateProgress("Check config version", 1);
-        cachedData = LoadCachedList(dataListPath);
+        cachedData = CachedList::Read(dataListPath);
         const std::string url2 = GameConst::DataResPath() + std::string(GameConst::FileDataTxt) + NoCacheSuffix();
         BootLog("check data version: " + engine::LoggedUrl(url2));
         co_await FetchText(url2, fetched);
@@ -231,18 +283,21 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
-        remoteDataText = std::move(fetched.text);
-        if (auto decoded = DecodeVersionFile(remoteDataText, remoteData); !decoded) {
+        if (auto decoded = DecodeVersionFile(std::move(fetched.text), remoteData); !decoded) {
             BootError("Boot stopped: " + engine::LoggedUrl(url2) + ": " + decoded.ErrorText());
             co_return;
         }
+        const VersionList& localData = cachedData.Settle(remoteData);
+        CacheIndex dataIndex = cachedData.OpenIndex(cache, GameConst::FileDataTxt);
         options.currentByDigest = &dataByDigest;
+        options.index = &dataIndex;
         co_await CompareAcrossFrames(
             options, remoteData.Size(),
             [&](const CompareOptions& use) {
-                return host::CompareDataVersionFile(use, cachedData.list, remoteData, dataFiles);
+                return host::CompareDataVersionFile(use, localData, remoteData, dataFiles);
             },
             compareError);
+        dataIndex.Save();
         if (!compareError.empty()) {
             BootError("Boot stopped: " + compareError);
             co_return;
@@ -261,8 +316,8 @@ engine::Routine MainGameMgr::CheckVersion() {
         // Files found current by their digest but not vouched for by the cached list mean the list was
         // lost or cut short (a crash inside its commit, a repair): record the list they match, or every
         // later start would hash them all again.
-        if (gameByDigest > 0) CommitList(cache, gameListPath, remoteGameText, "game");
-        if (dataByDigest > 0) CommitList(cache, dataListPath, remoteDataText, "data");
+        if (gameByDigest > 0) CommitList(cache, gameListPath, remoteGame.Text(), "game");
+        if (dataByDigest > 0) CommitList(cache, dataListPath, remoteData.Text(), "data");
         UpdateVersionFinish();
         co_return;
     }
@@ -321,7 +376,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         doneBytes = result.bytes;
     }
     // The first commit point: every game file of the list is in place.
-    CommitList(cache, gameListPath, remoteGameText, "game");
+    CommitList(cache, gameListPath, remoteGame.Text(), "game");
 
     // ---- Data files: a failure stops the boot ----
     {
@@ -345,7 +400,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         if (!result.complete) co_return;
     }
     // The second commit point.
-    CommitList(cache, dataListPath, remoteDataText, "data");
+    CommitList(cache, dataListPath, remoteData.Text(), "data");
 
     UpdateVersionFinish();
 }
