@@ -71,9 +71,8 @@ bool LoadSaved(const std::string& path, const FileIdentity& list, const FileIden
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
     Header header{};
-    bool loaded = ReadAll(descriptor, &header, sizeof header) &&
-                  std::memcmp(header.magic, MAGIC, sizeof MAGIC) == 0 && header.list == list &&
-                  header.folder == folder && header.entries == presence.size() &&
+    bool loaded = ReadAll(descriptor, &header, sizeof header) && std::memcmp(header.magic, MAGIC, sizeof MAGIC) == 0 &&
+                  header.list == list && header.folder == folder && header.entries == presence.size() &&
                   header.folder.changedNs + CacheIndex::SETTLED_NS <= header.surveyNs &&
                   header.folder.statusNs <= header.surveyNs && ReadAll(descriptor, presence.data(), presence.size());
     char extra = 0;
