@@ -15,6 +15,7 @@
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
+#include "host/resources/AssetGameMgr.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -197,24 +198,27 @@ void CommitList(const std::string& cache, const std::string& path, std::string_v
 constexpr size_t BACKGROUND_COMPARE_MIN = 10000;
 
 // Runs a comparison; `error` receives its failure. A long list is compared on a thread of its own, polled
-// once a frame, so the preload screen never freezes on it; the names it flags are handed to the real
-// flagging afterwards, on the main thread and in their order. The decisions are the comparison's own.
+// once a frame, so the preload screen never freezes on it. The names it flags are gathered as views into
+// the remote list and handed to `flagAll` afterwards in one piece, on the main thread and in their order.
+// The decisions are the comparison's own.
 engine::Routine CompareAcrossFrames(CompareOptions options, size_t entries,
                                     std::function<engine::Result<void>(const CompareOptions&)> compare,
-                                    std::string& error) {
+                                    std::function<void(std::vector<std::string_view>)> flagAll, std::string& error) {
     error.clear();
-    if (entries < BACKGROUND_COMPARE_MIN) {
-        if (auto compared = compare(options); !compared) error = compared.ErrorText();
-        co_return;
+    auto flagged = std::make_shared<std::vector<std::string_view>>();
+    if (options.addAssetFlag) {
+        flagged->reserve(entries);
+        options.addAssetFlag = [flagged](std::string_view name) { flagged->push_back(name); };
     }
-    auto flag = std::move(options.addAssetFlag);
-    auto flagged = std::make_shared<std::vector<std::string>>();
-    if (flag) options.addAssetFlag = [flagged](std::string_view name) { flagged->emplace_back(name); };
-    auto running = std::async(std::launch::async, [compare, options] { return compare(options); });
-    while (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
-    auto compared = running.get();
-    if (flag)
-        for (const auto& name : *flagged) flag(name);
+    engine::Result<void> compared;
+    if (entries < BACKGROUND_COMPARE_MIN) {
+        compared = compare(options);
+    } else {
+        auto running = std::async(std::launch::async, [compare, options] { return compare(options); });
+        while (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
+        compared = running.get();
+    }
+    if (options.addAssetFlag && flagAll) flagAll(std::move(*flagged));
     if (!compared) error = compared.ErrorText();
 }
 
@@ -265,6 +269,10 @@ engine::Routine MainGameMgr::CheckVersion() {
         co_await CompareAcrossFrames(
             options, remoteGame.Size(),
             [&](const CompareOptions& use) { return host::CompareVersionFile(use, localGame, remoteGame, gameFiles); },
+            [&](std::vector<std::string_view> names) {
+                if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
+                    assets->AddAssetFlags(remoteGame.SharedText(), std::move(names));
+            },
             compareError);
         gameIndex.Save();
         if (!compareError.empty()) {
@@ -296,7 +304,7 @@ engine::Routine MainGameMgr::CheckVersion() {
             [&](const CompareOptions& use) {
                 return host::CompareDataVersionFile(use, localData, remoteData, dataFiles);
             },
-            compareError);
+            nullptr, compareError);
         dataIndex.Save();
         if (!compareError.empty()) {
             BootError("Boot stopped: " + compareError);

@@ -51,6 +51,8 @@ public:
 
     // The text of the first list decoded into this one; empty when none was.
     std::string_view Text() const { return mTexts.empty() ? std::string_view() : std::string_view(*mTexts.front()); }
+    // That text, shared: views into it (names, hashes) stay valid for as long as the pointer is held.
+    std::shared_ptr<const std::string> SharedText() const { return mTexts.empty() ? nullptr : mTexts.front(); }
 
 private:
     // The slot holding the name, or the empty slot where it would go.
@@ -64,7 +66,7 @@ private:
 
     // Behind a pointer each, so the entries' views survive the vector growing (a short string's bytes
     // live inside the string object).
-    std::vector<std::unique_ptr<const std::string>> mTexts;
+    std::vector<std::shared_ptr<const std::string>> mTexts;
     std::vector<Entry> mEntries;
     std::vector<size_t> mEntryHashes;
     // Open addressing over entry indices + 1 with a tag of the name's hash (0 marks an empty slot); the

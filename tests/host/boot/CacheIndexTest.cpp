@@ -60,8 +60,8 @@ protected:
 
     // One check as the boot runs it with an index: open, compare the equal lists, record.
     std::vector<std::string> CheckWithIndex(bool* trusted = nullptr) {
-        CacheIndex index = CacheIndex::Open(Options(nullptr).cachePath, "filever.txt", *IdentityOfPath(mListPath),
-                                            mList.Size());
+        CacheIndex index =
+            CacheIndex::Open(Options(nullptr).cachePath, "filever.txt", *IdentityOfPath(mListPath), mList.Size());
         if (trusted != nullptr) *trusted = index.Trusted();
         std::vector<std::string> files;
         EXPECT_TRUE(CompareVersionFile(Options(&index), mList, mList, files).Ok());
@@ -89,27 +89,33 @@ TEST_F(CacheIndexTest, EditsBehindTheHostsBackGiveTheResultOfAFreshSurvey) {
     };
     const std::vector<Case> cases = {
         {"nothing", [] {}, {"b1.u3dres", "b3.u3dres", "b5.u3dres"}},
-        {"cached file removed", [&] { fs::remove(cache / "b2.u3dres"); },
+        {"cached file removed",
+         [&] { fs::remove(cache / "b2.u3dres"); },
          {"b1.u3dres", "b2.u3dres", "b3.u3dres", "b5.u3dres"}},
         {"missing file added", [&] { mCache.Write("cache/b3.u3dres", "y"); }, {"b1.u3dres", "b2.u3dres", "b5.u3dres"}},
-        {"file replaced by a rename", [&] {
+        {"file replaced by a rename",
+         [&] {
              mCache.Write("cache/b0.new", "z");
              fs::rename(cache / "b0.new", cache / "b0.u3dres");
          },
          {"b1.u3dres", "b2.u3dres", "b5.u3dres"}},
-        {"file replaced by a folder", [&] {
+        {"file replaced by a folder",
+         [&] {
              fs::remove(cache / "b4.u3dres");
              fs::create_directory(cache / "b4.u3dres");
          },
          {"b1.u3dres", "b2.u3dres", "b4.u3dres", "b5.u3dres"}},
-        {"file in a subfolder removed", [&] { fs::remove(cache / "sub" / "b7.u3dres"); },
+        {"file in a subfolder removed",
+         [&] { fs::remove(cache / "sub" / "b7.u3dres"); },
          {"b1.u3dres", "b2.u3dres", "b4.u3dres", "b5.u3dres", "sub/b7.u3dres"}},
-        {"file linked to a target elsewhere", [&] {
+        {"file linked to a target elsewhere",
+         [&] {
              mCache.Write("target", "t");
              fs::create_symlink(mCache / "target", cache / "b5.u3dres");
          },
          {"b1.u3dres", "b2.u3dres", "b4.u3dres", "sub/b7.u3dres"}},
-        {"link target removed", [&] { fs::remove(mCache / "target"); },
+        {"link target removed",
+         [&] { fs::remove(mCache / "target"); },
          {"b1.u3dres", "b2.u3dres", "b4.u3dres", "b5.u3dres", "sub/b7.u3dres"}},
     };
     for (const Case& test : cases) {
