@@ -8,6 +8,7 @@
 #include "host/boot/BootTransfer.h"
 #include "host/boot/CacheIndex.h"
 #include "host/boot/CacheUpkeep.h"
+#include "host/boot/CachedList.h"
 #include "host/boot/DownloadQueue.h"
 #include "host/boot/PartFile.h"
 #include "host/boot/RequestStamp.h"
@@ -16,9 +17,6 @@
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 #include "host/resources/AssetGameMgr.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,81 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The cached lists are the host's own files; anything past this size is not one of them.
-constexpr uintmax_t MAX_CACHED_LIST_BYTES = 256ull * 1024 * 1024;
 constexpr uint64_t MEGABYTE = 1024 * 1024;
-
-// A cached list: its text, read with one sized read and decoded only when it differs from the remote
-// text (equal bytes decode to the same entries, so the remote list stands in for it), and the identity of
-// its file, which the cache index is tied to.
-class CachedList {
-public:
-    // Reads the list when it exists. A cached list that cannot be read or decoded is dropped with a
-    // warning: the comparison then checks every cached file by its MD5, which repairs whatever went
-    // wrong, where stopping would leave the game unable to start until it is reinstalled.
-    static CachedList Read(const std::string& path) {
-        CachedList cached;
-        cached.mPath = path;
-        int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) return cached;
-        std::optional<FileIdentity> identity = IdentityOfDescriptor(descriptor);
-        bool read = false;
-        if (identity && identity->size <= MAX_CACHED_LIST_BYTES) {
-            cached.mText.resize(static_cast<size_t>(identity->size));
-            read = ReadExactly(descriptor, cached.mText.data(), cached.mText.size());
-        }
-        ::close(descriptor);
-        if (!read) {
-            cached.Drop();
-            return cached;
-        }
-        cached.mIdentity = identity;
-        return cached;
-    }
-
-    // The entries to compare the remote list with: the remote list itself when the texts are equal.
-    const VersionList& Settle(const VersionList& remote) {
-        if (!mIdentity) return mOwn;
-        if (mText == remote.Text()) {
-            mText = std::string();
-            mSame = &remote;
-            return remote;
-        }
-        if (!DecodeVersionFile(std::move(mText), mOwn).Ok()) Drop();
-        return mOwn;
-    }
-    const VersionList& Entries() const { return mSame != nullptr ? *mSame : mOwn; }
-
-    // The index of the cache folder for these entries, or one that knows nothing when there is no list.
-    CacheIndex OpenIndex(const std::string& cache, std::string_view listName) const {
-        return mIdentity ? CacheIndex::Open(cache, listName, *mIdentity, Entries().Size()) : CacheIndex();
-    }
-
-private:
-    static bool ReadExactly(int descriptor, char* into, size_t size) {
-        while (size > 0) {
-            ssize_t got = ::read(descriptor, into, size);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            into += got;
-            size -= static_cast<size_t>(got);
-        }
-        char extra = 0;
-        return ::read(descriptor, &extra, 1) == 0; // grew while being read: not a list the host wrote
-    }
-    void Drop() {
-        BootWarning("the cached version list " + mPath + " is unusable; every cached file is checked by its MD5");
-        mText = std::string();
-        mOwn = VersionList{};
-        mIdentity.reset();
-    }
-
-    std::string mPath;
-    std::string mText;
-    std::optional<FileIdentity> mIdentity;
-    VersionList mOwn;
-    const VersionList* mSame = nullptr;
-};
 
 float Fraction(uint64_t part, uint64_t whole) {
     return whole == 0 ? 0.0f : static_cast<float>(static_cast<double>(part) / static_cast<double>(whole));
