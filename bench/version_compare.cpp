@@ -154,13 +154,27 @@ public:
     bool ready = false;
 };
 
+// Where the host's time goes, summed over the timed checks.
+struct Stages {
+    double read = 0, decode = 0, settle = 0, compare = 0, flag = 0;
+};
+
 // One check of the list, as the boot runs it for "filever.txt". Returns the download count, or -1.
-long CheckOnce(const Fixture& fixture, std::string fetched, FlaggedBundles& flags, bool* trusted = nullptr) {
+long CheckOnce(const Fixture& fixture, std::string fetched, FlaggedBundles& flags, bool* trusted = nullptr,
+               Stages* stages = nullptr) {
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    auto t0 = Clock::now();
     CachedList cached = CachedList::Read(fixture.listPath);
+    auto t1 = Clock::now();
     VersionList remote;
     if (!DecodeVersionFile(std::move(fetched), remote).Ok()) return -1;
+    auto t2 = Clock::now();
     const VersionList& local = cached.Settle(remote);
     CacheIndex index = cached.OpenIndex(fixture.cache.string() + "/", "filever.txt");
+    auto t3 = Clock::now();
     if (trusted != nullptr) *trusted = index.Trusted();
     std::vector<std::string_view> flagged;
     flagged.reserve(remote.Size());
@@ -171,8 +185,16 @@ long CheckOnce(const Fixture& fixture, std::string fetched, FlaggedBundles& flag
     options.index = &index;
     std::vector<std::string> files;
     if (!CompareVersionFile(options, local, remote, files).Ok()) return -1;
+    auto t4 = Clock::now();
     flags.AddAll(remote.SharedText(), std::move(flagged));
     index.Save();
+    if (stages != nullptr) {
+        stages->read += seconds(t0, t1);
+        stages->decode += seconds(t1, t2);
+        stages->settle += seconds(t2, t3);
+        stages->compare += seconds(t3, t4);
+        stages->flag += seconds(t4, Clock::now());
+    }
     return static_cast<long>(files.size());
 }
 
@@ -205,6 +227,7 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
     double hostSeconds = 0, floorSeconds = 0;
     int64_t peak = 0;
     bool wrong = false, allTrusted = true;
+    Stages stages;
     std::string cachedText = MakeList(entries, 0);
     std::vector<std::string_view> fields;
     fields.reserve(static_cast<size_t>(entries) * 6);
@@ -216,7 +239,7 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
         gHeapPeak.store(before);
         auto start = Clock::now();
         bool trusted = false;
-        long downloads = CheckOnce(fixture, std::move(fetched), flags, &trusted);
+        long downloads = CheckOnce(fixture, std::move(fetched), flags, &trusted, &stages);
         allTrusted &= trusted;
         auto middle = Clock::now();
         peak = std::max(peak, gHeapPeak.load() - before);
@@ -240,6 +263,11 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
     state.counters["peak_vs_texts"] = static_cast<double>(peak + static_cast<int64_t>(fixture.remote.size())) / texts;
     state.counters["downloads"] = static_cast<double>(wanted);
     state.counters["index_trusted"] = allTrusted ? 1 : 0;
+    state.counters["read_ns"] = stages.read * 1e9 / runs;
+    state.counters["decode_ns"] = stages.decode * 1e9 / runs;
+    state.counters["settle_ns"] = stages.settle * 1e9 / runs;
+    state.counters["compare_ns"] = stages.compare * 1e9 / runs;
+    state.counters["flag_ns"] = stages.flag * 1e9 / runs;
 }
 
 void BM_VersionCompareEqual(benchmark::State& state) { BM_VersionCompare(state, false); }
