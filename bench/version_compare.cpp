@@ -229,8 +229,6 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
     bool wrong = false, allTrusted = true;
     Stages stages;
     std::string cachedText = MakeList(entries, 0);
-    std::vector<std::string_view> fields;
-    fields.reserve(static_cast<size_t>(entries) * 6);
     for (auto _ : state) {
         // The fetched text is the boot's input: handed to the check, not made by it.
         std::string fetched = fixture.remote;
@@ -243,7 +241,8 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
         allTrusted &= trusted;
         auto middle = Clock::now();
         peak = std::max(peak, gHeapPeak.load() - before);
-        fields.clear();
+        // A split makes its views in memory of its own, as the host makes its entries.
+        std::vector<std::string_view> fields;
         SplitIntoFields(cachedText, fields);
         SplitIntoFields(fixture.remote, fields);
         benchmark::DoNotOptimize(fields.data());

@@ -106,10 +106,18 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     unsigned threads = ThreadsFor(options);
     const bool sameList = &local == &remote;
 
+    // A believed index answers without the file system; handing its answers out to threads costs more
+    // than it shares.
+    const bool lookupsAhead = options.index == nullptr || !options.index->Trusted();
     std::vector<Verdict> verdicts(entries.size());
-    ParallelFor(entries.size(), entries.size() >= PARALLEL_SURVEY_MIN ? threads : 1, SURVEY_BLOCK, [&](size_t index) {
+    const auto survey = [&](size_t index) {
         verdicts[index] = Survey(options, rules, cache, local, sameList, entries[index]);
-    });
+    };
+    if (lookupsAhead && entries.size() >= PARALLEL_SURVEY_MIN) {
+        ParallelFor(entries.size(), threads, SURVEY_BLOCK, survey);
+    } else {
+        for (size_t index = 0; index < entries.size(); ++index) survey(index);
+    }
 
     // Hashing is the expensive part; every file that needs it is hashed ahead of the ordered pass.
     std::vector<size_t> toHash;
