@@ -17,7 +17,10 @@ namespace skiff::engine {
 inline void ResizeQuadMesh(Mesh& mesh, size_t quads) {
     const size_t vertices = 4 * quads;
     const UIVertex defaults;
-    if (mesh.vertices.size() == vertices && mesh.triangles.size() == 6 * quads) return;
+    // A mesh last filled through the vertex helper may carry other spare channels (a modifier that has
+    // gone since), so the shortcut holds only after a fill of this kind.
+    if (mesh.spareChannelsAtDefaults && mesh.vertices.size() == vertices && mesh.triangles.size() == 6 * quads) return;
+    mesh.spareChannelsAtDefaults = true;
     mesh.vertices.resize(vertices);
     mesh.colors.resize(vertices);
     mesh.uv0.resize(vertices);
