@@ -1,0 +1,106 @@
+-- The demo's screens, one builder per feature, shown in a list so that later features (progress bars,
+-- layouts, animations) slot in as one more entry. Each builder gets the shared context and the canvas,
+-- and returns the points an automatic player may tap.
+local ui = require("demo.ui")
+
+local screens = {points = {}}
+local statusLabel
+local bonusSpot
+
+local function title(context, canvas)
+    ui.picture("Banner", canvas, "UI/Demo/banner.png", 0, 480, 512, 128)
+    ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 50, 40)
+    ui.label("Version", canvas, "content " .. context.version.name .. ": " .. context.version.note, 0, 335, 680, 36, 22)
+end
+
+local function account(context, canvas)
+    local login = ui.button("LoginButton", canvas, context.text("ui", 2), -170, 240, 260, context.game.login)
+    local bonus = ui.button("BonusButton", canvas, context.text("ui", 3), 170, 240, 260, context.game.fetchBonus)
+    local _, label = ui.label("Status", canvas, "", 0, 150, 680, 40, 24)
+    statusLabel = label
+    screens.points.login = {-170, 240}
+    screens.points.bonus = {170, 240}
+end
+
+local function itemList(context, canvas)
+    local rowHeight = 90
+    local view = ui.picture("ItemList", canvas, "UI/Demo/panel.png", 0, -100, 600, 300)
+    local scroll = view:AddComponent("ScrollView")
+    local content = ui.box("Content", view, 0, 0, 0, #context.items * rowHeight)
+    local rect = content.rectTransform
+    rect.anchorMin = Vector2.New(0, 1)
+    rect.anchorMax = Vector2.New(1, 1)
+    rect.pivot = Vector2.New(0.5, 1)
+    rect.sizeDelta = Vector2.New(0, #context.items * rowHeight)
+    rect.anchoredPosition = Vector2.New(0, 0)
+    scroll.content = rect
+    scroll.horizontal = false
+    scroll.inertia = false
+    for index, item in ipairs(context.items) do
+        local row = ui.box("Row" .. index, content, 0, -(index - 0.5) * rowHeight, 560, rowHeight - 10)
+        local rowRect = row.rectTransform
+        rowRect.anchorMin = Vector2.New(0.5, 1)
+        rowRect.anchorMax = Vector2.New(0.5, 1)
+        ui.picture("Icon", row, "UI/Demo/Icons/" .. item.icon .. ".png", -230, 0, 64, 64)
+        ui.label("Name", row, item.name .. "  x" .. item.count, 40, 0, 440, 60, 26)
+    end
+    screens.scroll = scroll
+    screens.points.list = {0, -100}
+end
+
+local function language(context, canvas)
+    local object = ui.picture("Language", canvas, "UI/Demo/button.png", -100, -400, 320, 60)
+    local dropdown = object:AddComponent("Dropdown")
+    local _, caption = ui.label("Caption", object, "", 0, 0, 320, 60, 24)
+    local list = ui.picture("Options", object, "UI/Demo/panel.png", 0, -70, 320, 80)
+    dropdown.captionText = caption
+    dropdown.template = list.rectTransform
+    dropdown:AddOptions({"English", "Français"})
+    list:SetActive(false)
+    dropdown:AddValueChangedListener(function(value)
+        local code = value == 1 and "FR" or "EN"
+        MgrUtil.GetLangGameMgr():Change(code)
+        screens.refreshTexts(context)
+        print("demo: language chosen: " .. dropdown.options[value + 1] .. " (" .. code .. ")")
+    end)
+    screens.dropdown = dropdown
+    screens.points.dropdown = {-100, -400}
+    -- The list opens below the box, items 40 high from its top: the second option's centre.
+    screens.points.secondOption = {-100, -400 - 70 + 40 - 60}
+    bonusSpot = {220, -400}
+end
+
+screens.builders = {title, account, itemList, language}
+
+function screens.build(context)
+    local canvas = ScreenObject.New("DemoCanvas", nil, true)
+    canvas:AddComponent("Canvas").sortingOrder = 10
+    canvas:AddComponent("GraphicRaycaster")
+    screens.canvas = canvas
+    screens.scale = canvas:GetComponent("Canvas").scaleFactor
+    ui.picture("Background", canvas, "UI/Demo/panel.png", 0, 0, 720, 1280)
+    for _, builder in ipairs(screens.builders) do builder(context, canvas) end
+    screens.context = context
+end
+
+function screens.refreshTexts(context)
+    local canvas = screens.canvas
+    canvas.transform:Find("Title"):GetComponent("Text").text = context.text("ui", 1)
+    canvas.transform:Find("LoginButton/Caption"):GetComponent("Text").text = context.text("ui", 2)
+    canvas.transform:Find("BonusButton/Caption"):GetComponent("Text").text = context.text("ui", 3)
+end
+
+function screens.status(text) statusLabel.text = text end
+
+function screens.showBonus()
+    ui.picture("BonusStar", screens.canvas, "Addast/Bonus/star.png", bonusSpot[1], bonusSpot[2], 100, 100)
+    screens.status(screens.context.text("ui", 8))
+end
+
+-- The screen pixel of a named point.
+function screens.pixel(name)
+    local point = screens.points[name]
+    return ui.screenPoint(screens.scale, point[1], point[2])
+end
+
+return screens
