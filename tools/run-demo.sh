@@ -190,5 +190,5 @@ for name in v1 v2; do
 done
 duplicates="$( (fetched_versions v1; fetched_versions v2) | sort | uniq -d | tr '\n' ' ')"
 [[ -z "$duplicates" ]] && echo "  nothing was downloaded twice" || echo "  downloaded twice: $duplicates"
-printf '  %.1f seconds in all\n' "$(echo "$END - $START" | bc)"
+awk -v s="$START" -v e="$END" 'BEGIN { printf "  %.1f seconds in all\n", e - s }'
 echo "  pictures: $OUT/v1.png $OUT/v2.png; UI trees: $OUT/v1-ui.txt $OUT/v2-ui.txt; sound: $OUT/v1.wav $OUT/v2.wav"

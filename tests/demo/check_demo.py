@@ -110,10 +110,13 @@ def main():
         path = os.path.join(cache, name)
         check(os.path.exists(path) and md5_of(path) == md5, "the cached %s has v2's bytes" % name)
 
-    # The scripts saw the expected replies, in each run.
+    # The scripts saw the expected replies, in each run, and nothing logged an error on the way.
     for run, version in (("v1", "v1"), ("v2", "v2")):
         with open(os.path.join(out, run + ".log")) as log:
-            lines = [line.rstrip("\n") for line in log if line.startswith("demo: ")]
+            everything = log.read().splitlines()
+        errors = [line for line in everything if line.startswith(("[error]", "[exception]"))]
+        check(not errors, "run %s logs no errors: %r" % (run, errors[:3]))
+        lines = [line for line in everything if line.startswith("demo: ")]
         for expected in ("demo: main.lua started, content %s" % version,
                          "demo: logged in through the native SDK as demo-player (uid 1001)",
                          'demo: game server reply 1 (sproto, 30 bytes): chat #1 "hello from demo-player"',
