@@ -118,6 +118,9 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
 }
 
 int Run(const RunArguments& arguments) {
+    // Whatever reads a run's output (a terminal, the demo tailing its log) sees each line as it is printed,
+    // scripts' prints included, not in blocks when the run ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!std::filesystem::is_directory(arguments.launch.package)) {
         std::fprintf(stderr, "skiff run: package folder '%s' does not exist\n", arguments.launch.package.c_str());
         return 2;

@@ -48,9 +48,8 @@ build_variant() {
             *) cp "$file" "$pack.game/" ;;
         esac
     done
-    "$SKIFF" ver "$pack.game" "$pack.game.list"
-    "$SKIFF" ver "$pack.data" "$pack.data.list"
-    "$SKIFF" ver "$pack.add" "$pack.add.list"
+    local part
+    for part in game data add; do "$SKIFF" ver "$pack.$part" "$pack.$part.list" >> "$WORK/pack-$name.log"; done
 }
 
 # publish NAME: puts a version's files and lists in the content server's tree.
@@ -124,14 +123,31 @@ show_progress() {
     '
 }
 
+# run_logged LOG COMMAND...: runs COMMAND in the background with its output in LOG, shows its progress
+# lines as they come, and returns its status. In the background so that Ctrl-C and a kill of this script
+# reach the cleanup at once, which then stops the command too.
+run_logged() {
+    local log="$1"
+    shift
+    "$@" > "$log" 2>&1 &
+    local pid=$!
+    PIDS+=("$pid")
+    tail -n +1 -f --pid="$pid" "$log" | show_progress &
+    local shown=$!
+    local status=0
+    wait "$pid" || status=$?
+    wait "$shown" 2>/dev/null || true
+    return "$status"
+}
+
 # run NAME: one headless boot on the shared data folder; its log, picture, UI tree and sound are kept.
 run() {
     local name="$1"
     say "run $name: booting the host headless on the data folder $OUT/data"
     local status=0
-    SKIFF_DEMO_AUTOPLAY=1 timeout 300 "$SKIFF" run "$OUT/package" --data "$OUT/data" --native "$WORK/native.json" \
-        --print-preload --audio-out "$OUT/$name.wav" --screenshot "$OUT/$name.png" --dump-ui > "$OUT/$name.log" 2>&1 || status=$?
-    show_progress < "$OUT/$name.log"
+    SKIFF_DEMO_AUTOPLAY=1 run_logged "$OUT/$name.log" timeout 300 "$SKIFF" run "$OUT/package" --data "$OUT/data" \
+        --native "$WORK/native.json" --print-preload --audio-out "$OUT/$name.wav" --screenshot "$OUT/$name.png" \
+        --dump-ui || status=$?
     sed -n '/^Screen\|^[A-Z][A-Za-z]* \[/,$p' "$OUT/$name.log" > "$OUT/$name-ui.txt" || true
     if ((status != 0)); then
         say "run $name failed with status $status; its log is $OUT/$name.log"
@@ -170,7 +186,9 @@ bytes_of() {
 publish v1
 if ((WINDOW)); then
     say "opening a window on content v1: the mouse is the finger; close the window to end"
-    "$SKIFF" run "$OUT/package" --data "$OUT/data" --native "$WORK/native.json" --window
+    run_logged "$OUT/window.log" "$SKIFF" run "$OUT/package" --data "$OUT/data" --native "$WORK/native.json" \
+        --print-preload --window || true
+    say "the window was closed; the run's log is $OUT/window.log"
     exit 0
 fi
 run v1

@@ -128,6 +128,15 @@ def main():
                          "demo: language chosen: Français (FR)"):
             check(any(line.startswith(expected) for line in lines), "run %s reports %r" % (run, expected))
 
+    # The preload labels were printed as the boots went: the snapshot is extracted on the first boot only.
+    runs = result.stdout.split("demo: run v2:")
+    check(len(runs) == 2, "the output shows the second run")
+    first, second = runs[0], runs[-1]
+    for label in ("preload: Check game version", "preload: Update complete"):
+        check(label in first and label in second, "both runs print %r" % label)
+    check("preload: Extracting files" in first and "preload: Extracting files" not in second,
+          "only the first boot extracts the snapshot")
+
     # Each run fetched each file at most once; the second run fetched exactly what v2 changed.
     def fetched(run):
         with open(os.path.join(out, run + ".log")) as log:
