@@ -148,7 +148,9 @@ run() {
     SKIFF_DEMO_AUTOPLAY=1 run_logged "$OUT/$name.log" timeout 300 "$SKIFF" run "$OUT/package" --data "$OUT/data" \
         --native "$WORK/native.json" --print-preload --audio-out "$OUT/$name.wav" --screenshot "$OUT/$name.png" \
         --dump-ui || status=$?
-    sed -n '/^Screen\|^[A-Z][A-Za-z]* \[/,$p' "$OUT/$name.log" > "$OUT/$name-ui.txt" || true
+    # The UI tree is the dump after the last frame: from its first root line, without the log lines that
+    # the shutdown writes after it.
+    sed -n '/^[A-Za-z][A-Za-z0-9_]* \[[-0-9]/,$p' "$OUT/$name.log" | grep -v '^\[\|^demo: ' > "$OUT/$name-ui.txt" || true
     if ((status != 0)); then
         say "run $name failed with status $status; its log is $OUT/$name.log"
         tail -20 "$OUT/$name.log"
@@ -158,6 +160,9 @@ run() {
         say "run $name did not play to its end; its log is $OUT/$name.log"
         exit 1
     fi
+    say "run $name ended: screenshot $OUT/$name.png; UI tree ($(wc -l < "$OUT/$name-ui.txt") objects) in" \
+        "$OUT/$name-ui.txt, the demo's screen at its top level:"
+    sed -n '/^DemoCanvas /,/^[A-Za-z]/{/^  [A-Za-z]/p}' "$OUT/$name-ui.txt"
 }
 
 # downloads NAME: the files the run fetched ("Update file:" lines of its log), one name a line.
