@@ -125,7 +125,9 @@ def main():
                          'demo: game server reply 4 (pb, 17 bytes): hello uid 1001 name "demo-player"',
                          "demo: bonus content in place (0 MB listed)",
                          "demo: language list opened with 2 options",
-                         "demo: language chosen: Français (FR)"):
+                         "demo: language chosen: Français (FR)",
+                         "demo: paused (the application lost the focus)",
+                         "demo: resumed"):
             check(any(line.startswith(expected) for line in lines), "run %s reports %r" % (run, expected))
 
     # The preload labels were printed as the boots went: the snapshot is extracted on the first boot only.

@@ -129,8 +129,17 @@ function main()
     if os.getenv("SKIFF_DEMO_AUTOPLAY") == "1" then autoplay.start(screens, game, report) end
 end
 
-function pause() report("paused") end
-function resume() report("resumed") end
+-- The application went to the background and came back: the music waits meanwhile.
+function pause()
+    game.paused = true
+    MgrUtil.GetAudioGameMgr():PauseMusic()
+    report("paused (the application lost the focus)")
+end
+function resume()
+    game.paused = false
+    MgrUtil.GetAudioGameMgr():BackMusic()
+    report("resumed")
+end
 
 function Update()
     autoplay.update()

@@ -53,6 +53,10 @@ function autoplay.start(screens, game, reporter)
              tap(screens, "secondOption")
          end},
         {what = "the language change", when = function() return screens.dropdown.value == 1 end,
+         act = function() SkiffInput.Focus(false) end},
+        {what = "the game to pause", when = function() return game.paused end,
+         act = function() SkiffInput.Focus(true) end},
+        {what = "the game to resume", when = function() return not game.paused end,
          act = function() waitUntil = now() + 1 end},
         {what = "the music to play a while", when = function() return now() >= waitUntil end,
          act = function()
