@@ -130,6 +130,13 @@ def main():
                          "demo: resumed"):
             check(any(line.startswith(expected) for line in lines), "run %s reports %r" % (run, expected))
 
+    # The template's text came from the scripts in the language of the moment: the choice of French in the
+    # first run was kept for the second boot.
+    for run, text in (("v1", "Tap the buttons, scroll the list, pick a language"),
+                      ("v2", "Touchez les boutons, faites défiler la liste, choisissez une langue")):
+        with open(os.path.join(out, run + "-ui.txt"), encoding="utf-8") as tree:
+            check('Text("%s")' % text in tree.read(), "the %s screen's hint reads %r" % (run, text))
+
     # The preload labels were printed as the boots went: the snapshot is extracted on the first boot only.
     runs = result.stdout.split("demo: run v2:")
     check(len(runs) == 2, "the output shows the second run")

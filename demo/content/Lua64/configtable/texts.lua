@@ -2,10 +2,12 @@
 return {
     EN = {
         ui = {"Skiff demo", "Log in", "Bonus", "Language", "Items", "Logged in as", "Replies from the server:",
-              "Bonus unlocked"},
+              "Bonus unlocked",
+              "Tap the buttons, scroll the list, pick a language"},
     },
     FR = {
         ui = {"Démo Skiff", "Connexion", "Bonus", "Langue", "Objets", "Connecté en tant que",
-              "Réponses du serveur :", "Bonus débloqué"},
+              "Réponses du serveur :", "Bonus débloqué",
+              "Touchez les boutons, faites défiler la liste, choisissez une langue"},
     },
 }

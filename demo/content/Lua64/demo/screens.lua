@@ -22,6 +22,13 @@ local function account(context, canvas)
     screens.points.bonus = {170, 240}
 end
 
+-- A line from a screen template: its text comes from the scripts ("langmgr.gettxt") as it is built, in
+-- the language chosen at that moment.
+local function hint(context, canvas)
+    local template = MgrUtil.GetAssetGameMgr():LoadAsset("Views/hint.prefab")
+    ScreenObject.Instantiate(template, canvas)
+end
+
 local function itemList(context, canvas)
     local rowHeight = 90
     local view = ui.picture("ItemList", canvas, "UI/Demo/panel.png", 0, -100, 600, 300)
@@ -70,7 +77,7 @@ local function language(context, canvas)
     bonusSpot = {220, -400}
 end
 
-screens.builders = {title, account, itemList, language}
+screens.builders = {title, account, hint, itemList, language}
 
 function screens.build(context)
     local canvas = ScreenObject.New("DemoCanvas", nil, true)
