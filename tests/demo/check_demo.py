@@ -133,7 +133,7 @@ def main():
     # The template's text came from the scripts in the language of the moment: the choice of French in the
     # first run was kept for the second boot.
     for run, text in (("v1", "Tap the buttons, scroll the list, pick a language"),
-                      ("v2", "Touchez les boutons, faites défiler la liste, choisissez une langue")):
+                      ("v2", "Touchez, faites défiler, choisissez une langue")):
         with open(os.path.join(out, run + "-ui.txt"), encoding="utf-8") as tree:
             check('Text("%s")' % text in tree.read(), "the %s screen's hint reads %r" % (run, text))
 

@@ -8,6 +8,6 @@ return {
     FR = {
         ui = {"Démo Skiff", "Connexion", "Bonus", "Langue", "Objets", "Connecté en tant que",
               "Réponses du serveur :", "Bonus débloqué",
-              "Touchez les boutons, faites défiler la liste, choisissez une langue"},
+              "Touchez, faites défiler, choisissez une langue"},
     },
 }

@@ -43,6 +43,7 @@ local function itemList(context, canvas)
     scroll.content = rect
     scroll.horizontal = false
     scroll.inertia = false
+    local rows = {}
     for index, item in ipairs(context.items) do
         local row = ui.box("Row" .. index, content, 0, -(index - 0.5) * rowHeight, 560, rowHeight - 10)
         local rowRect = row.rectTransform
@@ -50,7 +51,19 @@ local function itemList(context, canvas)
         rowRect.anchorMax = Vector2.New(0.5, 1)
         ui.picture("Icon", row, "UI/Demo/Icons/" .. item.icon .. ".png", -230, 0, 64, 64)
         ui.label("Name", row, item.name .. "  x" .. item.count, 40, 0, 440, 60, 26)
+        rows[index] = row
     end
+    -- Nothing clips the content to the view, so rows that would stick out of it are hidden.
+    local viewHeight = 300
+    local function showRowsInView()
+        local top = rect.anchoredPosition.y
+        for index, row in ipairs(rows) do
+            local centre = top - (index - 0.5) * rowHeight
+            row:SetActive(centre <= -rowHeight / 2 + 1 and centre >= -viewHeight + rowHeight / 2 - 1)
+        end
+    end
+    scroll:AddValueChangedListener(showRowsInView)
+    showRowsInView()
     screens.scroll = scroll
     screens.points.list = {0, -100}
 end
