@@ -207,9 +207,10 @@ say "summary"
 for name in v1 v2; do
     mapfile -t fetched < <(downloads "$name")
     frames="$(sed -n 's/^demo: autoplay finished at frame \([0-9]*\)/\1/p' "$OUT/$name.log")"
-    replies="$(grep -c '^demo: game server reply' "$OUT/$name.log" || true)"
+    sproto="$(grep -c '^demo: game server reply .*(sproto' "$OUT/$name.log" || true)"
+    pb="$(grep -c '^demo: game server reply .*(pb' "$OUT/$name.log" || true)"
     echo "  run $name: ${#fetched[@]} files downloaded ($(bytes_of "$name" "${fetched[@]}") bytes: ${fetched[*]});" \
-        "$replies game-server messages sent and echoed back; $frames frames"
+        "game-server messages echoed back: $sproto in sproto, $pb in pb; $frames frames"
 done
 duplicates="$( (fetched_versions v1; fetched_versions v2) | sort | uniq -d | tr '\n' ' ')"
 [[ -z "$duplicates" ]] && echo "  nothing was downloaded twice" || echo "  downloaded twice: $duplicates"
