@@ -5,6 +5,7 @@ content tree, for one content variant: "package" (the snapshot inside the applic
     make-media.py VARIANT CONTENT_DIR
 
 The variants differ in the banner only, so that an update has exactly one changed picture to fetch."""
+import math
 import os
 import struct
 import subprocess
@@ -68,7 +69,6 @@ def panel(x, y):
 
 def star(x, y):
     # A five-pointed star on a transparent square, by the angle of each pixel around the centre.
-    import math
     dx, dy = x - 63.5, 63.5 - y
     distance = math.hypot(dx, dy)
     angle = math.atan2(dy, dx) - math.pi / 2
