@@ -1,6 +1,7 @@
-// Script names of the engine's services: Time (the frame clock), StoredSettings (the persistent key/value
-// store, as a static class), Tween (a handle to one running tween), Tweens (tweens of positions, angles,
-// scales, colours, fades and plain values, each tied to its object) and Ease (the curves, as numbers).
+// Script names of the engine's services: Time (the frame clock), SkiffApp (the screen's size, ending a
+// run), StoredSettings (the persistent key/value store, as a static class), Tween (a handle to one running
+// tween), Tweens (tweens of positions, angles, scales, colours, fades and plain values, each tied to its
+// object) and Ease (the curves, as numbers).
 #include "engine/device/Device.h"
 #include "engine/io/Log.h"
 #include "engine/io/StoredSettings.h"
