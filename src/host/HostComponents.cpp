@@ -30,6 +30,7 @@
 #include "host/ui/UIComListener.h"
 #include "host/ui/UIDebug.h"
 #include "host/ui/UIInterface.h"
+#include "host/ui/WidgetComponents.h"
 
 namespace skiff::host {
 
@@ -76,6 +77,7 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<LangUIImage>(LangUIImage::Fields());
     registry.Register<LangUITexture>(LangUITexture::Fields());
     registry.Register<MovieScreen>({});
+    RegisterWidgetComponents(registry);
 }
 
 } // namespace skiff::host

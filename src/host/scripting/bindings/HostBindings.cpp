@@ -34,6 +34,7 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindPathfinding(binder);
     bindings::BindRendering(binder);
     bindings::BindMedia(binder);
+    bindings::BindWidgets(binder);
 }
 
 } // namespace skiff::host
