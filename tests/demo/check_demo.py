@@ -137,6 +137,15 @@ def main():
         with open(os.path.join(out, run + "-ui.txt"), encoding="utf-8") as tree:
             check('Text("%s")' % text in tree.read(), "the %s screen's hint reads %r" % (run, text))
 
+    # The bonus download's progress bar ended full: its fill covers the whole bar.
+    with open(os.path.join(out, "v1-ui.txt"), encoding="utf-8") as tree:
+        lines = tree.read().splitlines()
+    bar = [i for i, line in enumerate(lines) if line.strip().startswith("BonusBar [")]
+    if check(bar and bar[0] + 1 < len(lines), "the v1 screen has the bonus bar and its fill"):
+        bar_rect = lines[bar[0]].strip()[len("BonusBar "):]
+        fill = lines[bar[0] + 1].strip()
+        check(fill == "Fill " + bar_rect, "the bonus bar is full: %r under %r" % (fill, bar_rect))
+
     # The preload labels were printed as the boots went: the snapshot is extracted on the first boot only.
     runs = result.stdout.split("demo: run v2:")
     check(len(runs) == 2, "the output shows the second run")

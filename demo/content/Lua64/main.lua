@@ -95,6 +95,7 @@ function network.onconnectfailed() report("could not connect to the game server"
 gamemgr = {}
 local lastTenth = -1
 function gamemgr.addfileprogress(fraction, totalMB)
+    screens.bonusBar.Value = fraction
     local tenth = math.floor(fraction * 10)
     if tenth ~= lastTenth then
         lastTenth = tenth
@@ -103,6 +104,7 @@ function gamemgr.addfileprogress(fraction, totalMB)
 end
 function gamemgr.addfilefailed(name) report("bonus download failed" .. (name and (": " .. name) or "")) end
 function gamemgr.addfilefinish(totalMB)
+    screens.bonusBar.Value = 1
     report("bonus content in place (" .. totalMB .. " MB listed)")
     screens.showBonus()
     game.bonus = true

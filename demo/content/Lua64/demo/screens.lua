@@ -22,6 +22,19 @@ local function account(context, canvas)
     screens.points.bonus = {170, 240}
 end
 
+-- A progress bar under the bonus button, filled as the bonus content downloads.
+local function bonusProgress(context, canvas)
+    local back = ui.picture("BonusBar", canvas, "UI/Demo/panel.png", 170, 190, 260, 16)
+    local fill = ui.picture("Fill", back, "UI/Demo/button.png", 0, 0, 260, 16)
+    -- The bar takes itself as the background and its first child as the fill, which it stretches over
+    -- the background and pivots on the left edge; the bar's position is then that left edge.
+    local bar = back:AddComponent("UIProgressBar")
+    bar.Value = 0
+    back.rectTransform.anchoredPosition = Vector2.New(170 - 130, 190)
+    fill.rectTransform.sizeDelta = Vector2.New(fill.rectTransform.sizeDelta.x, 0)
+    screens.bonusBar = bar
+end
+
 -- A line from a screen template: its text comes from the scripts ("langmgr.gettxt") as it is built, in
 -- the language chosen at that moment.
 local function hint(context, canvas)
@@ -90,7 +103,7 @@ local function language(context, canvas)
     bonusSpot = {220, -400}
 end
 
-screens.builders = {title, account, hint, itemList, language}
+screens.builders = {title, account, bonusProgress, hint, itemList, language}
 
 function screens.build(context)
     local canvas = ScreenObject.New("DemoCanvas", nil, true)
