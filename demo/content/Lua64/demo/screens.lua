@@ -103,7 +103,22 @@ local function language(context, canvas)
     bonusSpot = {220, -400}
 end
 
-screens.builders = {title, account, bonusProgress, hint, itemList, language}
+-- The demo character: a skeleton from the Demo bundle, waving at the bottom of the screen.
+local function hero(context, canvas)
+    local template = MgrUtil.GetAssetGameMgr():LoadAsset("Demo/HeroView.prefab")
+    if template == nil then return end
+    local character = ScreenObject.Instantiate(template, canvas)
+    character.rectTransform.anchoredPosition = Vector2.New(0, -560)
+    local spine = character:GetComponent("SpineController")
+    local waved = false
+    spine.onEvent = function(entry, event)
+        if not waved then print("demo: the hero " .. event.Name .. "s (" .. entry.Animation .. ")") end
+        waved = true
+    end
+    spine:Play("wave", true)
+end
+
+screens.builders = {title, account, bonusProgress, hint, itemList, language, hero}
 
 function screens.build(context)
     local canvas = ScreenObject.New("DemoCanvas", nil, true)
