@@ -141,6 +141,9 @@ int Run(const RunArguments& arguments) {
     host::HostApplication application(arguments.launch);
     if (activity != nullptr) application.GetApp().Extension<engine::NativeActivityHost>().SetActivity(activity);
     RunPictures pictures(application.GetApp(), arguments.window);
+    // A window plays its sound through the machine's audio device when one opens; headless, the frame
+    // clock mixes it.
+    if (arguments.window) engine::AudioSystem::Of(application.GetApp()).OpenDevice();
     if (pictures.Failed()) return 1;
     if (!arguments.audioOut.empty()) {
         // Written as the frames mix it, and finished when the application goes.

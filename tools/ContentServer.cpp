@@ -134,6 +134,15 @@ Result<void> ContentServer::Impl::Listen(int wantedPort) {
     auto answer = [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); };
     listener->Get(".*", answer);
     listener->Post(".*", answer);
+    // httplib listens with a backlog of 5: a burst of parallel clients on a loaded machine overflows it and
+    // some connections are reset. The listening socket is caught as it is made, and its backlog raised
+    // once it listens (calling listen again on a listening socket only changes the backlog).
+    int listening = -1;
+    listener->set_socket_options([&listening](socket_t socket) {
+        int on = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listening = socket;
+    });
     if (wantedPort == 0) {
         int bound = listener->bind_to_any_port(host);
         if (bound <= 0) {
@@ -147,6 +156,7 @@ Result<void> ContentServer::Impl::Listen(int wantedPort) {
     } else {
         port = wantedPort;
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     thread = std::thread([this] { listener->listen_after_bind(); });
     // Stop() only takes effect once the accept loop runs, so do not hand the server out before that.
     for (int i = 0; i < 5000 && !listener->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -191,11 +191,14 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
     return transfer.state->abortRequested.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-// The size a request's deadline is measured by: the one the caller expects, else the announced one.
+// The size a request's deadline is measured by: the one the caller expects, else the announced one, else
+// what has arrived so far (a body of unknown length that keeps coming at the slowest accepted rate or
+// faster never runs out of time; one that trickles does).
 uint64_t ExpectedSize(const WebRequestState& state) {
     if (state.expectedBytes) return *state.expectedBytes;
     int64_t announced = state.contentLength.load(std::memory_order_relaxed);
-    return announced > 0 ? static_cast<uint64_t>(announced) : 0;
+    uint64_t received = state.downloadedBytes.load(std::memory_order_relaxed);
+    return std::max(announced > 0 ? static_cast<uint64_t>(announced) : 0, received);
 }
 
 // How long a request may run in all: a fixed part, and its size at the slowest rate accepted.

@@ -42,7 +42,9 @@ void AudioMixer::MixLocked(std::span<float> out) {
     for (const auto& voice : mVoices) {
         if (voice->state == VoiceState::Playing && voice->source != nullptr) MixVoice(*voice, frames);
     }
-    for (float& sample : frames) sample = std::clamp(sample, -1.0f, 1.0f);
+    // A clip may hold NaN or infinite samples (a damaged float WAV): infinities saturate like any loud
+    // sum, and a NaN, which would poison every later stage, becomes silence.
+    for (float& sample : frames) sample = sample == sample ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
     mFramesMixed += frames.size() / OUTPUT_CHANNELS;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // AudioMixer: sums every playing voice into one stereo float stream at the output rate. Each voice is
 // resampled from its source's rate times its pitch (linear interpolation), scaled by its volume, and the
-// sum is clamped to -1..1, so loud mixes saturate instead of wrapping around. The frame clock's null sink
-// or the audio device's callback calls Mix; audio sources change their voices under the same lock.
+// sum is clamped to -1..1, so loud mixes saturate instead of wrapping around (NaN becomes silence). The frame clock's
+// null sink or the audio device's callback calls Mix; audio sources change their voices under the same lock.
 
 #include "engine/media/SampleSource.h"
 

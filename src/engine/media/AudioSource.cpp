@@ -50,15 +50,15 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 void AudioSource::Play() {
     std::shared_ptr<AudioClip> clip = Clip();
     if (clip == nullptr || mVoice == nullptr) return;
-    Start(mSystem->SamplesFor(*clip));
+    StartVoice(mSystem->SamplesFor(*clip));
 }
 
 void AudioSource::PlayStream(std::shared_ptr<SampleSource> feed) {
     if (feed == nullptr || mVoice == nullptr) return;
-    Start(std::move(feed));
+    StartVoice(std::move(feed));
 }
 
-void AudioSource::Start(std::shared_ptr<SampleSource> source) {
+void AudioSource::StartVoice(std::shared_ptr<SampleSource> source) {
     auto lock = mSystem->Mixer().Guard();
     mVoice->source = std::move(source);
     mVoice->position = 0;

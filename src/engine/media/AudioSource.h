@@ -64,7 +64,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    void Start(std::shared_ptr<SampleSource> source);
+    void StartVoice(std::shared_ptr<SampleSource> source);
     void PushSettings();
 
     AudioSystem* mSystem = nullptr;

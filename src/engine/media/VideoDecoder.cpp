@@ -214,13 +214,22 @@ void VideoDecoder::ConvertPicture(std::span<Color32> target) {
         sws_getCachedContext(self.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                              mWidth, mHeight, AV_PIX_FMT_RGBA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (self.scaler == nullptr) return;
-    // Reading the source from its last row up (negative strides, as FFmpeg's own vertical flip does)
-    // writes the picture bottom row first, the texture's layout, in the converter's fast path.
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    int planeCount = av_pix_fmt_count_planes(static_cast<AVPixelFormat>(frame->format));
+    if (layout == nullptr || planeCount < 1 || (layout->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)) != 0) {
+        // A palette is no picture plane to read upside down: these write the rows backwards instead.
+        uint8_t* rows[4] = {reinterpret_cast<uint8_t*>(target.data() + static_cast<size_t>(mHeight - 1) * mWidth),
+                            nullptr, nullptr, nullptr};
+        int strides[4] = {-mWidth * 4, 0, 0, 0};
+        sws_scale(self.scaler, frame->data, frame->linesize, 0, frame->height, rows, strides);
+        return;
+    }
+    // Reading the picture planes from their last row up (negative strides, as FFmpeg's own vertical flip
+    // does) writes the picture bottom row first, the texture's layout, in the converter's fast path.
     const uint8_t* planes[4] = {};
     int planeStrides[4] = {};
-    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    for (int plane = 0; plane < 4 && frame->data[plane] != nullptr; ++plane) {
-        int shift = (plane == 1 || plane == 2) && layout != nullptr ? layout->log2_chroma_h : 0;
+    for (int plane = 0; plane < std::min(planeCount, 4); ++plane) {
+        int shift = plane == 1 || plane == 2 ? layout->log2_chroma_h : 0;
         int rows = AV_CEIL_RSHIFT(frame->height, shift);
         planes[plane] = frame->data[plane] + static_cast<ptrdiff_t>(frame->linesize[plane]) * (rows - 1);
         planeStrides[plane] = -frame->linesize[plane];

@@ -65,9 +65,8 @@ void VideoPlayer::Fail(const std::string& reason) {
     mState = State::Failed;
     std::string name = mClip != nullptr ? mClip->Name() : std::string();
     Log::Error("VideoPlayer '" + GetScreenObject().Name() + "': video '" + name + "' " + reason);
-    Ref<VideoPlayer> self(this);
+    // Last: a handler may destroy the player's object.
     errorReceived.Invoke(*this, reason);
-    (void)self;
 }
 
 void VideoPlayer::Prepare() {
@@ -195,8 +194,8 @@ void VideoPlayer::ShowPicture() {
     mTexture->Apply();
 }
 
+// The events come last: a handler may destroy the player's object.
 void VideoPlayer::ReachEnd() {
-    Ref<VideoPlayer> self(this);
     if (isLooping && mDecoder->Rewind()) {
         mTime = 0;
         mFramesShown = 0;
@@ -213,7 +212,6 @@ void VideoPlayer::ReachEnd() {
     mHavePending = false;
     mState = State::Idle;
     loopPointReached.Invoke(*this);
-    (void)self;
 }
 
 } // namespace skiff::engine

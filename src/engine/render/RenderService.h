@@ -59,6 +59,9 @@ public:
     void SetDebugLinesVisible(bool visible) { mDebugLinesVisible = visible; }
 
     ImmediateGui& Gui() { return mGui; }
+    // The surface frames are drawn into (nullptr when not drawing); for code that draws beside the
+    // service in the same context (benchmarks).
+    GlSurface* Surface() { return mSurface.get(); }
 
     // The render step; the service hooks it into the frame.
     void RenderFrame();

@@ -62,13 +62,15 @@ void Graphic::Rebuild() {
     // Cleared first: a modifier may mark the graphic dirty again for the next pass.
     mVerticesDirty = false;
     mMaterialDirty = false;
-    VertexHelper helper;
+    UiSystem::HelperLease lease(UiSystem::Of(GetApp()));
+    VertexHelper& helper = lease.Helper();
     OnPopulateMesh(helper);
     // Index loop: a modifier may add components while the chain runs.
     const auto& components = GetScreenObject().Components();
     for (size_t i = 0; i < components.size(); ++i) {
         Component* component = components[i].get();
-        if (component->IsDestroyed()) continue;
+        // The transform is never a modifier; skipping it saves a cross-cast on every rebuild.
+        if (component->IsDestroyed() || component == &GetTransform()) continue;
         if (auto* modifier = dynamic_cast<IMeshModifier*>(component)) modifier->ModifyMesh(helper);
     }
     helper.FillMesh(mMesh);

@@ -8,6 +8,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/UiSystem.h"
 
@@ -21,6 +23,22 @@ bool HasEnabledCanvas(const ScreenObject& object) {
     for (Canvas* canvas : object.GetComponents<Canvas>())
         if (canvas->Enabled()) return true;
     return false;
+}
+
+// Whether the point falls inside every mask that clips the graphic: what a mask hides cannot be touched
+// (the items a scroll view has moved out of its viewport, say).
+bool InsideItsMasks(const Graphic& graphic, Vector2 screenPoint, const Camera* camera) {
+    if (auto clip = RectMask2D::ClipFor(graphic, camera); clip && !clip->Contains(screenPoint)) return false;
+    for (const ScreenObject* object = &graphic.GetScreenObject(); object != nullptr; object = object->Parent()) {
+        for (Mask* mask : object->GetComponents<Mask>()) {
+            Graphic* shape = mask->MaskingGraphic();
+            if (shape == nullptr || shape == &graphic) continue;
+            RectTransform* rect = shape->RectTransformOf();
+            if (rect != nullptr && !RectTransformUtility::RectangleContainsScreenPoint(*rect, screenPoint, camera))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool HasOwnRaycaster(const ScreenObject& object) {
@@ -59,7 +77,7 @@ void GraphicRaycaster::CollectHits(Vector2 screenPoint, std::vector<Hit>& hits) 
                 const Vector3 forward = rect->Rotation().Rotate({0, 0, 1});
                 if (forward.x * viewForward.x + forward.y * viewForward.y + forward.z * viewForward.z <= 0) continue;
             }
-            if (!graphic->Raycast(screenPoint, camera)) continue;
+            if (!graphic->Raycast(screenPoint, camera) || !InsideItsMasks(*graphic, screenPoint, camera)) continue;
             Canvas* own = graphic->GetCanvas();
             hits.push_back({graphic, own != nullptr ? own->SortingOrder() : canvas->SortingOrder()});
         }

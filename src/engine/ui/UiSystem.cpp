@@ -1,5 +1,6 @@
 // The UI layout step: scalers, root canvas layout, mesh rebuilds and drawing order.
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/VertexHelper.h"
 
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
@@ -113,17 +114,61 @@ std::vector<Canvas*> UiSystem::SortingCanvases() const {
     return canvases;
 }
 
+UiSystem::HelperLease::HelperLease(UiSystem& ui) : mUi(ui) {
+    if (ui.mHelpersInUse == ui.mHelpers.size()) ui.mHelpers.push_back(std::make_unique<VertexHelper>());
+    mHelper = ui.mHelpers[ui.mHelpersInUse++].get();
+    mHelper->Clear();
+}
+
+UiSystem::HelperLease::~HelperLease() { --mUi.mHelpersInUse; }
+
+void UiSystem::Add(Canvas& canvas) {
+    size_t before = mCanvases.size();
+    AddTo(mCanvases, canvas);
+    if (mCanvases.size() != before) ++mCanvasesByObject[&canvas.GetScreenObject()];
+}
+
+void UiSystem::Remove(Canvas& canvas) {
+    size_t before = mCanvases.size();
+    RemoveFrom(mCanvases, canvas);
+    if (mCanvases.size() == before) return;
+    auto found = mCanvasesByObject.find(&canvas.GetScreenObject());
+    if (found != mCanvasesByObject.end() && --found->second <= 0) mCanvasesByObject.erase(found);
+}
+
+void UiSystem::Add(Graphic& graphic) {
+    size_t before = mGraphics.size();
+    AddTo(mGraphics, graphic);
+    if (mGraphics.size() != before) mGraphicsByObject[&graphic.GetScreenObject()].push_back(&graphic);
+}
+
+void UiSystem::Remove(Graphic& graphic) {
+    RemoveFrom(mGraphics, graphic);
+    auto found = mGraphicsByObject.find(&graphic.GetScreenObject());
+    if (found == mGraphicsByObject.end()) return;
+    std::erase(found->second, &graphic);
+    if (found->second.empty()) mGraphicsByObject.erase(found);
+}
+
 std::vector<Graphic*> UiSystem::DrawOrder(const Canvas& sortingCanvas) {
     std::vector<Graphic*> order;
     const ScreenObject& top = sortingCanvas.GetScreenObject();
+    const UiSystem& ui = Of(sortingCanvas.GetApp());
     auto visit = [&](auto& self, const ScreenObject& object) -> void {
         if (!object.ActiveInHierarchy()) return;
-        if (&object != &top) {
+        if (&object != &top && ui.mCanvasesByObject.contains(&object)) {
             for (Canvas* canvas : object.GetComponents<Canvas>())
                 if (canvas->Enabled() && canvas->OverrideSorting()) return;
         }
-        for (Graphic* graphic : object.GetComponents<Graphic>())
-            if (graphic->IsActiveAndEnabled()) order.push_back(graphic);
+        if (auto found = ui.mGraphicsByObject.find(&object); found != ui.mGraphicsByObject.end()) {
+            if (found->second.size() == 1) {
+                if (found->second.front()->IsActiveAndEnabled()) order.push_back(found->second.front());
+            } else {
+                // Several graphics on one object draw in component order.
+                for (Graphic* graphic : object.GetComponents<Graphic>())
+                    if (graphic->IsActiveAndEnabled()) order.push_back(graphic);
+            }
+        }
         for (const auto& child : object.Children()) self(self, *child);
     };
     visit(visit, top);

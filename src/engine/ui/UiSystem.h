@@ -7,6 +7,8 @@
 #include "engine/base/Math.h"
 #include "engine/object/Object.h"
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace skiff::engine {
@@ -18,6 +20,7 @@ class CanvasScaler;
 class Graphic;
 class GraphicRaycaster;
 class ScreenObject;
+class VertexHelper;
 
 class UiSystem {
 public:
@@ -55,18 +58,34 @@ public:
     std::vector<Canvas*> Canvases() const { return mCanvases; }
 
     // ---- Called by the components as they are enabled and disabled ----
-    void Add(Canvas& canvas) { AddTo(mCanvases, canvas); }
-    void Remove(Canvas& canvas) { RemoveFrom(mCanvases, canvas); }
+    void Add(Canvas& canvas);
+    void Remove(Canvas& canvas);
     void Add(CanvasScaler& scaler) { AddTo(mScalers, scaler); }
     void Remove(CanvasScaler& scaler) { RemoveFrom(mScalers, scaler); }
-    void Add(Graphic& graphic) { AddTo(mGraphics, graphic); }
-    void Remove(Graphic& graphic) { RemoveFrom(mGraphics, graphic); }
+    void Add(Graphic& graphic);
+    void Remove(Graphic& graphic);
     void Add(GraphicRaycaster& raycaster) { AddTo(mRaycasters, raycaster); }
     void Remove(GraphicRaycaster& raycaster) { RemoveFrom(mRaycasters, raycaster); }
     void Add(Camera& camera) { AddTo(mCameras, camera); }
     void Remove(Camera& camera) { RemoveFrom(mCameras, camera); }
     // Puts a dirty graphic into the next rebuild (once, however often it is marked).
     void QueueRebuild(Graphic& graphic);
+
+    // A vertex helper for one rebuild, handed back when the lease goes; reused so that rebuilding a
+    // text keeps its buffers' capacity instead of allocating them again. Rebuilds may nest (a modifier
+    // that rebuilds another graphic): each level gets its own helper.
+    class HelperLease {
+    public:
+        explicit HelperLease(UiSystem& ui);
+        ~HelperLease();
+        HelperLease(const HelperLease&) = delete;
+        HelperLease& operator=(const HelperLease&) = delete;
+        VertexHelper& Helper() { return *mHelper; }
+
+    private:
+        UiSystem& mUi;
+        VertexHelper* mHelper;
+    };
 
 private:
     template <typename T>
@@ -94,6 +113,12 @@ private:
     std::vector<GraphicRaycaster*> mRaycasters;
     std::vector<Camera*> mCameras;
     std::vector<Ref<Graphic>> mRebuildQueue;
+    // The enabled graphics and canvases by the object they sit on, so the drawing-order walk asks an
+    // object for its components only where there are any (the walk runs every frame over every object).
+    std::unordered_map<const ScreenObject*, std::vector<Graphic*>> mGraphicsByObject;
+    std::unordered_map<const ScreenObject*, int> mCanvasesByObject;
+    std::vector<std::unique_ptr<VertexHelper>> mHelpers;
+    size_t mHelpersInUse = 0;
 };
 
 } // namespace skiff::engine

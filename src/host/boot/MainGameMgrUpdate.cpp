@@ -3,6 +3,7 @@
 #include "host/boot/MainGameMgr.h"
 
 #include "engine/io/LoggedUrl.h"
+#include "engine/loop/Routine.h"
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"
 #include "host/boot/CacheUpkeep.h"
@@ -15,8 +16,10 @@
 #include "host/core/Notice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <unordered_set>
 
 namespace skiff::host {
@@ -138,6 +141,31 @@ void CommitList(const std::string& cache, const std::string& path, const std::st
         BootWarning(std::string("cannot record the ") + what + " version list: " + written.ErrorText());
 }
 
+// Lists at least this long are compared on a thread of their own while frames go on.
+constexpr size_t BACKGROUND_COMPARE_MIN = 10000;
+
+// Runs a comparison; `error` receives its failure. A long list is compared on a thread of its own, polled
+// once a frame, so the preload screen never freezes on it; the names it flags are handed to the real
+// flagging afterwards, on the main thread and in their order. The decisions are the comparison's own.
+engine::Routine CompareAcrossFrames(CompareOptions options, size_t entries,
+                                    std::function<engine::Result<void>(const CompareOptions&)> compare,
+                                    std::string& error) {
+    error.clear();
+    if (entries < BACKGROUND_COMPARE_MIN) {
+        if (auto compared = compare(options); !compared) error = compared.ErrorText();
+        co_return;
+    }
+    auto flag = std::move(options.addAssetFlag);
+    auto flagged = std::make_shared<std::vector<std::string>>();
+    if (flag) options.addAssetFlag = [flagged](std::string_view name) { flagged->emplace_back(name); };
+    auto running = std::async(std::launch::async, [compare, options] { return compare(options); });
+    while (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
+    auto compared = running.get();
+    if (flag)
+        for (const auto& name : *flagged) flag(name);
+    if (!compared) error = compared.ErrorText();
+}
+
 } // namespace
 
 engine::Routine MainGameMgr::CheckVersion() {
@@ -180,8 +208,15 @@ engine::Routine MainGameMgr::CheckVersion() {
         }
         CompareOptions options = CurrentCompareOptions();
         options.currentByDigest = &gameByDigest;
-        if (auto compared = host::CompareVersionFile(options, cachedGame.list, remoteGame, gameFiles); !compared) {
-            BootError("Boot stopped: " + compared.ErrorText());
+        std::string compareError;
+        co_await CompareAcrossFrames(
+            options, remoteGame.Size(),
+            [&](const CompareOptions& use) {
+                return host::CompareVersionFile(use, cachedGame.list, remoteGame, gameFiles);
+            },
+            compareError);
+        if (!compareError.empty()) {
+            BootError("Boot stopped: " + compareError);
             co_return;
         }
 
@@ -202,8 +237,14 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_return;
         }
         options.currentByDigest = &dataByDigest;
-        if (auto compared = host::CompareDataVersionFile(options, cachedData.list, remoteData, dataFiles); !compared) {
-            BootError("Boot stopped: " + compared.ErrorText());
+        co_await CompareAcrossFrames(
+            options, remoteData.Size(),
+            [&](const CompareOptions& use) {
+                return host::CompareDataVersionFile(use, cachedData.list, remoteData, dataFiles);
+            },
+            compareError);
+        if (!compareError.empty()) {
+            BootError("Boot stopped: " + compareError);
             co_return;
         }
         break;

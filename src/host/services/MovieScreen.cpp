@@ -5,6 +5,7 @@
 #include "engine/media/AudioSource.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/UiSystem.h"
 
@@ -18,6 +19,7 @@ MovieScreen* MovieScreen::Show(engine::World& world, std::shared_ptr<engine::Vid
     auto& canvas = root.AddComponent<engine::Canvas>();
     canvas.SetRenderMode(engine::RenderMode::ScreenSpaceOverlay);
     canvas.SetSortingOrder(SORTING_ORDER);
+    root.AddComponent<engine::GraphicRaycaster>();
     // The black background covers the whole screen and takes every touch.
     engine::ScreenObject& background = world.CreateObject("Background", &root, engine::TransformKind::Rect);
     engine::RectTransform* backgroundRect = background.GetRectTransform();

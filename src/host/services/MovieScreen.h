@@ -7,12 +7,13 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/object/Component.h"
 #include "engine/object/RectTransform.h"
+#include "engine/ui/EventHandlers.h"
 
 #include <memory>
 
 namespace skiff::host {
 
-class MovieScreen : public engine::Component {
+class MovieScreen : public engine::Component, public engine::IPointerDownHandler {
     SKIFF_COMPONENT(MovieScreen)
 public:
     // Above the UI layers' canvases.
@@ -21,8 +22,8 @@ public:
     // Builds the screen at the scene root and starts the movie; nullptr for no clip.
     static MovieScreen* Show(engine::World& world, std::shared_ptr<engine::VideoClip> clip);
 
-    // A touch (a press anywhere on the screen, which the movie's full-screen background receives).
-    void OnPointerDown() { Cancel(); }
+    // A touch: a press anywhere on the screen lands on the movie's full-screen background.
+    void OnPointerDown(engine::PointerEventData&) override { Cancel(); }
     // Ends the movie now; the object goes at the end of the frame.
     void Cancel();
 

@@ -2,6 +2,7 @@
 // process killed right after its Set, and files that are not usable databases.
 #include "engine/io/StoredSettings.h"
 #include "engine/io/Log.h"
+#include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,6 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace skiff::engine {
 namespace {
@@ -219,32 +218,11 @@ TEST_F(StoredSettingsTest, DeletionsRemoveKeysAndLast) {
 // ---- Durability ----
 
 TEST_F(StoredSettingsTest, ValueSurvivesTheWriterBeingKilledRightAfterSet) {
-    std::string variable = std::string(WRITER_VARIABLE) + "=" + mPath;
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    std::string program = fs::read_symlink("/proc/self/exe").string();
-    std::vector<char*> arguments = {program.data(), nullptr};
-
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execve(program.c_str(), arguments.data(), environment.data());
-        _exit(127);
-    }
-
-    int status = 0;
-    pid_t waited = 0;
-    for (int i = 0; i < 3000 && waited == 0; ++i) {
-        waited = waitpid(child, &status, WNOHANG);
-        if (waited == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (waited == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the writer process did not finish within 30 s";
-    }
+    test::ChildProcess child = test::ChildProcess::StartSelf(WRITER_VARIABLE, mPath, {});
+    ASSERT_TRUE(child.Started());
+    std::optional<int> ended = child.Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(ended.has_value()) << "the writer process did not finish within 30 s";
+    int status = *ended;
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited with status " << WEXITSTATUS(status);
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
     // The writer never closed its connection: its commits are still in the write-ahead log.

@@ -373,6 +373,18 @@ TEST_F(WebRequestTest, StallTimeOutEndsARequestNobodyAnswers) {
     EXPECT_FALSE(std::filesystem::exists(folder / "x.part"));
 }
 
+TEST_F(WebRequestTest, TrickleThatNeverStallsEndsAtItsSizeRelativeDeadline) {
+    server.SetFile("drip.bin", Pattern(4096));
+    server.SetFault("drip.bin", Fault::Drip());
+    WebRequest::SetDefaultDeadline(1s, 16 * 1024);
+    auto get = WebRequest::Get(server.Url("drip.bin"));
+    Finish(get);
+    WebRequest::SetDefaultDeadline(60s, 16 * 1024);
+    EXPECT_TRUE(get.IsNetworkError());
+    // 1 s plus the announced 4096 bytes at 16 KiB/s; the drip would need 400 s.
+    EXPECT_EQ(get.Error(), "no complete answer within 1 s for 4096 bytes");
+}
+
 TEST_F(WebRequestTest, ConnectTimeOutEndsAConnectionThatNeverCompletes) {
     // With the accept queue of a never-accepting listener full, the kernel drops further handshakes,
     // so the next connection hangs in connect.

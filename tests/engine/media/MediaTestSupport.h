@@ -22,6 +22,19 @@ inline std::shared_ptr<AudioClip> SineClip(int channels, int rate, int frames, s
     return *clip;
 }
 
+// A float WAV of the given mono samples, written with libsndfile (NaN and infinities kept as they are).
+inline Bytes FloatWav(const std::string& path, const std::vector<float>& samples, int rate = 48000) {
+    SF_INFO info{};
+    info.channels = 1;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) throw std::runtime_error("cannot write " + path);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return ReadFileBytes(path);
+}
+
 struct Capture {
     int rate = 0;
     int channels = 0;

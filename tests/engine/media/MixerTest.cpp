@@ -3,6 +3,7 @@
 // audio device path on SDL's dummy driver.
 #include "MediaTestSupport.h"
 
+#include "engine/media/AudioMixer.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/ClipSamples.h"
@@ -215,6 +216,34 @@ TEST_F(MixerTest, CutAndUndecodableClipsPlayWhatTheyHoldAndStop) {
     source.SetClip(nullptr);
     source.Play();
     EXPECT_FALSE(source.IsPlaying()) << "nothing to play";
+}
+
+TEST_F(MixerTest, NotANumberInAClipIsSilenceAndInfinitiesSaturate) {
+    // Every third sample NaN, the next one minus infinity, the rest 0.25, beside a clean sine.
+    std::vector<float> samples(4800, 0.25f);
+    for (size_t i = 0; i < samples.size(); i += 3) samples[i] = std::nanf("");
+    for (size_t i = 1; i < samples.size(); i += 3) samples[i] = -INFINITY;
+    auto clip = AudioClip::Load(FloatWav((scratch / "damaged.wav").string(), samples), "damaged");
+    ASSERT_TRUE(clip.Ok()) << clip.ErrorText();
+    AudioMixer mixer(48000);
+    for (auto source : {std::shared_ptr<SampleSource>(DecodedSamples::Decode(*clip.Value())),
+                        std::shared_ptr<SampleSource>(DecodedSamples::Decode(*SineClip(1, 48000, 4800)))}) {
+        auto voice = mixer.AddVoice();
+        auto lock = mixer.Guard();
+        voice->source = source;
+        voice->state = VoiceState::Playing;
+    }
+    std::vector<float> out(2 * 3000);
+    mixer.Mix(out);
+    for (size_t frame = 0; frame < 3000; ++frame) {
+        float left = out[2 * frame];
+        ASSERT_FALSE(std::isnan(left)) << frame;
+        if (frame % 3 == 0) {
+            EXPECT_EQ(left, 0.0f) << frame;
+        } else if (frame % 3 == 1) {
+            EXPECT_EQ(left, -1.0f) << frame;
+        }
+    }
 }
 
 TEST_F(MixerTest, TheAudioDevicePullsTheMixFromItsOwnThread) {

@@ -6,6 +6,8 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectMask2D.h"
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,27 @@ TEST_F(RaycastTest, ScaledAndCameraModeCanvasesHitWhereTheGraphicsAreOnScreen) {
     EXPECT_EQ(raycaster->EventCamera(), &camera);
     EXPECT_EQ(HitsAt({770, 960}), (List{"Button"}));
     EXPECT_EQ(HitsAt({760, 960}), List{});
+}
+
+// What a mask hides cannot be touched: an item a viewport has clipped away is no target, under either mask.
+TEST_F(RaycastTest, PointsAMaskHidesDoNotHitTheGraphicsBelowIt) {
+    // A 200 x 100 viewport at the centre of the screen holding a list item that reaches 100 px beyond its
+    // top edge, under a rectangle mask; and the same under a stencil mask.
+    Panel& clipped = Add("Clipped", nullptr, {-200, 0}, {200, 100});
+    clipped.GetScreenObject().AddComponent<RectMask2D>();
+    Add("ClippedItem", &clipped.GetScreenObject(), {0, 50}, {100, 200});
+    Panel& stencil = Add("Stencil", nullptr, {200, 0}, {200, 100});
+    stencil.GetScreenObject().AddComponent<Mask>();
+    Add("StencilItem", &stencil.GetScreenObject(), {0, 50}, {100, 200});
+
+    EXPECT_EQ(HitsAt({160, 660}), (List{"ClippedItem", "Clipped"}));
+    EXPECT_EQ(HitsAt({160, 720}), List{}) << "inside the item, above the viewport";
+    EXPECT_EQ(HitsAt({560, 660}), (List{"StencilItem", "Stencil"}));
+    EXPECT_EQ(HitsAt({560, 720}), List{}) << "inside the item, above the viewport";
+
+    // A mask that is off clips nothing.
+    clipped.GetScreenObject().GetComponent<RectMask2D>()->SetEnabled(false);
+    EXPECT_EQ(HitsAt({160, 720}), (List{"ClippedItem"}));
 }
 
 } // namespace

@@ -243,6 +243,81 @@ TEST_F(BootTest, BadVersionListsTakeTheirDocumentedPath) {
     }
 }
 
+TEST_F(BootTest, ParallelRequestsRunAheadButFilesArePlacedInListOrder) {
+    // The first file stalls halfway until the server drops every connection; nothing here waits on a
+    // time-out, so a slow machine only makes it slower.
+    server.SetStallLimit(std::chrono::seconds(60));
+    for (int i = 0; i < 12; ++i) ServeGameFile("f" + std::to_string(i) + ".u3dres", Bytes(8192, char('a' + i)));
+    PublishLists();
+    auto others = [&] {
+        size_t count = 0;
+        for (int i = 1; i < 12; ++i) count += Requests(GamePath("f" + std::to_string(i) + ".u3dres"));
+        return count;
+    };
+    struct Case {
+        int parallel;
+        size_t requestedDuringStall; // files after the first one requested while it stalls
+    };
+    // Eight at once: the others finish while the first stalls and wait, verified, for it.
+    for (const Case c : {Case{1, 0}, Case{8, 11}}) {
+        SCOPED_TRACE(c.parallel);
+        mRun.reset();
+        fs::remove_all(CachePath());
+        server.ClearRequests();
+        ServeConfig("GameVersion@1\nParallelDownloads@" + std::to_string(c.parallel) + "\n");
+        server.SetFault(GamePath("f0.u3dres"), test::Fault::StallHalfway().Times(1));
+        BootRun& run = Start();
+        // Every other file asked for has arrived whole and waits under its temporary name.
+        auto waiting = [&] {
+            size_t count = 0;
+            for (int i = 1; i < 12; ++i)
+                count += fs::exists(CachePath() / ("f" + std::to_string(i) + ".u3dres.download"));
+            return count;
+        };
+        ASSERT_TRUE(run.RunUntil([&] {
+            return Requests(GamePath("f0.u3dres")) == 1 && others() == c.requestedDuringStall &&
+                   waiting() == c.requestedDuringStall;
+        }));
+        run.RunUntil([] { return false; }, 0.5); // room for a request that should not start
+        EXPECT_EQ(others(), c.requestedDuringStall);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FALSE(fs::exists(CachePath() / ("f" + std::to_string(i) + ".u3dres"))) << "nothing passes the first";
+
+        ASSERT_TRUE(server.SetRefusing(true).Ok());
+        ASSERT_TRUE(run.RunUntil([&] { return run.Find("Failed to update: f0.u3dres") != std::string::npos; }));
+        ASSERT_TRUE(server.SetRefusing(false).Ok());
+        ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(ReadCache("f" + std::to_string(i) + ".u3dres"), Bytes(8192, char('a' + i)));
+            EXPECT_EQ(Requests(GamePath("f" + std::to_string(i) + ".u3dres")), i == 0 ? 2u : 1u);
+        }
+        EXPECT_EQ(ReadCache("filever.txt"), GameListText());
+        EXPECT_EQ(run.Labels().back(), "Update complete");
+    }
+}
+
+TEST_F(BootTest, LongListsAreComparedAcrossFramesWithTheSameDecisions) {
+    // Long enough to be compared on a thread of its own; the other word size's script bundles are
+    // skipped, the cached current file is vouched for, the changed one is fetched.
+    std::string list;
+    for (int i = 0; i < 12000; ++i) list += "lua32_" + std::to_string(i) + ".u3dres|" + Md5("x") + "|1\n";
+    list += ListLine("current.u3dres", "current") + ListLine("changed.u3dres", "new");
+    server.WriteFile(GamePath("current.u3dres"), "current");
+    server.WriteFile(GamePath("changed.u3dres"), "new");
+    server.WriteFile(GamePath("filever.txt"), list);
+    server.WriteFile(DataPath("configver.txt"), "");
+    CacheFile("current.u3dres", "current");
+    CacheFile("changed.u3dres", "old");
+    CacheFile("filever.txt", ListLine("current.u3dres", "current") + ListLine("changed.u3dres", "old"));
+    BootRun& run = Start();
+    ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+    EXPECT_EQ(Requests(GamePath("current.u3dres")), 0u);
+    EXPECT_EQ(Requests(GamePath("changed.u3dres")), 1u);
+    EXPECT_EQ(Requests(GamePath("lua32_0.u3dres")), 0u);
+    EXPECT_EQ(ReadCache("changed.u3dres"), "new");
+    EXPECT_EQ(ReadCache("filever.txt"), list);
+}
+
 // ---- Repair and restart ----
 
 engine::Routine CountRestart(int* restarts) {

@@ -2,6 +2,7 @@
 // or at a touch; movies from the package folder or the bundles; unknown ones logged.
 #include "MediaHost.h"
 
+#include "engine/device/InputEvents.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
@@ -52,8 +53,9 @@ TEST_F(MovieScreenTest, ATouchCancelsTheMovie) {
     RunFrames(3);
     MovieScreen* screen = Shown();
     ASSERT_NE(screen, nullptr);
-    screen->OnPointerDown();
-    EXPECT_FALSE(screen->Player()->IsPlaying());
+    // A press anywhere, through the event system: the corner is nowhere near the picture.
+    engine::InputEvents::Of(App()).Push(
+        engine::RawInputEvent::Pointer(engine::RawInputEvent::Type::PointerDown, {5, 5}));
     RunFrames(1);
     EXPECT_EQ(App().GetWorld().Find("MovieScreen"), nullptr);
 }

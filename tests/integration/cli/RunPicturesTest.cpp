@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -63,6 +64,22 @@ TEST_F(RunPictures, AScreenshotThatCannotBeWrittenFailsTheRunWithTheReason) {
     auto missing = test::RunSkiff(Run("--frames 1 --screenshot"));
     EXPECT_EQ(missing.status, 2) << missing.output;
     EXPECT_NE(missing.output.find("--screenshot needs a FILE.png"), std::string::npos) << missing.output;
+}
+
+TEST_F(RunPictures, WithoutGlTheRunGoesOnWithoutPicturesAndSaysSoOnce) {
+    // No EGL vendor library to be found: what a machine without GL looks like to the host.
+    setenv("__EGL_VENDOR_LIBRARY_FILENAMES", (scratch / "no-such-vendor.json").c_str(), 1);
+    auto run = test::RunSkiff(Run("--frames 5 --dump-ui"));
+    auto shot = test::RunSkiff(Run("--frames 1 --screenshot " + (scratch / "shot.png").string()));
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("UIRoot"), std::string::npos) << run.output;
+    size_t first = run.output.find("rendering is off");
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("rendering is off", first + 1), std::string::npos) << run.output;
+    EXPECT_EQ(shot.status, 1) << shot.output;
+    EXPECT_NE(shot.output.find("rendering is off"), std::string::npos) << shot.output;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "shot.png"));
 }
 
 TEST_F(RunPictures, AWindowedRunDrawsIntoItsWindowAndEndsCleanly) {
