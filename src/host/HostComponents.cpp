@@ -4,6 +4,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "host/animation/AnimationComponents.h"
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
 #include "host/net/NetGameMgr.h"
@@ -30,6 +31,7 @@
 #include "host/ui/UIComListener.h"
 #include "host/ui/UIDebug.h"
 #include "host/ui/UIInterface.h"
+#include "host/ui/WidgetComponents.h"
 
 namespace skiff::host {
 
@@ -76,6 +78,8 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<LangUIImage>(LangUIImage::Fields());
     registry.Register<LangUITexture>(LangUITexture::Fields());
     registry.Register<MovieScreen>({});
+    RegisterWidgetComponents(registry);
+    RegisterAnimationComponents(registry);
 }
 
 } // namespace skiff::host

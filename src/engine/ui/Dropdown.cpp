@@ -121,6 +121,8 @@ void Dropdown::Show() {
         chooser.dropdown = Ref<Dropdown>(this);
         chooser.index = static_cast<int>(i);
         mItems.emplace_back(&item);
+        ItemCreated(item);
+        if (!mExpanded) return; // the hook closed the list
     }
     // Presses outside the list close it: the dropdown holds the selection while it is open.
     EventSystem::Of(GetApp()).SetSelected(&GetScreenObject());
@@ -129,6 +131,7 @@ void Dropdown::Show() {
 void Dropdown::Hide() {
     if (!mExpanded) return;
     mExpanded = false;
+    ListClosed();
     for (const Ref<ScreenObject>& item : mItems)
         if (ScreenObject* alive = item.Get()) GetWorld().Destroy(*alive);
     mItems.clear();

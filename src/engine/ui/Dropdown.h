@@ -80,6 +80,10 @@ private:
 protected:
     void Awake() override;
     void OnDisable() override { Hide(); }
+    // Hooks for dropdowns that decorate their list: after each item of the opening list is made (in
+    // option order), and as the list closes, before its items go.
+    virtual void ItemCreated(ScreenObject& /*item*/) {}
+    virtual void ListClosed() {}
 };
 
 // One item of an open dropdown list: a click on it chooses its option.

@@ -34,6 +34,8 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindPathfinding(binder);
     bindings::BindRendering(binder);
     bindings::BindMedia(binder);
+    bindings::BindWidgets(binder);
+    bindings::BindAnimation(binder);
 }
 
 } // namespace skiff::host

@@ -1,0 +1,71 @@
+// The widget component types and the fields object templates may set on them.
+#include "host/ui/WidgetComponents.h"
+
+#include "host/ui/UIContentSize.h"
+#include "host/ui/UIDelayCall.h"
+#include "host/ui/UIDropdown.h"
+#include "host/ui/UIInfiniteScroller.h"
+#include "host/ui/UIItemRenderer.h"
+#include "host/ui/UILayout.h"
+#include "host/ui/UIProgressBar.h"
+#include "host/ui/UIScrollNumber.h"
+#include "host/ui/UIScrollPage.h"
+#include "host/ui/UIScrollRect.h"
+
+namespace skiff::host {
+
+using engine::Field;
+
+namespace {
+
+// The fields every layout shares; the cell template is written straight into the member, so a template
+// that sets it still waits for InvalidateRender before cells are made.
+std::vector<engine::FieldInfo> LayoutFields(std::vector<engine::FieldInfo> own) {
+    own.push_back(Field("mItemRenderer", &UILayout::mItemRenderer));
+    own.push_back(Field("mDataCount", &UILayout::mDataCount));
+    return own;
+}
+
+} // namespace
+
+void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
+    using P = UIProgressBar;
+    registry.Register<UIProgressBar>(
+        {Field("MinValue", &P::MinValue), Field("MaxValue", &P::MaxValue), Field("RawValue", &P::RawValue),
+         Field("Offest", &P::Offest), Field("Type", &P::Type),
+         Field("FrontGroundFillBackGround", &P::FrontGroundFillBackGround), Field("AutoSetPivot", &P::AutoSetPivot),
+         Field("AutoSetAnchor", &P::AutoSetAnchor), Field("Foreground", &P::Foreground),
+         Field("Background", &P::Background), Field("TextValue", &P::TextValue)});
+    registry.Register<UIScrollNumber>({Field("count", &UIScrollNumber::count), Field("time", &UIScrollNumber::time),
+                                       Field("ease", &UIScrollNumber::ease)});
+    registry.Register<UILayoutVertical>(LayoutFields(
+        {Field("spacing", &UILayoutVertical::spacing), Field("cellHeight", &UILayoutVertical::cellHeight)}));
+    registry.Register<UILayoutHorizontal>(LayoutFields(
+        {Field("spacing", &UILayoutHorizontal::spacing), Field("cellWidth", &UILayoutHorizontal::cellWidth)}));
+    registry.Register<UILayoutVerticalTiled>(LayoutFields({Field("spacing", &UILayoutVerticalTiled::spacing),
+                                                           Field("cellWidth", &UILayoutVerticalTiled::cellWidth),
+                                                           Field("cellHeight", &UILayoutVerticalTiled::cellHeight),
+                                                           Field("columnLimit", &UILayoutVerticalTiled::columnLimit)}));
+    registry.Register<UILayoutHorizontalTiled>(LayoutFields({Field("spacing", &UILayoutHorizontalTiled::spacing),
+                                                             Field("cellWidth", &UILayoutHorizontalTiled::cellWidth),
+                                                             Field("cellHeight", &UILayoutHorizontalTiled::cellHeight),
+                                                             Field("rowLimit", &UILayoutHorizontalTiled::rowLimit)}));
+    using S = UIScrollPage;
+    registry.Register<UIScrollPage>({Field("currentPage", &S::currentPage),
+                                     Field("nextPageThreshold", &S::nextPageThreshold),
+                                     Field("springStrength", &S::springStrength), Field("offset", &S::offset),
+                                     Field("isAbsolute", &S::isAbsolute)});
+    registry.Register<UIScrollRect>(engine::ScrollView::Fields());
+    using C = UIContentSize;
+    registry.Register<UIContentSize>({Field("targetRect", &C::targetRect), Field("heigthOffset", &C::heigthOffset),
+                                      Field("widthOffset", &C::widthOffset), Field("elideWidth", &C::elideWidth),
+                                      Field("firstHight", &C::firstHight), Field("elideFirst", &C::elideFirst)});
+    registry.Register<UIItemRenderer>({});
+    registry.Register<UIInfiniteScroller>({Field("speed", &UIInfiniteScroller::speed)});
+    registry.Register<MolvarDropdown>(engine::Dropdown::Fields());
+    registry.Register<UIDropdown>({});
+    registry.Register<UIDelayCall>({Field("delayTime", &UIDelayCall::delayTime)});
+    registry.Register<UIFollower>({Field("follow", &UIFollower::follow), Field("offset", &UIFollower::offset)});
+}
+
+} // namespace skiff::host
