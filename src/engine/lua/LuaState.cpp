@@ -296,7 +296,11 @@ bool PushPathValue(lua_State* L, std::string_view path) {
 } // namespace
 
 bool LuaState::PushFunctionAtPath(StateCore& core, std::string_view path) {
-    if (PushPathValue(core.L, path)) {
+    return CheckFunction(path, PushPathValue(core.L, path), core);
+}
+
+bool LuaState::CheckFunction(std::string_view path, bool pushed, StateCore& core) {
+    if (pushed) {
         if (lua_isfunction(core.L, -1)) return true;
         if (!lua_isnil(core.L, -1)) {
             Log::Warning("Lua value '" + std::string(path) + "' is not a function (it is a " +

@@ -8,6 +8,7 @@
 #include "engine/base/Result.h"
 #include "engine/lua/CallStatus.h"
 #include "engine/lua/ScriptFunction.h"
+#include "engine/lua/ScriptPath.h"
 #include "engine/lua/ScriptValue.h"
 #include "engine/lua/StateCore.h"
 
@@ -55,6 +56,12 @@ public:
         return detail::CallScript(mCore.get(), PushPath(path), std::forward<Args>(args)...);
     }
 
+    // As CallFunction, for a path prepared once and called often (a handler called per message).
+    template <typename... Args>
+    CallStatus CallFunction(const ScriptPath& path, Args&&... args) const {
+        return detail::CallScript(mCore.get(), PreparedPathPusher{path}, std::forward<Args>(args)...);
+    }
+
     // As CallFunction, converting the first result: none for a missing function or a nil result.
     template <typename R, typename... Args>
     Result<std::optional<R>> InvokeFunction(std::string_view path, Args&&... args) const {
@@ -72,9 +79,15 @@ private:
         bool operator()(StateCore& core) const { return PushFunctionAtPath(core, path); }
     };
     PathPusher PushPath(std::string_view path) const { return PathPusher{path}; }
+    struct PreparedPathPusher {
+        const ScriptPath& path;
+        bool operator()(StateCore& core) const { return CheckFunction(path.Text(), path.PushValue(core), core); }
+    };
     // Pushes the function at `path` and returns true, or logs and returns false. May leave the tables it
     // passed through below the function; callers restore the stack top.
     static bool PushFunctionAtPath(StateCore& core, std::string_view path);
+    // True when `pushed` and the value on top is a function; otherwise logs why there is none.
+    static bool CheckFunction(std::string_view path, bool pushed, StateCore& core);
 
     std::shared_ptr<StateCore> mCore;
 };

@@ -8,7 +8,6 @@
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -97,19 +96,18 @@ void ThreadGameMgr::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {
     std::lock_guard lock(m_lockObject);
     func = std::move(callback);
     events.push_back(std::move(ev));
+    jobQueued.notify_all();
 }
 
 void ThreadGameMgr::Loop(std::stop_token stop) {
+    // Sleeps until a job is queued or the manager stops; the lock is let go between two jobs, so a
+    // caller of AddEvent waits for one job at most.
     while (!stop.stop_requested()) {
-        {
-            std::lock_guard lock(m_lockObject);
-            if (!events.empty()) {
-                ThreadEvent job = std::move(events.front());
-                events.pop_front();
-                if (!job.Key.empty()) RunJob(job);
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock lock(m_lockObject);
+        if (!jobQueued.wait(lock, stop, [] { return !events.empty(); })) return;
+        ThreadEvent job = std::move(events.front());
+        events.pop_front();
+        if (!job.Key.empty()) RunJob(job);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "host/core/NotiData.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -71,6 +72,8 @@ private:
     // Class-wide by nature: jobs queued through any instance run on whichever worker takes them.
     inline static std::mutex m_lockObject;
     inline static std::deque<ThreadEvent> events;
+    // Signalled under the lock when a job is queued, so an idle worker sleeps until there is work.
+    inline static std::condition_variable_any jobQueued;
 
     std::mutex mMainThreadLock;
     std::vector<std::function<void()>> mMainThreadTasks;

@@ -1,11 +1,22 @@
 // The process-wide pool of worker threads behind ParallelFor.
 #include "host/boot/WorkerPool.h"
 
+#include <sched.h>
+
 #include <system_error>
 
 namespace skiff::host {
 
-unsigned CoreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned CoreCount() {
+    // More threads than the CPUs the process may use only take turns on them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 WorkerPool& WorkerPool::Shared() {
     // Class-wide by nature: the cores are the process's, and the pool only lends them out.

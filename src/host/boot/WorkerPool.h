@@ -15,7 +15,8 @@
 
 namespace skiff::host {
 
-// One thread per core, at least one.
+// The CPUs the calling thread may run on (its affinity, which a container or `taskset` narrows), at least
+// one; the machine's core count where the affinity cannot be read.
 unsigned CoreCount();
 
 class WorkerPool {

@@ -68,6 +68,8 @@ public:
     void PutBack(std::vector<NetEvent>& events);
     // The cost of one event that has been delivered (or dropped).
     void Consumed(const NetEvent& event) { mHeldBytes.fetch_sub(event.cost, std::memory_order_relaxed); }
+    // The summed cost of a run of delivered events, counted off at once.
+    void Consumed(size_t cost) { mHeldBytes.fetch_sub(cost, std::memory_order_relaxed); }
 
     // Payload bytes and per-event costs of the events not yet delivered.
     size_t HeldBytes() const { return mHeldBytes.load(std::memory_order_relaxed); }

@@ -38,7 +38,14 @@ void NetGameMgr::DispatchEvents() {
     NetEventQueue& queue = *mQueue;
     // Taking everything queued at once is the same order as taking one event at a time, with the lock
     // taken once per batch instead of once per event; events added meanwhile join the next batch.
+    // What was delivered is counted off the queue's held bytes every 1024 events, not at each one: the
+    // count is shared with the I/O thread, and touching it per event costs more than the event's call.
     size_t delivered = 0;
+    size_t consumedCost = 0;
+    auto countOff = [&] {
+        queue.Consumed(consumedCost);
+        consumedCost = 0;
+    };
     for (;;) {
         mBatch.clear();
         mNext = 0;
@@ -46,10 +53,11 @@ void NetGameMgr::DispatchEvents() {
         if (mBatch.empty()) break;
         while (mNext < mBatch.size()) {
             NetEvent& event = mBatch[mNext++];
-            queue.Consumed(event);
+            consumedCost += event.cost;
             try {
                 Dispatch(event);
             } catch (const std::exception& error) {
+                countOff();
                 engine::Log::Error("NetGameMgr: the script handler of event " + std::to_string(event.code) +
                                    " failed: " + error.what());
                 PutBackUndelivered();
@@ -58,8 +66,12 @@ void NetGameMgr::DispatchEvents() {
             }
             if (event.code == Protocal::Message && event.buffer != nullptr) mSpent.push_back(std::move(event.buffer));
             // While a long batch is delivered, the socket may read on once enough has been taken.
-            if (++delivered % 1024 == 0 && socket != nullptr) socket->ResumeReading();
+            if (++delivered % 1024 == 0) {
+                countOff();
+                if (socket != nullptr) socket->ResumeReading();
+            }
         }
+        countOff();
     }
     if (socket != nullptr) socket->ResumeReading();
 }
@@ -74,7 +86,7 @@ void NetGameMgr::Dispatch(NetEvent& event) {
     switch (event.code) {
     case Protocal::Message: {
         std::span<const uint8_t> payload = event.Payload();
-        Util::CallLuaFunction("network.onmessage", LuaByteBuffer(payload, static_cast<int32_t>(payload.size())));
+        Util::CallLuaFunction(mOnMessage, LuaByteBuffer(payload, static_cast<int32_t>(payload.size())));
         break;
     }
     case Protocal::Connect: Util::CallLuaFunction("network.onconnected"); break;

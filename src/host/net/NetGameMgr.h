@@ -6,6 +6,7 @@
 // address for a name, the network reachability and a hardware address used as a device id.
 
 #include "engine/device/NetworkInterfaces.h"
+#include "engine/lua/ScriptPath.h"
 #include "host/core/GameMgr.h"
 #include "host/net/NetEventQueue.h"
 #include "host/net/SocketClient.h"
@@ -59,10 +60,11 @@ private:
     void PutBackUndelivered();
 
     std::unique_ptr<SocketClient> socket;
-    NetEventQueue* mQueue = nullptr;                 // the application's, which outlives every component
-    std::vector<NetEvent> mBatch;                    // events taken for this frame's delivery
-    size_t mNext = 0;                                // the first of mBatch not yet delivered
-    std::vector<std::shared_ptr<ByteBuffer>> mSpent; // buffers of delivered messages, given back in batches
+    NetEventQueue* mQueue = nullptr;                         // the application's, which outlives every component
+    engine::lua::ScriptPath mOnMessage{"network.onmessage"}; // looked up for every message
+    std::vector<NetEvent> mBatch;                            // events taken for this frame's delivery
+    size_t mNext = 0;                                        // the first of mBatch not yet delivered
+    std::vector<std::shared_ptr<ByteBuffer>> mSpent;         // buffers of delivered messages, given back in batches
 };
 
 } // namespace skiff::host

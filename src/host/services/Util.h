@@ -147,6 +147,15 @@ public:
         state->CallFunction(name, std::forward<Args>(args)...).ThrowIfFailed();
     }
 
+    // As CallLuaFunction, for a path prepared once and called often.
+    template <typename... Args>
+    static void CallLuaFunction(const engine::lua::ScriptPath& path, Args&&... args) {
+        static_assert(sizeof...(Args) <= 3, "CallLuaFunction passes at most three arguments");
+        engine::lua::LuaState* state = ScriptState();
+        if (state == nullptr) return;
+        state->CallFunction(path, std::forward<Args>(args)...).ThrowIfFailed();
+    }
+
     // As CallLuaFunction, returning the function's first result converted to R: none when there is no
     // function or it returned nil. A script error or a result of another type throws
     // engine::lua::ScriptError.

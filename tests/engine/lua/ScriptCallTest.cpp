@@ -62,12 +62,16 @@ TEST_F(ScriptCallTest, DottedPathsResolveToGlobalsAndTableFields) {
         auto status = state.CallFunction(c.path);
         EXPECT_EQ(status.Called(), c.found) << c.path;
         EXPECT_EQ(status.Missing(), !c.found) << c.path;
+        // A prepared path resolves by the same rules.
+        auto prepared = state.CallFunction(engine::lua::ScriptPath(c.path));
+        EXPECT_EQ(prepared.Called(), c.found) << c.path;
+        EXPECT_EQ(prepared.Missing(), !c.found) << c.path;
         if (c.logged != nullptr)
             EXPECT_TRUE(log.Contains(c.logged)) << c.path;
         else
             EXPECT_TRUE(log.Lines().empty()) << c.path;
     }
-    EXPECT_EQ(Calls(), "main,onmessage,a.b.c"); // looking up calls nothing
+    EXPECT_EQ(Calls(), "main,main,onmessage,onmessage,a.b.c,a.b.c"); // looking up calls nothing
 }
 
 TEST_F(ScriptCallTest, ResultsConvertAndMissingOrNilGiveNone) {
@@ -122,6 +126,36 @@ TEST_F(ScriptCallTest, ByteBuffersArriveAsStringsOfExactlyTheirLength) {
     auto backEmpty = state.InvokeFunction<std::vector<uint8_t>>("echo", empty);
     ASSERT_TRUE(backEmpty.Ok() && backEmpty->has_value());
     EXPECT_TRUE((*backEmpty)->empty());
+}
+
+TEST_F(ScriptCallTest, APreparedPathFollowsWhatTheScriptsChangeAndServesEveryState) {
+    engine::lua::ScriptPath onMessage("network.onmessage");
+    ASSERT_TRUE(state.CallFunction(onMessage).Called());
+    // A handler replaced, a table replaced, the table removed: each call reads the path anew.
+    Run("function network.onmessage() calls[#calls + 1] = 'second' end");
+    ASSERT_TRUE(state.CallFunction(onMessage).Called());
+    Run("network = {onmessage = function() calls[#calls + 1] = 'third' end}");
+    ASSERT_TRUE(state.CallFunction(onMessage).Called());
+    Run("network = nil");
+    {
+        LogCapture log;
+        EXPECT_TRUE(state.CallFunction(onMessage).Missing());
+        EXPECT_TRUE(log.Contains("Lua function 'network.onmessage' not found"));
+    }
+    EXPECT_EQ(Calls(), "onmessage,second,third");
+
+    // The same path in another state, then in a state made after the first one closed.
+    for (int round = 0; round < 2; ++round) {
+        engine::lua::LuaState other;
+        ASSERT_TRUE(other.RunChunk("network = {onmessage = function(tag) seen = tag end}", "other.lua").Ok());
+        ASSERT_TRUE(other.CallFunction(onMessage, std::string("round")).Called());
+        lua_State* L = other.Raw();
+        lua_getglobal(L, "seen");
+        EXPECT_STREQ(lua_tostring(L, -1), "round");
+        lua_pop(L, 1);
+    }
+    state.Dispose();
+    EXPECT_TRUE(state.CallFunction(onMessage).Missing());
 }
 
 TEST_F(ScriptCallTest, ArgumentsReachTheScriptInOrder) {
