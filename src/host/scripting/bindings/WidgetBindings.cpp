@@ -7,6 +7,7 @@
 #include "engine/ui/ScrollView.h"
 #include "host/scripting/bindings/BindingGroups.h"
 #include "host/ui/ListenerSupport.h"
+#include "host/ui/TextEffects.h"
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
 #include "host/ui/UIDropdown.h"
@@ -231,6 +232,11 @@ void BindSmallWidgets(engine::lua::Binder& binder) {
         .Property("follow", follow.first, follow.second)
         .Property("offset", &UIFollower::offset)
         .Property("mTrans", own.first, own.second);
+    binder.Class<OutlineEx>("OutlineEx")
+        .Base<Component>()
+        .Property("OutlineColor", &OutlineEx::OutlineColor)
+        .Property("OutlineWidth", &OutlineEx::OutlineWidth)
+        .Method("Setwidth", &OutlineEx::Setwidth);
 }
 
 } // namespace
