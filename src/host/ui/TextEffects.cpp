@@ -39,8 +39,10 @@ UISpacingText::HorizontalAligmentType Classify(engine::TextAnchor anchor) {
 std::vector<int> LineLengths(const std::string& text) {
     std::vector<int> lengths{0};
     for (char32_t codepoint : engine::DecodeUtf8(text)) {
-        if (codepoint == U'\n') lengths.push_back(0);
-        else ++lengths.back();
+        if (codepoint == U'\n')
+            lengths.push_back(0);
+        else
+            ++lengths.back();
     }
     return lengths;
 }

@@ -2,6 +2,7 @@
 #include "host/ui/WidgetComponents.h"
 
 #include "host/ui/TextEffects.h"
+#include "host/ui/UIAdaptive.h"
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
 #include "host/ui/UIDropdown.h"
@@ -90,6 +91,10 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
                                        Color32Field("bottomColor", &UIGradientText::bottomColor)});
     registry.Register<OutlineEx>(
         {Field("OutlineColor", &OutlineEx::OutlineColor), Field("OutlineWidth", &OutlineEx::OutlineWidth)});
+    registry.Register<UIAdaptive>({});
+    registry.Register<UINativeAdjustor>({Field("scale", &UINativeAdjustor::scale)});
+    registry.Register<UIPixelPerfectCamera>({Field("ppuScale", &UIPixelPerfectCamera::ppuScale),
+                                             Field("pixelsPerUnit", &UIPixelPerfectCamera::pixelsPerUnit)});
 }
 
 } // namespace skiff::host
