@@ -9,6 +9,7 @@
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
+#include "host/ui/UIMeshPolygon.h"
 #include "host/ui/UIProgressBar.h"
 #include "host/ui/UIScrollNumber.h"
 #include "host/ui/UIScrollPage.h"
@@ -92,6 +93,7 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
     registry.Register<OutlineEx>(
         {Field("OutlineColor", &OutlineEx::OutlineColor), Field("OutlineWidth", &OutlineEx::OutlineWidth)});
     registry.Register<UIAdaptive>({});
+    registry.Register<UIMeshPolygon>(UIMeshPolygon::Fields());
     registry.Register<UINativeAdjustor>({Field("scale", &UINativeAdjustor::scale)});
     registry.Register<UIPixelPerfectCamera>({Field("ppuScale", &UIPixelPerfectCamera::ppuScale),
                                              Field("pixelsPerUnit", &UIPixelPerfectCamera::pixelsPerUnit)});

@@ -29,8 +29,8 @@ LaunchOptions Screen(const skiff::test::ScratchFolder& scratch, int width, int h
 
 struct FitCase {
     int width, height;
-    float adaptive;   // UIAdaptive's scale
-    float rootScale;  // the UI root's scale the adjustor cancels
+    float adaptive;  // UIAdaptive's scale
+    float rootScale; // the UI root's scale the adjustor cancels
 };
 
 TEST(UIAdaptiveTest, AspectScaleAndCancelledRootScaleFollowTheScreen) {
