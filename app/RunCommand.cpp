@@ -1,5 +1,7 @@
 // The run and demo commands.
 #include "RunCommand.h"
+
+#include "PreloadPrinter.h"
 #include "RunPictures.h"
 
 #include "engine/device/DesktopNativeActivity.h"
@@ -28,6 +30,7 @@ struct RunArguments {
     std::optional<std::string> screenshot;
     bool window = false;
     std::string audioOut; // a WAV file of everything the run plays
+    bool printPreload = false;
 };
 
 bool ParseInt(const std::string& text, int& out) {
@@ -95,6 +98,8 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
             parsed.screenshot = *file;
         } else if (argument == "--window") {
             parsed.window = true;
+        } else if (argument == "--print-preload") {
+            parsed.printPreload = true;
         } else if (!argument.empty() && argument[0] == '-') {
             std::fprintf(stderr, "skiff run: unknown option '%s'\n", argument.c_str());
             return std::nullopt;
@@ -113,6 +118,9 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& arguments) {
 }
 
 int Run(const RunArguments& arguments) {
+    // Whatever reads a run's output (a terminal, the demo tailing its log) sees each line as it is printed,
+    // scripts' prints included, not in blocks when the run ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!std::filesystem::is_directory(arguments.launch.package)) {
         std::fprintf(stderr, "skiff run: package folder '%s' does not exist\n", arguments.launch.package.c_str());
         return 2;
@@ -153,6 +161,7 @@ int Run(const RunArguments& arguments) {
             return 1;
         }
     }
+    if (arguments.printPreload) PreloadPrinter::Start();
     if (!application.Launch()) return 1;
     std::optional<engine::InputScriptPlayer> player;
     if (input) {
@@ -178,7 +187,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
     if (!parsed) {
         std::fprintf(stderr, "usage: skiff run PACKAGE [--data DIR] [--frames N] [--screen WxH] [--dump-ui] "
                              "[--screenshot FILE.png] [--window] [--input FILE] [--native FILE] "
-                             "[--audio-out FILE.wav]\n");
+                             "[--audio-out FILE.wav] [--print-preload]\n");
 
         return 2;
     }

@@ -1,46 +1,86 @@
-// The version check with a current cached list: decoding a 20,000-entry cached list and the same remote
-// list and comparing them against a cache folder holding every file, beside the floor of merely splitting
-// the remote text into lines and field strings. ratio = host time per check / floor time per split.
-// The cached files are empty, so their MD5 never equals a listed hash: a comparison that opened and hashed
-// one would put it on the download list, and the benchmark fails when that list is not empty.
+// The version check of one list as the boot runs it, beside the floor of splitting both list texts (the
+// cached one and the remote one) into field views. The host reads the cached list, decodes the remote
+// text it was handed, settles the cached list against it, opens the cache index, compares (flagging
+// every considered bundle into the flagged set as the boot does) and records the index. Scenarios: the
+// cached list equal to the remote ("Equal") and 1 % of the remote hashes changed ("Changed"), at 20,000
+// and 500,000 entries. ratio = host time / floor time; peak_vs_texts = the most heap the host held during
+// one check over the two list texts' size.
+// The cached files are empty, so their MD5 never equals a listed hash: every changed entry must be on the
+// download list, and nothing else may be; the benchmark fails otherwise.
+#include "host/boot/CacheIndex.h"
+#include "host/boot/CachedList.h"
 #include "host/boot/VersionCompare.h"
 #include "host/boot/VersionFile.h"
-#include "host/boot/WorkerPool.h"
-
-#include "BenchRatio.h"
+#include "host/resources/FlaggedBundles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// ---- Heap accounting for the peak ----
+
+namespace {
+std::atomic<int64_t> gHeapBytes{0};
+std::atomic<int64_t> gHeapPeak{0};
+
+void* Allocate(size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) throw std::bad_alloc();
+    int64_t now = gHeapBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(memory))) +
+                  static_cast<int64_t>(malloc_usable_size(memory));
+    for (int64_t peak = gHeapPeak.load(); now > peak && !gHeapPeak.compare_exchange_weak(peak, now);) {}
+    return memory;
+}
+void Release(void* memory) {
+    if (memory == nullptr) return;
+    gHeapBytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(memory)));
+    std::free(memory);
+}
+} // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* memory) noexcept { Release(memory); }
+void operator delete[](void* memory) noexcept { Release(memory); }
+void operator delete(void* memory, size_t) noexcept { Release(memory); }
+void operator delete[](void* memory, size_t) noexcept { Release(memory); }
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace skiff::host;
 
-constexpr int ENTRIES = 20'000;
-
-// Names as content builds make them: flat bundle names with a group, an index and the extension.
-std::string MakeList(int entries) {
+// Names as content builds make them: flat bundle names with a group, an index and the extension; one in
+// 50 is an add-asset bundle, held back as the boot holds it with the add-asset set switched on.
+std::string MakeList(int entries, int changeEvery) {
     static const char* const GROUPS[] = {"ui_", "role_", "effect_", "map_", "audio_", "lua64_", "font_", "atlas_"};
     std::mt19937_64 random(42);
     std::string text;
     char hash[33];
     for (int i = 0; i < entries; ++i) {
         uint64_t a = random(), b = random();
+        if (changeEvery > 0 && i % changeEvery == 0) a ^= 1;
         std::snprintf(hash, sizeof hash, "%016llx%016llx", static_cast<unsigned long long>(a),
                       static_cast<unsigned long long>(b));
         text += GROUPS[i % 8];
-        text += "bundle_";
+        text += i % 50 == 7 ? "addast_" : "bundle_";
         text += std::to_string(i);
         text += ".u3dres|";
         text += hash;
@@ -51,9 +91,8 @@ std::string MakeList(int entries) {
     return text;
 }
 
-// The floor: cut the text into lines and each line into its field strings, and nothing more.
-void SplitIntoFields(std::string_view text, std::vector<std::string>& fields) {
-    fields.clear();
+// The floor: cut the text into lines and each line into its field views, and nothing more.
+void SplitIntoFields(std::string_view text, std::vector<std::string_view>& fields) {
     const char* cursor = text.data();
     const char* end = text.data() + text.size();
     while (cursor < end) {
@@ -63,10 +102,10 @@ void SplitIntoFields(std::string_view text, std::vector<std::string>& fields) {
         while (true) {
             auto bar = static_cast<const char*>(std::memchr(field, '|', static_cast<size_t>(lineEnd - field)));
             if (bar == nullptr) {
-                fields.emplace_back(field, lineEnd);
+                fields.emplace_back(field, static_cast<size_t>(lineEnd - field));
                 break;
             }
-            fields.emplace_back(field, bar);
+            fields.emplace_back(field, static_cast<size_t>(bar - field));
             field = bar + 1;
         }
         cursor = lineEnd + 1;
@@ -75,73 +114,166 @@ void SplitIntoFields(std::string_view text, std::vector<std::string>& fields) {
 
 class Fixture {
 public:
-    Fixture() : text(MakeList(ENTRIES)) {
+    Fixture(int entries, bool changed) : remote(MakeList(entries, changed ? 100 : 0)) {
+        std::string cached = MakeList(entries, 0);
         std::string pattern = (fs::temp_directory_path() / "skiff-bench-compare-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (::mkdtemp(buffer.data()) == nullptr) return;
-        folder = buffer.data();
-        skiff::host::VersionList list;
-        if (!skiff::host::DecodeVersionFile(text, list).Ok()) return;
+        root = buffer.data();
+        cache = root / "cache";
+        fs::create_directory(cache);
+        VersionList list;
+        if (!DecodeVersionFile(cached, list).Ok()) return;
         for (const auto& entry : list) {
-            int descriptor = ::open((folder / std::string(entry.name)).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            int descriptor = ::open((cache / std::string(entry.name)).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
             if (descriptor < 0) return;
             ::close(descriptor);
         }
+        listPath = (cache / "filever.txt").string();
+        int descriptor = ::open(listPath.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (descriptor < 0 || ::write(descriptor, cached.data(), cached.size()) != static_cast<ssize_t>(cached.size()))
+            return;
+        ::close(descriptor);
+        // As a cache folder is between two boots: long settled, so its index can be believed.
+        timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        if (::utimensat(AT_FDCWD, cache.c_str(), times, 0) != 0) return;
         ready = true;
     }
     ~Fixture() {
         std::error_code ignored;
-        if (!folder.empty()) fs::remove_all(folder, ignored);
+        if (!root.empty()) fs::remove_all(root, ignored);
     }
 
-    const std::string text;
-    fs::path folder;
+    const std::string remote;
+    fs::path root, cache;
+    std::string listPath;
     bool ready = false;
 };
 
-void BM_CompareWithCurrentCachedList(benchmark::State& state) {
-    Fixture fixture;
+// Where the host's time goes, summed over the timed checks.
+struct Stages {
+    double read = 0, decode = 0, settle = 0, compare = 0, flag = 0;
+};
+
+// One check of the list, as the boot runs it for "filever.txt". Returns the download count, or -1.
+long CheckOnce(const Fixture& fixture, std::string fetched, FlaggedBundles& flags, bool* trusted = nullptr,
+               Stages* stages = nullptr) {
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    auto t0 = Clock::now();
+    CachedList cached = CachedList::Read(fixture.listPath);
+    auto t1 = Clock::now();
+    VersionList remote;
+    if (!DecodeVersionFile(std::move(fetched), remote).Ok()) return -1;
+    auto t2 = Clock::now();
+    const VersionList& local = cached.Settle(remote);
+    CacheIndex index = cached.OpenIndex(fixture.cache.string() + "/", "filever.txt");
+    auto t3 = Clock::now();
+    if (trusted != nullptr) *trusted = index.Trusted();
+    std::vector<std::string_view> flagged;
+    flagged.reserve(remote.Size());
+    CompareOptions options;
+    options.cachePath = fixture.cache.string() + "/";
+    options.openAddAsset = true;
+    options.addAssetFlag = [&flagged](std::string_view name) { flagged.push_back(name); };
+    options.index = &index;
+    std::vector<std::string> files;
+    if (!CompareVersionFile(options, local, remote, files).Ok()) return -1;
+    auto t4 = Clock::now();
+    flags.AddAll(remote.SharedText(), std::move(flagged));
+    index.Save();
+    if (stages != nullptr) {
+        stages->read += seconds(t0, t1);
+        stages->decode += seconds(t1, t2);
+        stages->settle += seconds(t2, t3);
+        stages->compare += seconds(t3, t4);
+        stages->flag += seconds(t4, Clock::now());
+    }
+    return static_cast<long>(files.size());
+}
+
+void BM_VersionCompare(benchmark::State& state, bool changed) {
+    const int entries = static_cast<int>(state.range(0));
+    // Built once per scenario: the benchmark library calls this function several times.
+    static std::map<std::pair<int, bool>, std::unique_ptr<Fixture>> fixtures;
+    auto& slot = fixtures[{entries, changed}];
+    if (!slot) slot = std::make_unique<Fixture>(entries, changed);
+    const Fixture& fixture = *slot;
     if (!fixture.ready) {
         state.SkipWithError("cannot build the cache folder");
         return;
     }
-    skiff::host::CompareOptions options;
-    options.cachePath = fixture.folder.string() + "/";
-    size_t downloads = 0;
-    bool failed = false;
-    std::vector<std::string> fields;
-    // The host's time split into its two halves, to show where it goes.
+    // Counted once, untimed: the changed entries that are not held back.
+    long wanted = 0;
+    if (changed)
+        for (int i = 0; i < entries; i += 100) wanted += i % 50 == 7 ? 0 : 1;
+
+    // A first check records the index, as the boot before this one would have.
+    {
+        FlaggedBundles flags;
+        if (CheckOnce(fixture, fixture.remote, flags) != wanted) {
+            state.SkipWithError("the first check decided wrongly");
+            return;
+        }
+    }
+
     using Clock = std::chrono::steady_clock;
-    Clock::duration decodeTime{}, compareTime{};
-    skiff::bench::MeasureRatio(
-        state, 1,
-        [&] {
-            skiff::host::VersionList cached, remote;
-            std::vector<std::string> files;
-            auto start = Clock::now();
-            failed |= !skiff::host::DecodeVersionFile(fixture.text, cached).Ok();
-            failed |= !skiff::host::DecodeVersionFile(fixture.text, remote).Ok();
-            auto middle = Clock::now();
-            failed |= !skiff::host::CompareVersionFile(options, cached, remote, files).Ok();
-            compareTime += Clock::now() - middle;
-            decodeTime += middle - start;
-            downloads += files.size();
-            benchmark::DoNotOptimize(files.data());
-        },
-        [&] {
-            SplitIntoFields(fixture.text, fields);
-            benchmark::DoNotOptimize(fields.data());
-        });
-    if (failed || downloads != 0) state.SkipWithError("the comparison failed or hashed a cached file");
+    double hostSeconds = 0, floorSeconds = 0;
+    int64_t peak = 0;
+    bool wrong = false, allTrusted = true;
+    Stages stages;
+    std::string cachedText = MakeList(entries, 0);
+    for (auto _ : state) {
+        // The fetched text is the boot's input: handed to the check, not made by it.
+        std::string fetched = fixture.remote;
+        FlaggedBundles flags;
+        int64_t before = gHeapBytes.load();
+        gHeapPeak.store(before);
+        auto start = Clock::now();
+        bool trusted = false;
+        long downloads = CheckOnce(fixture, std::move(fetched), flags, &trusted, &stages);
+        allTrusted &= trusted;
+        auto middle = Clock::now();
+        peak = std::max(peak, gHeapPeak.load() - before);
+        // A split makes its views in memory of its own, as the host makes its entries.
+        std::vector<std::string_view> fields;
+        SplitIntoFields(cachedText, fields);
+        SplitIntoFields(fixture.remote, fields);
+        benchmark::DoNotOptimize(fields.data());
+        auto end = Clock::now();
+        wrong |= downloads != wanted;
+        hostSeconds += std::chrono::duration<double>(middle - start).count();
+        floorSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    if (wrong) state.SkipWithError("a check decided wrongly");
     double runs = static_cast<double>(state.iterations());
-    state.counters["decode_ns"] = std::chrono::duration<double, std::nano>(decodeTime).count() / runs;
-    state.counters["compare_ns"] = std::chrono::duration<double, std::nano>(compareTime).count() / runs;
-    state.counters["entries"] = ENTRIES;
-    state.counters["cores"] = skiff::host::CoreCount();
+    state.counters["ratio"] = floorSeconds > 0 ? hostSeconds / floorSeconds : 0;
+    state.counters["subject_ns"] = hostSeconds * 1e9 / runs;
+    state.counters["baseline_ns"] = floorSeconds * 1e9 / runs;
+    // The fetched text counts: the check holds it from the start (it is moved in, not copied).
+    double texts = static_cast<double>(fixture.remote.size() + cachedText.size());
+    state.counters["peak_MB"] = static_cast<double>(peak + static_cast<int64_t>(fixture.remote.size())) / 1048576.0;
+    state.counters["peak_vs_texts"] = static_cast<double>(peak + static_cast<int64_t>(fixture.remote.size())) / texts;
+    state.counters["downloads"] = static_cast<double>(wanted);
+    state.counters["index_trusted"] = allTrusted ? 1 : 0;
+    state.counters["read_ns"] = stages.read * 1e9 / runs;
+    state.counters["decode_ns"] = stages.decode * 1e9 / runs;
+    state.counters["settle_ns"] = stages.settle * 1e9 / runs;
+    state.counters["compare_ns"] = stages.compare * 1e9 / runs;
+    state.counters["flag_ns"] = stages.flag * 1e9 / runs;
 }
 
-BENCHMARK(BM_CompareWithCurrentCachedList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_VersionCompareEqual(benchmark::State& state) { BM_VersionCompare(state, false); }
+void BM_VersionCompareChanged(benchmark::State& state) { BM_VersionCompare(state, true); }
+
+BENCHMARK(BM_VersionCompareEqual)->Arg(20'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VersionCompareChanged)->Arg(20'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -9,6 +9,8 @@
 #include "engine/assets/Shader.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/VideoClip.h"
+#include "engine/skeleton/SkeletonDataAsset.h"
+#include "engine/skeleton/SkeletonJson.h"
 #include "host/resources/AssetBundleNaming.h"
 #include "host/resources/TemplateAsset.h"
 #include "tools/FileTree.h"
@@ -49,6 +51,7 @@ std::optional<std::string_view> TypeOfExtension(std::string_view path) {
         {"ttf", engine::Font::TYPE_NAME},
         {"otf", engine::Font::TYPE_NAME},
         {"prefab", host::TemplateAsset::TYPE_NAME},
+        {"skeleton", engine::skeleton::SkeletonDataAsset::TYPE_NAME},
     };
     auto found = TYPES.find(extension);
     if (found == TYPES.end()) return std::nullopt;
@@ -186,7 +189,7 @@ private:
         if (!type) {
             Fail("'" + file.path +
                  "': no asset type for this extension (png jpg jpeg txt bytes json lua mat shader wav ogg mp3 "
-                 "mp4 mov ttf otf prefab)");
+                 "mp4 mov ttf otf prefab skeleton)");
             return;
         }
         auto bundle = Resolve(assetPath, file.path);
@@ -262,6 +265,9 @@ std::optional<std::string> Inspect(PlannedAsset& asset, std::vector<uint8_t> byt
     } else if (asset.type == engine::Font::TYPE_NAME) {
         auto font = engine::Font::Load(std::move(bytes), objectName);
         if (!font) return problem(font.ErrorText());
+    } else if (asset.type == engine::skeleton::SkeletonDataAsset::TYPE_NAME) {
+        auto skeleton = engine::skeleton::ReadSkeletonJson(bytes, objectName);
+        if (!skeleton) return problem(skeleton.ErrorText());
     }
     return std::nullopt;
 }

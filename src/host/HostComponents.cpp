@@ -4,6 +4,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "host/animation/AnimationComponents.h"
 #include "host/core/Main.h"
 #include "host/core/PreloadView.h"
 #include "host/net/NetGameMgr.h"
@@ -78,6 +79,7 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<LangUITexture>(LangUITexture::Fields());
     registry.Register<MovieScreen>({});
     RegisterWidgetComponents(registry);
+    RegisterAnimationComponents(registry);
 }
 
 } // namespace skiff::host

@@ -64,6 +64,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Not named Start: that would hide the component's own Start.
     void StartVoice(std::shared_ptr<SampleSource> source);
     void PushSettings();
 

@@ -41,6 +41,8 @@ PathGrid::PathGrid(int32_t width, int32_t height)
     mCost.assign(static_cast<size_t>(mStride) * static_cast<size_t>(height + 2), 0.0f);
     for (int32_t y = 0; y < height; ++y)
         std::fill_n(mCost.begin() + Index({0, y}), static_cast<size_t>(width), DEFAULT_COST);
+    mSmallCost.assign(mCost.size(), 0);
+    for (size_t i = 0; i < mCost.size(); ++i) mSmallCost[i] = mCost[i] == DEFAULT_COST ? 1 : 0;
 }
 
 bool PathGrid::IsSmallInteger(float cost) const { return cost <= MAX_BUCKET_COST && cost == std::floor(cost); }
@@ -58,6 +60,7 @@ void PathGrid::Block(GridPosition cell) {
     float& cost = mCost[Index(cell)];
     Count(cost, -1);
     cost = 0;
+    mSmallCost[Index(cell)] = 0;
 }
 
 void PathGrid::Unblock(GridPosition cell) {
@@ -65,6 +68,7 @@ void PathGrid::Unblock(GridPosition cell) {
     float& cost = mCost[Index(cell)];
     Count(cost, -1);
     cost = DEFAULT_COST;
+    mSmallCost[Index(cell)] = 1;
 }
 
 void PathGrid::SetCost(GridPosition cell, float cost) {
@@ -75,6 +79,7 @@ void PathGrid::SetCost(GridPosition cell, float cost) {
     Count(stored, -1);
     stored = cost;
     Count(stored, +1);
+    mSmallCost[Index(cell)] = IsSmallInteger(cost) ? static_cast<uint8_t>(cost) : 0;
 }
 
 bool PathGrid::IsBlocked(GridPosition cell) const { return Contains(cell) && mCost[Index(cell)] == 0; }
@@ -161,7 +166,7 @@ bool PathGrid::SearchIntegers(uint32_t start, uint32_t end, int32_t endX, int32_
     const uint32_t closed = open + 1;
     Node* nodes = mNodes.data();
     uint8_t* arrivedBy = mArrivedBy.data();
-    const float* cellCost = mCost.data();
+    const uint8_t* cellCost = mSmallCost.data();
     auto estimate = [&](int32_t x, int32_t y) {
         return scale * static_cast<uint32_t>(std::abs(x - endX) + std::abs(y - endY));
     };
@@ -206,11 +211,11 @@ bool PathGrid::SearchIntegers(uint32_t start, uint32_t end, int32_t endX, int32_
         const auto y = static_cast<int32_t>(top >> 48);
         for (size_t i = 0; i < stepCount; ++i) {
             const uint32_t next = static_cast<uint32_t>(static_cast<int32_t>(cell) + steps[i].offset);
-            const float c = cellCost[next];
+            const uint32_t c = cellCost[next];
             if (c == 0) continue; // blocked, or the border
             Node& neighbour = nodes[next];
             if (neighbour.stamp == closed) continue;
-            const uint32_t ng = g + static_cast<uint32_t>(c) * steps[i].cost;
+            const uint32_t ng = g + c * steps[i].cost;
             if (neighbour.stamp == open && ng >= neighbour.costSoFar) continue;
             neighbour = Node{open, ng};
             arrivedBy[next] = static_cast<uint8_t>(i);

@@ -111,6 +111,9 @@ private:
     double mInverseStride;
     // Per padded cell: its cost, or 0 when blocked (every real cost is at least 1).
     std::vector<float> mCost;
+    // The same costs as bytes for integer searches (a quarter of the memory to walk): 0 when blocked or
+    // when the cost is not a whole number up to MAX_BUCKET_COST, which keeps integer searches off.
+    std::vector<uint8_t> mSmallCost;
     // Unblocked cells whose cost is not a whole number up to MAX_BUCKET_COST: while there are none, the
     // search runs on integers with a bucket queue.
     int64_t mOddCostCells = 0;

@@ -62,11 +62,24 @@ void Graphic::Rebuild() {
     // Cleared first: a modifier may mark the graphic dirty again for the next pass.
     mVerticesDirty = false;
     mMaterialDirty = false;
+    const auto& components = GetScreenObject().Components();
+    // Only graphics that write their mesh directly pay for the look for modifiers here.
+    bool direct = WritesMeshDirectly();
+    for (size_t i = 0; direct && i < components.size(); ++i) {
+        const Component* component = components[i].get();
+        if (!component->IsDestroyed() && component != &GetTransform() &&
+            dynamic_cast<const IMeshModifier*>(component) != nullptr)
+            direct = false;
+    }
+    if (direct && PopulateMeshDirect(mMesh)) {
+        mBuiltRect = GetPixelAdjustedRect();
+        ++mMeshRevision;
+        return;
+    }
     UiSystem::HelperLease lease(UiSystem::Of(GetApp()));
     VertexHelper& helper = lease.Helper();
     OnPopulateMesh(helper);
     // Index loop: a modifier may add components while the chain runs.
-    const auto& components = GetScreenObject().Components();
     for (size_t i = 0; i < components.size(); ++i) {
         Component* component = components[i].get();
         // The transform is never a modifier; skipping it saves a cross-cast on every rebuild.

@@ -92,6 +92,11 @@ protected:
     // Builds the graphic's own geometry; the default is one quad over the rectangle in the graphic's
     // colour, uv (0, 0) at the bottom-left to (1, 1) at the top-right.
     virtual void OnPopulateMesh(VertexHelper& helper);
+    // A graphic that rebuilds a large mesh every frame (a skeleton, a particle cloud) may write it straight
+    // into `mesh` instead, skipping the vertex helper; it returns false to take the helper path. Used only
+    // when no mesh modifier is on the object, as modifiers work on the helper.
+    virtual bool WritesMeshDirectly() const { return false; }
+    virtual bool PopulateMeshDirect(Mesh& /*mesh*/) { return false; }
     // Appends one quad (top-left, top-right, bottom-right, bottom-left) covering `area`, with texture
     // coordinates running over `uv` the same way (uv.Min() at the bottom-left corner).
     static void AddQuad(VertexHelper& helper, Rect area, Rect uv, Color32 color);

@@ -20,6 +20,9 @@ struct Mesh {
     std::vector<Vector2> uv3;
     // Three indices per triangle, each below vertices.size().
     std::vector<int32_t> triangles;
+    // Set by fills that leave normal, tangent and uv1 to uv3 at their defaults, so the next such fill
+    // need not write them again; any other fill clears it.
+    bool spareChannelsAtDefaults = false;
 
     void Clear() {
         vertices.clear();
@@ -31,6 +34,7 @@ struct Mesh {
         uv2.clear();
         uv3.clear();
         triangles.clear();
+        spareChannelsAtDefaults = false;
     }
 };
 

@@ -1,5 +1,6 @@
 // Text labels: settings, mesh from the text generator, preferred sizes.
 #include "engine/ui/Text.h"
+#include "engine/ui/QuadMesh.h"
 
 #include "engine/assets/Font.h"
 #include "engine/object/ComponentRegistry.h"
@@ -82,6 +83,22 @@ void Text::OnPopulateMesh(VertexHelper& helper) {
     helper.Clear();
     mGenerator.Populate(mText, GetGenerationSettings(GetPixelAdjustedRect()));
     mGenerator.AddQuadsTo(helper);
+}
+
+bool Text::PopulateMeshDirect(Mesh& mesh) {
+    mGenerator.Populate(mText, GetGenerationSettings(GetPixelAdjustedRect()));
+    const std::vector<UIVertex>& quads = mGenerator.Verts();
+    const size_t count = quads.size() / 4 * 4;
+    ResizeQuadMesh(mesh, count / 4);
+    Vector3* positions = mesh.vertices.data();
+    Color32* colors = mesh.colors.data();
+    Vector2* uv0 = mesh.uv0.data();
+    for (size_t i = 0; i < count; ++i) {
+        positions[i] = quads[i].position;
+        colors[i] = quads[i].color;
+        uv0[i] = quads[i].uv0;
+    }
+    return true;
 }
 
 std::vector<FieldInfo> Text::Fields() {

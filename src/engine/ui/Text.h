@@ -58,6 +58,11 @@ public:
 
 protected:
     void OnPopulateMesh(VertexHelper& helper) override;
+    // Texts are rebuilt whole whenever they change: without a mesh modifier, the generator's quads go
+    // straight into the mesh, skipping the vertex helper's copy. (A subclass that builds its own geometry
+    // in OnPopulateMesh overrides WritesMeshDirectly to return false.)
+    bool WritesMeshDirectly() const override { return true; }
+    bool PopulateMeshDirect(Mesh& mesh) override;
 
 private:
     std::string mText;

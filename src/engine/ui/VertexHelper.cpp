@@ -160,6 +160,7 @@ void VertexHelper::FillMesh(Mesh& mesh) const {
         uv3[i] = v.uv3;
     }
     mesh.triangles = mIndices;
+    mesh.spareChannelsAtDefaults = false;
 }
 
 } // namespace skiff::engine

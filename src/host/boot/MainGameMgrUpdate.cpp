@@ -6,7 +6,9 @@
 #include "engine/loop/Routine.h"
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"
+#include "host/boot/CacheIndex.h"
 #include "host/boot/CacheUpkeep.h"
+#include "host/boot/CachedList.h"
 #include "host/boot/DownloadQueue.h"
 #include "host/boot/PartFile.h"
 #include "host/boot/RequestStamp.h"
@@ -14,8 +16,10 @@
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
+#include "host/resources/AssetGameMgr.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -28,34 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The cached lists are the host's own files; anything past this size is not one of them.
-constexpr uintmax_t MAX_CACHED_LIST_BYTES = 256ull * 1024 * 1024;
 constexpr uint64_t MEGABYTE = 1024 * 1024;
-
-// A cached list: its text (kept, so entries can be dropped from it line by line) and its entries.
-struct CachedList {
-    std::string text;
-    VersionList list;
-};
-
-// Decodes a cached list when it exists. A cached list that cannot be read or decoded is dropped with a
-// warning: the comparison then checks every cached file by its MD5, which repairs whatever went wrong,
-// where stopping would leave the game unable to start until it is reinstalled.
-CachedList LoadCachedList(const std::string& path) {
-    CachedList cached;
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return cached;
-    uintmax_t size = fs::file_size(path, error);
-    if (!error && size <= MAX_CACHED_LIST_BYTES) {
-        std::ifstream in(path, std::ios::binary);
-        cached.text.resize(static_cast<size_t>(size));
-        if (in.read(cached.text.data(), static_cast<std::streamsize>(size)) && in.peek() == EOF) {
-            if (DecodeVersionFile(cached.text, cached.list).Ok()) return cached;
-        }
-    }
-    BootWarning("the cached version list " + path + " is unusable; every cached file is checked by its MD5");
-    return CachedList{};
-}
 
 float Fraction(uint64_t part, uint64_t whole) {
     return whole == 0 ? 0.0f : static_cast<float>(static_cast<double>(part) / static_cast<double>(whole));
@@ -112,14 +89,14 @@ public:
     ListGuard(std::string path, const CachedList& cached, const std::vector<std::string>& downloads)
         : mPath(std::move(path)), mCached(cached) {
         for (const auto& name : downloads)
-            if (cached.list.Contains(name)) mDropped.insert(name);
+            if (cached.Entries().Contains(name)) mDropped.insert(name);
     }
 
     // The text of an error when the cached list could not be pruned; empty when it is done.
     std::string BeforeReplace() {
         if (mDone || mDropped.empty()) return {};
-        std::string pruned =
-            ListTextWithout(mCached.text, [&](std::string_view name) { return mDropped.contains(std::string(name)); });
+        std::string pruned = ListTextWithout(
+            mCached.Entries().Text(), [&](std::string_view name) { return mDropped.contains(std::string(name)); });
         if (auto written = WriteFileAtomically(mPath, pruned, Durability::Flushed); !written)
             return "cannot update the cached list " + mPath + ": " + written.ErrorText();
         mDone = true;
@@ -135,7 +112,7 @@ private:
 
 // Records a list the cache now matches: every file written so far is made durable first, so a power cut
 // can never leave the list vouching for bytes that never reached the disk.
-void CommitList(const std::string& cache, const std::string& path, const std::string& text, const char* what) {
+void CommitList(const std::string& cache, const std::string& path, std::string_view text, const char* what) {
     if (auto synced = SyncFileSystemOf(cache); !synced) BootWarning(synced.ErrorText());
     if (auto written = WriteFileAtomically(path, text, Durability::Flushed); !written)
         BootWarning(std::string("cannot record the ") + what + " version list: " + written.ErrorText());
@@ -145,24 +122,27 @@ void CommitList(const std::string& cache, const std::string& path, const std::st
 constexpr size_t BACKGROUND_COMPARE_MIN = 10000;
 
 // Runs a comparison; `error` receives its failure. A long list is compared on a thread of its own, polled
-// once a frame, so the preload screen never freezes on it; the names it flags are handed to the real
-// flagging afterwards, on the main thread and in their order. The decisions are the comparison's own.
+// once a frame, so the preload screen never freezes on it. The names it flags are gathered as views into
+// the remote list and handed to `flagAll` afterwards in one piece, on the main thread and in their order.
+// The decisions are the comparison's own.
 engine::Routine CompareAcrossFrames(CompareOptions options, size_t entries,
                                     std::function<engine::Result<void>(const CompareOptions&)> compare,
-                                    std::string& error) {
+                                    std::function<void(std::vector<std::string_view>)> flagAll, std::string& error) {
     error.clear();
-    if (entries < BACKGROUND_COMPARE_MIN) {
-        if (auto compared = compare(options); !compared) error = compared.ErrorText();
-        co_return;
+    auto flagged = std::make_shared<std::vector<std::string_view>>();
+    if (options.addAssetFlag) {
+        flagged->reserve(entries);
+        options.addAssetFlag = [flagged](std::string_view name) { flagged->push_back(name); };
     }
-    auto flag = std::move(options.addAssetFlag);
-    auto flagged = std::make_shared<std::vector<std::string>>();
-    if (flag) options.addAssetFlag = [flagged](std::string_view name) { flagged->emplace_back(name); };
-    auto running = std::async(std::launch::async, [compare, options] { return compare(options); });
-    while (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
-    auto compared = running.get();
-    if (flag)
-        for (const auto& name : *flagged) flag(name);
+    engine::Result<void> compared;
+    if (entries < BACKGROUND_COMPARE_MIN) {
+        compared = compare(options);
+    } else {
+        auto running = std::async(std::launch::async, [compare, options] { return compare(options); });
+        while (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
+        compared = running.get();
+    }
+    if (options.addAssetFlag && flagAll) flagAll(std::move(*flagged));
     if (!compared) error = compared.ErrorText();
 }
 
@@ -174,7 +154,6 @@ engine::Routine MainGameMgr::CheckVersion() {
     const std::string dataListPath = cache + std::string(GameConst::FileDataTxt);
     VersionList remoteGame, remoteData;
     CachedList cachedGame, cachedData;
-    std::string remoteGameText, remoteDataText;
     std::vector<std::string> gameFiles, dataFiles;
     size_t gameByDigest = 0, dataByDigest = 0;
 
@@ -187,7 +166,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         dataFiles.clear();
 
         UpdateProgress("Check game version", 1);
-        cachedGame = LoadCachedList(gameListPath);
+        cachedGame = CachedList::Read(gameListPath);
         std::error_code folderError;
         if (!fs::exists(cache, folderError)) fs::create_directories(cache, folderError);
 
@@ -201,27 +180,32 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
-        remoteGameText = std::move(fetched.text);
-        if (auto decoded = DecodeVersionFile(remoteGameText, remoteGame); !decoded) {
+        if (auto decoded = DecodeVersionFile(std::move(fetched.text), remoteGame); !decoded) {
             BootError("Boot stopped: " + engine::LoggedUrl(url1) + ": " + decoded.ErrorText());
             co_return;
         }
+        const VersionList& localGame = cachedGame.Settle(remoteGame);
+        CacheIndex gameIndex = cachedGame.OpenIndex(cache, GameConst::FileData);
         CompareOptions options = CurrentCompareOptions();
         options.currentByDigest = &gameByDigest;
+        options.index = &gameIndex;
         std::string compareError;
         co_await CompareAcrossFrames(
             options, remoteGame.Size(),
-            [&](const CompareOptions& use) {
-                return host::CompareVersionFile(use, cachedGame.list, remoteGame, gameFiles);
+            [&](const CompareOptions& use) { return host::CompareVersionFile(use, localGame, remoteGame, gameFiles); },
+            [&](std::vector<std::string_view> names) {
+                if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
+                    assets->AddAssetFlags(remoteGame.SharedText(), std::move(names));
             },
             compareError);
+        gameIndex.Save();
         if (!compareError.empty()) {
             BootError("Boot stopped: " + compareError);
             co_return;
         }
 
         UpdateProgress("Check config version", 1);
-        cachedData = LoadCachedList(dataListPath);
+        cachedData = CachedList::Read(dataListPath);
         const std::string url2 = GameConst::DataResPath() + std::string(GameConst::FileDataTxt) + NoCacheSuffix();
         BootLog("check data version: " + engine::LoggedUrl(url2));
         co_await FetchText(url2, fetched);
@@ -231,18 +215,21 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
-        remoteDataText = std::move(fetched.text);
-        if (auto decoded = DecodeVersionFile(remoteDataText, remoteData); !decoded) {
+        if (auto decoded = DecodeVersionFile(std::move(fetched.text), remoteData); !decoded) {
             BootError("Boot stopped: " + engine::LoggedUrl(url2) + ": " + decoded.ErrorText());
             co_return;
         }
+        const VersionList& localData = cachedData.Settle(remoteData);
+        CacheIndex dataIndex = cachedData.OpenIndex(cache, GameConst::FileDataTxt);
         options.currentByDigest = &dataByDigest;
+        options.index = &dataIndex;
         co_await CompareAcrossFrames(
             options, remoteData.Size(),
             [&](const CompareOptions& use) {
-                return host::CompareDataVersionFile(use, cachedData.list, remoteData, dataFiles);
+                return host::CompareDataVersionFile(use, localData, remoteData, dataFiles);
             },
-            compareError);
+            nullptr, compareError);
+        dataIndex.Save();
         if (!compareError.empty()) {
             BootError("Boot stopped: " + compareError);
             co_return;
@@ -261,8 +248,8 @@ engine::Routine MainGameMgr::CheckVersion() {
         // Files found current by their digest but not vouched for by the cached list mean the list was
         // lost or cut short (a crash inside its commit, a repair): record the list they match, or every
         // later start would hash them all again.
-        if (gameByDigest > 0) CommitList(cache, gameListPath, remoteGameText, "game");
-        if (dataByDigest > 0) CommitList(cache, dataListPath, remoteDataText, "data");
+        if (gameByDigest > 0) CommitList(cache, gameListPath, remoteGame.Text(), "game");
+        if (dataByDigest > 0) CommitList(cache, dataListPath, remoteData.Text(), "data");
         UpdateVersionFinish();
         co_return;
     }
@@ -321,7 +308,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         doneBytes = result.bytes;
     }
     // The first commit point: every game file of the list is in place.
-    CommitList(cache, gameListPath, remoteGameText, "game");
+    CommitList(cache, gameListPath, remoteGame.Text(), "game");
 
     // ---- Data files: a failure stops the boot ----
     {
@@ -345,7 +332,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         if (!result.complete) co_return;
     }
     // The second commit point.
-    CommitList(cache, dataListPath, remoteDataText, "data");
+    CommitList(cache, dataListPath, remoteData.Text(), "data");
 
     UpdateVersionFinish();
 }

@@ -7,6 +7,8 @@
 #include "engine/crypto/Digest.h"
 #include "host/boot/WorkerPool.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,32 @@ public:
         return ::fstatat(mDescriptor, scratch.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
     }
 
+    // The same answer, taken from the index where it knows it and recorded there where it may: only a
+    // name directly in the folder (a change in a subfolder leaves the folder's times alone), and only
+    // what holds until the folder changes (not a symbolic link, whose target may vanish elsewhere).
+    bool HasFile(std::string_view name, CacheIndex* index, size_t cachedEntry) const {
+        if (index == nullptr || cachedEntry == NO_ENTRY || name.find('/') != std::string_view::npos)
+            return HasFile(name);
+        switch (index->Of(cachedEntry)) {
+        case CacheIndex::Presence::Present: return true;
+        case CacheIndex::Presence::Absent: return false;
+        case CacheIndex::Presence::Unknown: break;
+        }
+        if (mDescriptor < 0) return false;
+        thread_local std::string scratch;
+        scratch.assign(name);
+        struct stat status;
+        if (::fstatat(mDescriptor, scratch.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) index->Learn(cachedEntry, false);
+            return false;
+        }
+        if (S_ISLNK(status.st_mode)) return HasFile(name);
+        index->Learn(cachedEntry, S_ISREG(status.st_mode));
+        return S_ISREG(status.st_mode);
+    }
+
+    static constexpr size_t NO_ENTRY = static_cast<size_t>(-1);
+
     std::string PathOf(std::string_view name) const { return mPath + std::string(name); }
 
 private:
@@ -59,12 +87,15 @@ bool HeldBack(const CompareOptions& options, std::string_view name) {
 }
 
 Verdict Survey(const CompareOptions& options, Rules rules, const CacheFolder& cache, const VersionList& local,
-               const VersionList::Entry& entry) {
+               bool sameList, const VersionList::Entry& entry) {
     if (FilterAssetBundle(entry.name, options.is32Bit)) return Verdict::Skipped;
     if (rules == Rules::Game && HeldBack(options, entry.name)) return Verdict::Skipped;
-    if (!cache.HasFile(entry.name)) return Verdict::Download;
-    const std::string_view* cached = local.FindHash(entry.name);
-    if (cached != nullptr && *cached == entry.hash) return Verdict::Current;
+    // With the same text on both sides every entry is its own cached entry, with the same hash.
+    const VersionList::Entry* cached = sameList ? &entry : local.Find(entry.name);
+    size_t cachedEntry =
+        cached != nullptr ? static_cast<size_t>(cached - local.Entries().data()) : CacheFolder::NO_ENTRY;
+    if (!cache.HasFile(entry.name, options.index, cachedEntry)) return Verdict::Download;
+    if (cached != nullptr && (sameList || cached->hash == entry.hash)) return Verdict::Current;
     return Verdict::NeedsHash;
 }
 
@@ -73,10 +104,20 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     const auto& entries = remote.Entries();
     CacheFolder cache(options.cachePath);
     unsigned threads = ThreadsFor(options);
+    const bool sameList = &local == &remote;
 
+    // A believed index answers without the file system; handing its answers out to threads costs more
+    // than it shares.
+    const bool lookupsAhead = options.index == nullptr || !options.index->Trusted();
     std::vector<Verdict> verdicts(entries.size());
-    ParallelFor(entries.size(), entries.size() >= PARALLEL_SURVEY_MIN ? threads : 1, SURVEY_BLOCK,
-                [&](size_t index) { verdicts[index] = Survey(options, rules, cache, local, entries[index]); });
+    const auto survey = [&](size_t index) {
+        verdicts[index] = Survey(options, rules, cache, local, sameList, entries[index]);
+    };
+    if (lookupsAhead && entries.size() >= PARALLEL_SURVEY_MIN) {
+        ParallelFor(entries.size(), threads, SURVEY_BLOCK, survey);
+    } else {
+        for (size_t index = 0; index < entries.size(); ++index) survey(index);
+    }
 
     // Hashing is the expensive part; every file that needs it is hashed ahead of the ordered pass.
     std::vector<size_t> toHash;

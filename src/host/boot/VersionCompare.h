@@ -4,6 +4,7 @@
 // against the cached list and, where the list does not vouch for a file, against its MD5.
 
 #include "engine/base/Result.h"
+#include "host/boot/CacheIndex.h"
 #include "host/boot/VersionFile.h"
 
 #include <cstdint>
@@ -27,6 +28,10 @@ struct CompareOptions {
     // When set, receives how many entries were found current by their MD5 because the cached list did
     // not vouch for them: the sign that the cached list should be brought up to date.
     size_t* currentByDigest = nullptr;
+    // When set, the presence of the cached files is taken from it where it knows, and what the survey
+    // sees is recorded in it; entry numbers are those of the `local` list. Decisions are the same
+    // either way.
+    CacheIndex* index = nullptr;
 };
 
 // True when the name is a script bundle of the other processor word size: it starts with "lua", is not
@@ -42,7 +47,8 @@ bool IsAddAssetBundle(std::string_view abname);
 // Fails with "md5file() fail, error:" + the reason when a cached file that must be hashed cannot be
 // read; `files` then holds the names appended before that entry and nothing after it.
 // Cached files are checked and hashed on several threads first; the result and its order are those of
-// checking them one by one.
+// checking them one by one. When the cached list's text equals the remote one, pass the remote list as
+// `local` too: every cached file is then current by the list, and only its presence is looked at.
 [[nodiscard]] engine::Result<void> CompareVersionFile(const CompareOptions& options, const VersionList& local,
                                                       const VersionList& remote, std::vector<std::string>& files);
 

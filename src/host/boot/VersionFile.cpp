@@ -122,10 +122,17 @@ const std::string_view* VersionList::FindHash(std::string_view name) const {
 engine::Result<void> VersionList::Decode(std::string_view content) {
     if (content.empty()) return {};
     // The entries point into this copy; a list never outlives the texts it was decoded from that way.
-    auto copy = std::make_unique_for_overwrite<char[]>(content.size());
-    std::memcpy(copy.get(), content.data(), content.size());
-    std::string_view text(copy.get(), content.size());
-    mTexts.push_back(std::move(copy));
+    return DecodeOwned(std::make_unique<const std::string>(content));
+}
+
+engine::Result<void> VersionList::Decode(std::string&& content) {
+    if (content.empty()) return {};
+    return DecodeOwned(std::make_unique<const std::string>(std::move(content)));
+}
+
+engine::Result<void> VersionList::DecodeOwned(std::unique_ptr<const std::string> owned) {
+    std::string_view text(*owned);
+    mTexts.push_back(std::move(owned));
     Reserve(mEntries.size() + CountLines(text));
 
     CappedWarnings unsafe("unsafe names refused in a version list");
@@ -171,5 +178,9 @@ engine::Result<void> VersionList::Decode(std::string_view content) {
 }
 
 engine::Result<void> DecodeVersionFile(std::string_view content, VersionList& list) { return list.Decode(content); }
+
+engine::Result<void> DecodeVersionFile(std::string&& content, VersionList& list) {
+    return list.Decode(std::move(content));
+}
 
 } // namespace skiff::host

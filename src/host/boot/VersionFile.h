@@ -43,8 +43,16 @@ public:
     auto begin() const { return mEntries.begin(); }
     auto end() const { return mEntries.end(); }
 
-    // Decodes `content` into this list (see DecodeVersionFile).
+    // Decodes `content` into this list (see DecodeVersionFile). The first form copies the text; the
+    // second keeps the text itself, which saves a copy of a list that may run to tens of megabytes.
     [[nodiscard]] engine::Result<void> Decode(std::string_view content);
+    [[nodiscard]] engine::Result<void> Decode(std::string&& content);
+    [[nodiscard]] engine::Result<void> Decode(const char* content) { return Decode(std::string_view(content)); }
+
+    // The text of the first list decoded into this one; empty when none was.
+    std::string_view Text() const { return mTexts.empty() ? std::string_view() : std::string_view(*mTexts.front()); }
+    // That text, shared: views into it (names, hashes) stay valid for as long as the pointer is held.
+    std::shared_ptr<const std::string> SharedText() const { return mTexts.empty() ? nullptr : mTexts.front(); }
 
 private:
     // The slot holding the name, or the empty slot where it would go.
@@ -54,7 +62,11 @@ private:
     void Reserve(size_t entries);
     void Rehash(size_t slots);
 
-    std::vector<std::unique_ptr<char[]>> mTexts;
+    [[nodiscard]] engine::Result<void> DecodeOwned(std::unique_ptr<const std::string> text);
+
+    // Behind a pointer each, so the entries' views survive the vector growing (a short string's bytes
+    // live inside the string object).
+    std::vector<std::shared_ptr<const std::string>> mTexts;
     std::vector<Entry> mEntries;
     std::vector<size_t> mEntryHashes;
     // Open addressing over entry indices + 1 with a tag of the name's hash (0 marks an empty slot); the
@@ -75,6 +87,11 @@ private:
 //   line with the count) and skipped, so no outside name ever reaches the file system.
 // On failure the entries of the lines before the faulty one have been added; callers drop the list.
 [[nodiscard]] engine::Result<void> DecodeVersionFile(std::string_view content, VersionList& list);
+// The same, keeping `content` itself in the list instead of a copy of it.
+[[nodiscard]] engine::Result<void> DecodeVersionFile(std::string&& content, VersionList& list);
+[[nodiscard]] inline engine::Result<void> DecodeVersionFile(const char* content, VersionList& list) {
+    return DecodeVersionFile(std::string_view(content), list);
+}
 
 // Parses a version list's size field. Empty when it is not an unsigned 64-bit decimal number.
 bool ParseVersionSize(std::string_view text, uint64_t& size);

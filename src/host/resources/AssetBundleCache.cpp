@@ -4,6 +4,7 @@
 #include "engine/assets/AssetPool.h"
 #include "engine/io/Log.h"
 #include "engine/object/ScreenObject.h"
+#include "engine/skeleton/SkeletonDataAsset.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetReference.h"
 #include "host/services/Util.h"
@@ -23,7 +24,10 @@ std::shared_ptr<engine::AssetBundleManifest> EmptyManifest() {
 
 } // namespace
 
-AssetBundleCache::AssetBundleCache() : mManifest(EmptyManifest()) { TemplateAsset::RegisterType(); }
+AssetBundleCache::AssetBundleCache() : mManifest(EmptyManifest()) {
+    TemplateAsset::RegisterType();
+    engine::skeleton::SkeletonDataAsset::RegisterType();
+}
 
 AssetBundleCache::~AssetBundleCache() { CloseAll(false); }
 
@@ -31,6 +35,7 @@ AssetBundleCache::~AssetBundleCache() { CloseAll(false); }
 
 void AssetBundleCache::Initialize() {
     TemplateAsset::RegisterType();
+    engine::skeleton::SkeletonDataAsset::RegisterType();
     // A repeated initialization (after a restart) starts from an empty cache; anything still open is
     // closed first, its objects kept, so no bundle is dropped without being closed.
     CloseAll(false);

@@ -20,6 +20,7 @@
 #include "engine/assets/VideoClip.h"
 #include "engine/object/Template.h"
 #include "host/resources/AssetBundleNaming.h"
+#include "host/resources/FlaggedBundles.h"
 #include "host/resources/TemplateAsset.h"
 
 #include <cstdint>
@@ -133,7 +134,11 @@ public:
 
     // ---- Flags and engine unloading ----
     // Records a bundle name (the version comparison flags every bundle it considers).
-    void AddAssetFlag(const std::string& bundleName) { mAssetMap.emplace(bundleName, true); }
+    void AddAssetFlag(const std::string& bundleName) { mAssetMap.Add(bundleName); }
+    // Records a whole list's names at once: views into `text`, which the set keeps.
+    void AddAssetFlags(std::shared_ptr<const std::string> text, std::vector<std::string_view> names) {
+        mAssetMap.AddAll(std::move(text), std::move(names));
+    }
     // Destroys that one loaded asset now.
     static void UnloadAsset(engine::Object* asset);
     // Frees every asset of a closed bundle that nothing references any more; returns how many.
@@ -152,7 +157,7 @@ public:
     std::optional<int32_t> ReferenceCount(const std::string& bundleName) const;
     // The open bundles' names, sorted.
     std::vector<std::string> OpenBundleNames() const;
-    const std::map<std::string, bool>& FlaggedBundles() const { return mAssetMap; }
+    const host::FlaggedBundles& FlaggedBundles() const { return mAssetMap; }
     const engine::AssetBundleManifest* Manifest() const { return mManifest.get(); }
     const AssetBundleNaming& Naming() const { return mNaming; }
 
@@ -180,7 +185,7 @@ private:
     std::shared_ptr<engine::AssetBundleManifest> mManifest;
     AssetBundleNaming mNaming; // the configuration (mAssetConfig) and the name index (mAssetIndex)
     std::unordered_map<std::string, AssetData> mAssetCache;
-    std::map<std::string, bool> mAssetMap;
+    host::FlaggedBundles mAssetMap;
     FontSuffixSource mFontSuffix;
     bool mWarnedNoFontSuffix = false;
 };

@@ -76,6 +76,9 @@ public:
 
     // ---- Flags, engine unloading, templates ----
     void AddAssetFlag(const std::string& bundleName) { mCache.AddAssetFlag(bundleName); }
+    void AddAssetFlags(std::shared_ptr<const std::string> text, std::vector<std::string_view> names) {
+        mCache.AddAssetFlags(std::move(text), std::move(names));
+    }
     void UnloadAsset(engine::Object* asset) { AssetBundleCache::UnloadAsset(asset); }
     size_t UnloadUnusedAssets() { return AssetBundleCache::UnloadUnusedAssets(); }
     engine::AssetResolver MakeResolver() { return mCache.MakeResolver(); }

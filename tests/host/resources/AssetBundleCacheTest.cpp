@@ -253,7 +253,16 @@ TEST_F(AssetBundleCacheTest, FlagsAreASetAndShutdownClosesKeepingObjects) {
     cache.AddAssetFlag(UI);
     cache.AddAssetFlag(UI);
     cache.AddAssetFlag(HERO);
-    EXPECT_EQ(cache.FlaggedBundles(), (std::map<std::string, bool>{{UI, true}, {HERO, true}}));
+    EXPECT_EQ(cache.FlaggedBundles().size(), 2u);
+    EXPECT_TRUE(cache.FlaggedBundles().Contains(UI));
+    EXPECT_TRUE(cache.FlaggedBundles().Contains(HERO));
+    // A whole list's names, some already flagged one by one, count once each.
+    auto list = std::make_shared<const std::string>(std::string(UI) + "\nmain.u3dres\nmain.u3dres");
+    std::string_view text(*list);
+    cache.AddAssetFlags(list, {text.substr(0, UI.size()), text.substr(UI.size() + 1, 11), text.substr(UI.size() + 13)});
+    EXPECT_EQ(cache.FlaggedBundles().size(), 3u);
+    EXPECT_TRUE(cache.FlaggedBundles().Contains("main.u3dres"));
+    EXPECT_FALSE(cache.FlaggedBundles().Contains("main"));
 
     auto texture = cache.LoadTexture("UI/Main/bg.png");
     cache.Shutdown();

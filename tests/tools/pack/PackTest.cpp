@@ -7,6 +7,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
+#include "engine/skeleton/SkeletonDataAsset.h"
 #include "host/resources/AssetBundleNaming.h"
 #include "support/AssetFixtures.h"
 #include "support/ScratchFolder.h"
@@ -167,6 +168,20 @@ TEST_F(PackTest, WritesBundlesManifestConfigurationScriptListAndLooseScripts) {
     EXPECT_EQ(ui->LoadAsset<engine::TextAsset>("notes")->Text(), "{}");
 }
 
+TEST_F(PackTest, SkeletonFilesBecomeSkeletonAssets) {
+    WriteTree();
+    WriteFile(content() / "UI/Main/hero.skeleton",
+              R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "root"}], "animations": {"wave": {}}})");
+    PackRun run = RunPack(content(), out());
+    ASSERT_EQ(run.status, 0) << run.err;
+    engine::skeleton::SkeletonDataAsset::RegisterType();
+    auto hero = Open(out() / "ui.u3dres")->LoadAsset<engine::skeleton::SkeletonDataAsset>("hero");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->Data(), nullptr);
+    EXPECT_EQ(hero->Data()->bones.size(), 2u);
+    EXPECT_NE(hero->Data()->FindAnimation("wave"), nullptr);
+}
+
 TEST_F(PackTest, TheSameTreeGivesTheSameBytesWhateverTheFileTimes) {
     WriteTree();
     ASSERT_EQ(RunPack(content(), mRoot / "first").status, 0);
@@ -212,6 +227,8 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
              fs::create_symlink(c.parent_path() / "system.png", c / "UI/system.png");
          },
          "'UI/system.png' is a link that leads out of the tree"},
+        {"broken skeleton", [](const fs::path& c) { WriteFile(c / "UI/hero.skeleton", R"({"bones": []})"); },
+         "'UI/hero.skeleton': skeleton 'hero': it has no bones"},
         {"unknown extension", [](const fs::path& c) { WriteFile(c / "UI/a.psd", "x"); },
          "'UI/a.psd': no asset type for this extension"},
         {"bad configuration", [](const fs::path& c) { WriteFile(c / "AssetConfig.txt", "UI|1\nViews|7\n"); },

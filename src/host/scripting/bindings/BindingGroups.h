@@ -43,6 +43,8 @@ void BindRendering(engine::lua::Binder& binder);
 void BindMedia(engine::lua::Binder& binder);
 // UIProgressBar, UIScrollNumber, the layouts, the pager and the list helpers (WidgetBindings.cpp).
 void BindWidgets(engine::lua::Binder& binder);
+// The frame, skeletal, role and particle animation components (AnimationBindings.cpp).
+void BindAnimation(engine::lua::Binder& binder);
 
 // The running application; throws when scripts run without one (a bare state in a tool).
 engine::App& CurrentApp();

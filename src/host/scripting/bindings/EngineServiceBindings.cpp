@@ -1,6 +1,8 @@
-// Script names of the engine's services: Time (the frame clock), StoredSettings (the persistent key/value
-// store, as a static class), Tween (a handle to one running tween), Tweens (tweens of positions, angles,
-// scales, colours, fades and plain values, each tied to its object) and Ease (the curves, as numbers).
+// Script names of the engine's services: Time (the frame clock), SkiffApp (the screen's size, ending a
+// run), StoredSettings (the persistent key/value store, as a static class), Tween (a handle to one running
+// tween), Tweens (tweens of positions, angles, scales, colours, fades and plain values, each tied to its
+// object) and Ease (the curves, as numbers).
+#include "engine/device/Device.h"
 #include "engine/io/Log.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/loop/App.h"
@@ -29,6 +31,7 @@ struct TimeClass {};
 struct StoredSettingsClass {};
 struct TweensClass {};
 struct EaseClass {};
+struct SkiffAppClass {};
 
 engine::StoredSettings& Settings() {
     engine::StoredSettings* settings = GameConst::Settings();
@@ -65,6 +68,15 @@ void BindTime(engine::lua::Binder& binder) {
         .StaticProperty(
             "timeScale", [clock] { return clock().TimeScale(); },
             [clock](double scale) { clock().SetTimeScale(scale); });
+}
+
+// The running application as the demo and tools see it: the screen's size in pixels, and a way for a
+// script to end a run that has no frame limit (the run stops after the current frame).
+void BindSkiffApp(engine::lua::Binder& binder) {
+    binder.Class<SkiffAppClass>("SkiffApp")
+        .StaticReadOnly("screenWidth", [] { return CurrentApp().GetDevice().ScreenWidth(); })
+        .StaticReadOnly("screenHeight", [] { return CurrentApp().GetDevice().ScreenHeight(); })
+        .Static("Quit", [] { CurrentApp().RequestQuit(); });
 }
 
 void BindStoredSettings(engine::lua::Binder& binder) {
@@ -210,6 +222,7 @@ void BindTweens(engine::lua::Binder& binder) {
 
 void BindEngineServices(engine::lua::Binder& binder) {
     BindTime(binder);
+    BindSkiffApp(binder);
     BindStoredSettings(binder);
     BindTweenHandle(binder);
     BindTweens(binder);

@@ -35,6 +35,7 @@ void RegisterHostBindings(engine::lua::LuaState& state) {
     bindings::BindRendering(binder);
     bindings::BindMedia(binder);
     bindings::BindWidgets(binder);
+    bindings::BindAnimation(binder);
 }
 
 } // namespace skiff::host

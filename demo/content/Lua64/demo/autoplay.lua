@@ -1,0 +1,85 @@
+-- The automatic player of headless runs: a list of steps, each waiting for its condition (within a
+-- deadline of real time, so a stuck step ends the run instead of hanging it) and then injecting the taps
+-- and drags a player would make. The last step ends the run.
+local autoplay = {}
+
+local steps = {}
+local current = 0
+local stepStarted = 0
+local report = print
+
+local function now() return Time.realtimeSinceStartup end
+
+local function tap(screens, point)
+    local x, y = screens.pixel(point)
+    SkiffInput.Tap(x, y)
+end
+
+function autoplay.start(screens, game, reporter)
+    report = reporter
+    local dragFrames = 0
+    local waitUntil = 0
+    steps = {
+        {what = "the screens to settle", when = function() return now() - stepStarted > 0.3 end,
+         act = function() tap(screens, "login") end},
+        {what = "the game server's replies", seconds = 60,
+         when = function() return game.expected > 0 and game.replies == game.expected end,
+         act = function() tap(screens, "bonus") end},
+        {what = "the bonus content", seconds = 60, when = function() return game.bonus end,
+         act = function()
+             local x, y = screens.pixel("list")
+             SkiffInput.Press(x, y - 100 * screens.scale)
+         end},
+        {what = "the drag of the list", when = function()
+             local x, y = screens.pixel("list")
+             dragFrames = dragFrames + 1
+             SkiffInput.Move(x, y - (100 - dragFrames * 20) * screens.scale)
+             return dragFrames == 10
+         end,
+         act = function()
+             local x, y = screens.pixel("list")
+             SkiffInput.Release(x, y + 100 * screens.scale)
+         end},
+        {what = "the list to settle", when = function() return now() - stepStarted > 0.6 end,
+         act = function()
+             local position = screens.scroll.verticalNormalizedPosition
+             if math.abs(position) < 0.005 then position = 0 end
+             report(string.format("list scrolled: position %.2f (1 is the top, 0 the bottom)", position))
+             tap(screens, "dropdown")
+         end},
+        {what = "the language list to open", when = function() return screens.dropdown.isExpanded end,
+         act = function()
+             report("language list opened with " .. #screens.dropdown.options .. " options")
+             tap(screens, "secondOption")
+         end},
+        {what = "the language change", when = function() return screens.dropdown.value == 1 end,
+         act = function() SkiffInput.Focus(false) end},
+        {what = "the game to pause", when = function() return game.paused end,
+         act = function() SkiffInput.Focus(true) end},
+        {what = "the game to resume", when = function() return not game.paused end,
+         act = function() waitUntil = now() + 1 end},
+        {what = "the music to play a while", when = function() return now() >= waitUntil end,
+         act = function()
+             report(string.format("autoplay finished at frame %d", Time.frameCount))
+             SkiffApp.Quit()
+         end},
+    }
+    current = 1
+    stepStarted = now()
+end
+
+function autoplay.update()
+    local step = steps[current]
+    if step == nil then return end
+    if step.when() then
+        step.act()
+        current = current + 1
+        stepStarted = now()
+    elseif now() - stepStarted > (step.seconds or 20) then
+        report("autoplay gave up waiting for " .. step.what)
+        current = #steps + 1
+        SkiffApp.Quit()
+    end
+end
+
+return autoplay

@@ -1,0 +1,154 @@
+-- The demo's screens, one builder per feature, shown in a list so that later features (progress bars,
+-- layouts, animations) slot in as one more entry. Each builder gets the shared context and the canvas,
+-- and returns the points an automatic player may tap.
+local ui = require("demo.ui")
+
+local screens = {points = {}}
+local statusLabel
+local bonusSpot
+
+local function title(context, canvas)
+    ui.picture("Banner", canvas, "UI/Demo/banner.png", 0, 480, 512, 128)
+    ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 50, 40)
+    ui.label("Version", canvas, "content " .. context.version.name .. ": " .. context.version.note, 0, 335, 680, 36, 22)
+end
+
+local function account(context, canvas)
+    local login = ui.button("LoginButton", canvas, context.text("ui", 2), -170, 240, 260, context.game.login)
+    local bonus = ui.button("BonusButton", canvas, context.text("ui", 3), 170, 240, 260, context.game.fetchBonus)
+    local _, label = ui.label("Status", canvas, "", 0, 150, 680, 40, 24)
+    statusLabel = label
+    screens.points.login = {-170, 240}
+    screens.points.bonus = {170, 240}
+end
+
+-- A progress bar under the bonus button, filled as the bonus content downloads.
+local function bonusProgress(context, canvas)
+    local back = ui.picture("BonusBar", canvas, "UI/Demo/panel.png", 170, 190, 260, 16)
+    local fill = ui.picture("Fill", back, "UI/Demo/button.png", 0, 0, 260, 16)
+    -- The bar takes itself as the background and its first child as the fill, which it stretches over
+    -- the background and pivots on the left edge; the bar's position is then that left edge.
+    local bar = back:AddComponent("UIProgressBar")
+    bar.Value = 0
+    back.rectTransform.anchoredPosition = Vector2.New(170 - 130, 190)
+    fill.rectTransform.sizeDelta = Vector2.New(fill.rectTransform.sizeDelta.x, 0)
+    screens.bonusBar = bar
+end
+
+-- A line from a screen template: its text comes from the scripts ("langmgr.gettxt") as it is built, in
+-- the language chosen at that moment.
+local function hint(context, canvas)
+    local template = MgrUtil.GetAssetGameMgr():LoadAsset("Views/hint.prefab")
+    ScreenObject.Instantiate(template, canvas)
+end
+
+local function itemList(context, canvas)
+    local rowHeight = 90
+    local view = ui.picture("ItemList", canvas, "UI/Demo/panel.png", 0, -100, 600, 300)
+    local scroll = view:AddComponent("ScrollView")
+    local content = ui.box("Content", view, 0, 0, 0, #context.items * rowHeight)
+    local rect = content.rectTransform
+    rect.anchorMin = Vector2.New(0, 1)
+    rect.anchorMax = Vector2.New(1, 1)
+    rect.pivot = Vector2.New(0.5, 1)
+    rect.sizeDelta = Vector2.New(0, #context.items * rowHeight)
+    rect.anchoredPosition = Vector2.New(0, 0)
+    scroll.content = rect
+    scroll.horizontal = false
+    scroll.inertia = false
+    local rows = {}
+    for index, item in ipairs(context.items) do
+        local row = ui.box("Row" .. index, content, 0, -(index - 0.5) * rowHeight, 560, rowHeight - 10)
+        local rowRect = row.rectTransform
+        rowRect.anchorMin = Vector2.New(0.5, 1)
+        rowRect.anchorMax = Vector2.New(0.5, 1)
+        ui.picture("Icon", row, "UI/Demo/Icons/" .. item.icon .. ".png", -230, 0, 64, 64)
+        ui.label("Name", row, item.name .. "  x" .. item.count, 40, 0, 440, 60, 26)
+        rows[index] = row
+    end
+    -- Nothing clips the content to the view, so rows that would stick out of it are hidden.
+    local viewHeight = 300
+    local function showRowsInView()
+        local top = rect.anchoredPosition.y
+        for index, row in ipairs(rows) do
+            local centre = top - (index - 0.5) * rowHeight
+            row:SetActive(centre <= -rowHeight / 2 + 1 and centre >= -viewHeight + rowHeight / 2 - 1)
+        end
+    end
+    scroll:AddValueChangedListener(showRowsInView)
+    showRowsInView()
+    screens.scroll = scroll
+    screens.points.list = {0, -100}
+end
+
+local function language(context, canvas)
+    local object = ui.picture("Language", canvas, "UI/Demo/button.png", -100, -400, 320, 60)
+    local dropdown = object:AddComponent("Dropdown")
+    local _, caption = ui.label("Caption", object, "", 0, 0, 320, 60, 24)
+    local list = ui.picture("Options", object, "UI/Demo/panel.png", 0, -70, 320, 80)
+    dropdown.captionText = caption
+    dropdown.template = list.rectTransform
+    dropdown:AddOptions({"English", "Français"})
+    list:SetActive(false)
+    dropdown:AddValueChangedListener(function(value)
+        local code = value == 1 and "FR" or "EN"
+        MgrUtil.GetLangGameMgr():Change(code)
+        screens.refreshTexts(context)
+        print("demo: language chosen: " .. dropdown.options[value + 1] .. " (" .. code .. ")")
+    end)
+    screens.dropdown = dropdown
+    screens.points.dropdown = {-100, -400}
+    -- The list opens below the box, items 40 high from its top: the second option's centre.
+    screens.points.secondOption = {-100, -400 - 70 + 40 - 60}
+    bonusSpot = {220, -400}
+end
+
+-- The demo character: a skeleton from the Demo bundle, waving at the bottom of the screen.
+local function hero(context, canvas)
+    local template = MgrUtil.GetAssetGameMgr():LoadAsset("Demo/HeroView.prefab")
+    if template == nil then return end
+    local character = ScreenObject.Instantiate(template, canvas)
+    character.rectTransform.anchoredPosition = Vector2.New(0, -560)
+    local spine = character:GetComponent("SpineController")
+    local waved = false
+    spine.onEvent = function(entry, event)
+        if not waved then print("demo: the hero " .. event.Name .. "s (" .. entry.Animation .. ")") end
+        waved = true
+    end
+    spine:Play("wave", true)
+end
+
+screens.builders = {title, account, bonusProgress, hint, itemList, language, hero}
+
+function screens.build(context)
+    local canvas = ScreenObject.New("DemoCanvas", nil, true)
+    canvas:AddComponent("Canvas").sortingOrder = 10
+    canvas:AddComponent("GraphicRaycaster")
+    screens.canvas = canvas
+    screens.scale = canvas:GetComponent("Canvas").scaleFactor
+    ui.picture("Background", canvas, "UI/Demo/panel.png", 0, 0, 720, 1280)
+    for _, builder in ipairs(screens.builders) do builder(context, canvas) end
+    screens.context = context
+end
+
+function screens.refreshTexts(context)
+    local canvas = screens.canvas
+    canvas.transform:Find("Title"):GetComponent("Text").text = context.text("ui", 1)
+    canvas.transform:Find("LoginButton/Caption"):GetComponent("Text").text = context.text("ui", 2)
+    canvas.transform:Find("BonusButton/Caption"):GetComponent("Text").text = context.text("ui", 3)
+end
+
+function screens.status(text) statusLabel.text = text end
+
+function screens.showBonus()
+    ui.picture("BonusStar", screens.canvas, "Addast/Bonus/star.png", bonusSpot[1], bonusSpot[2], 100, 100)
+    screens.status(screens.context.text("ui", 8))
+end
+
+-- The screen pixel of a named point.
+function screens.pixel(name)
+    local point = screens.points[name]
+    return ui.screenPoint(screens.scale, point[1], point[2])
+end
+
+return screens

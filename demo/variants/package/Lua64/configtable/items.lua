@@ -1,0 +1,6 @@
+-- The item table of content package: what the list screen shows.
+return {
+    {name = "Gem", icon = "gem", count = 12},
+    {name = "Coin", icon = "coin", count = 250},
+    {name = "Heart", icon = "heart", count = 3},
+}

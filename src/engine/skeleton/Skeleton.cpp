@@ -1,0 +1,99 @@
+// Setup pose, skins and world transforms of a skeleton instance.
+#include "engine/skeleton/Skeleton.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace skiff::engine::skeleton {
+
+namespace {
+constexpr float DEGREES_TO_RADIANS = std::numbers::pi_v<float> / 180.0f;
+} // namespace
+
+float Bone::WorldRotationX() const { return std::atan2(c, a) / DEGREES_TO_RADIANS; }
+
+Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : mData(std::move(data)) {
+    mBones.resize(mData->bones.size());
+    for (size_t i = 0; i < mBones.size(); ++i) mBones[i].data = &mData->bones[i];
+    mSlots.resize(mData->slots.size());
+    for (size_t i = 0; i < mSlots.size(); ++i) mSlots[i].data = &mData->slots[i];
+    SetToSetupPose();
+    UpdateWorldTransform();
+}
+
+bool Skeleton::SetSkin(const std::string& name) {
+    const Skin* skin = mData->FindSkin(name);
+    if (skin == nullptr) return false;
+    mSkin = skin;
+    // Slots showing an attachment by name pick up the new skin's one of the same name.
+    for (size_t i = 0; i < mSlots.size(); ++i) {
+        if (mSlots[i].attachment == nullptr) continue;
+        if (const RegionAttachment* found = FindAttachment(static_cast<int>(i), mSlots[i].attachment->name))
+            mSlots[i].attachment = found;
+    }
+    return true;
+}
+
+const RegionAttachment* Skeleton::FindAttachment(int slot, const std::string& name) const {
+    if (mSkin != nullptr)
+        if (const RegionAttachment* found = mSkin->Find(slot, name)) return found;
+    return mData->skins.empty() ? nullptr : mData->skins.front().Find(slot, name);
+}
+
+void Skeleton::SetToSetupPose() {
+    SetBonesToSetupPose();
+    SetSlotsToSetupPose();
+}
+
+void Skeleton::SetBonesToSetupPose() {
+    for (Bone& bone : mBones) {
+        bone.x = bone.data->x;
+        bone.y = bone.data->y;
+        bone.rotation = bone.data->rotation;
+        bone.scaleX = bone.data->scaleX;
+        bone.scaleY = bone.data->scaleY;
+    }
+}
+
+void Skeleton::SetSlotsToSetupPose() {
+    mDrawOrder.resize(mSlots.size());
+    for (size_t i = 0; i < mSlots.size(); ++i) {
+        Slot& slot = mSlots[i];
+        slot.color = slot.data->color;
+        slot.attachment =
+            slot.data->attachment.empty() ? nullptr : FindAttachment(static_cast<int>(i), slot.data->attachment);
+        mDrawOrder[i] = static_cast<int>(i);
+    }
+}
+
+void Skeleton::UpdateWorldTransform() {
+    const float flipX = mFlipX ? -1.0f : 1.0f;
+    const float flipY = mFlipY ? -1.0f : 1.0f;
+    for (Bone& bone : mBones) {
+        float radians = bone.rotation * DEGREES_TO_RADIANS;
+        float cosine = std::cos(radians);
+        float sine = std::sin(radians);
+        float la = cosine * bone.scaleX, lb = -sine * bone.scaleY;
+        float lc = sine * bone.scaleX, ld = cosine * bone.scaleY;
+        if (bone.data->parent < 0) {
+            // The root's parent is the skeleton itself: its flips and its position.
+            bone.a = flipX * la;
+            bone.b = flipX * lb;
+            bone.c = flipY * lc;
+            bone.d = flipY * ld;
+            bone.worldX = flipX * bone.x + mPosition.x;
+            bone.worldY = flipY * bone.y + mPosition.y;
+            continue;
+        }
+        // Parents come before children in the data, so the parent's matrix is already this frame's.
+        const Bone& parent = mBones[static_cast<size_t>(bone.data->parent)];
+        bone.a = parent.a * la + parent.b * lc;
+        bone.b = parent.a * lb + parent.b * ld;
+        bone.c = parent.c * la + parent.d * lc;
+        bone.d = parent.c * lb + parent.d * ld;
+        bone.worldX = parent.a * bone.x + parent.b * bone.y + parent.worldX;
+        bone.worldY = parent.c * bone.x + parent.d * bone.y + parent.worldY;
+    }
+}
+
+} // namespace skiff::engine::skeleton

@@ -1,0 +1,58 @@
+#pragma once
+// SkeletonGraphic: the UI graphic of a skeleton. It owns a posed Skeleton and its AnimationState, advances
+// the state each frame (unless frozen), poses the skeleton and builds its mesh: one quad per slot showing
+// an attachment, in draw order, textured from one atlas texture, with the skeleton's origin at the
+// rectangle's pivot.
+
+#include "engine/assets/Texture.h"
+#include "engine/object/AnimatedComponent.h"
+#include "engine/skeleton/AnimationState.h"
+#include "engine/skeleton/Skeleton.h"
+#include "engine/skeleton/SkeletonDataAsset.h"
+#include "engine/ui/Graphic.h"
+
+#include <memory>
+#include <string>
+
+namespace skiff::engine::skeleton {
+
+class SkeletonGraphic : public MaskableGraphic, public Animated {
+    SKIFF_COMPONENT(SkeletonGraphic)
+public:
+    std::shared_ptr<SkeletonDataAsset> skeletonDataAsset;
+    std::shared_ptr<Texture> texture;
+    std::string initialSkinName;
+    std::string startingAnimation;
+    bool startingLoop = true;
+    // A frozen graphic neither advances its animations nor poses again.
+    bool freeze = false;
+
+    // Builds the skeleton and its state from the data asset (again when `overwrite`, dropping the running
+    // animations). Returns false, leaving the graphic empty, without usable data; an unknown starting
+    // animation is logged and skipped.
+    bool Initialize(bool overwrite);
+    bool IsValid() const { return mSkeleton != nullptr; }
+    Skeleton* GetSkeleton() { return mSkeleton.get(); }
+    AnimationState* GetAnimationState() { return mState.get(); }
+
+    // Advances by `delta` seconds, poses and marks the mesh for rebuilding; what each frame does.
+    void Advance(float delta);
+    // Poses from the state's current times without advancing them.
+    void Pose();
+
+    const Texture* MainTexture() const override { return texture.get(); }
+    static std::vector<FieldInfo> Fields();
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnPopulateMesh(VertexHelper& helper) override;
+    bool WritesMeshDirectly() const override { return true; }
+    bool PopulateMeshDirect(Mesh& mesh) override;
+
+private:
+    std::unique_ptr<Skeleton> mSkeleton;
+    std::unique_ptr<AnimationState> mState;
+};
+
+} // namespace skiff::engine::skeleton

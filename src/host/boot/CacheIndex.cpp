@@ -1,0 +1,135 @@
+// The cache index file: a fixed header (what it was taken from and when) and one presence byte per
+// entry of the cached list, written atomically beside the cache folder (inside it, writing the index
+// would itself change the folder).
+#include "host/boot/CacheIndex.h"
+
+#include "host/boot/PartFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace skiff::host {
+
+namespace {
+
+constexpr char MAGIC[8] = {'S', 'K', 'C', 'I', 'D', 'X', '0', '1'};
+
+struct Header {
+    char magic[8];
+    FileIdentity list;
+    FileIdentity folder;
+    int64_t surveyNs;
+    uint64_t entries;
+};
+
+int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
+
+FileIdentity IdentityOf(const struct stat& status) {
+    FileIdentity identity;
+    identity.device = static_cast<uint64_t>(status.st_dev);
+    identity.inode = static_cast<uint64_t>(status.st_ino);
+    identity.size = static_cast<uint64_t>(status.st_size);
+    identity.changedNs = Nanoseconds(status.st_mtim);
+    identity.statusNs = Nanoseconds(status.st_ctim);
+    return identity;
+}
+
+int64_t NowNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+// The folder without its final "/"; empty when there is no folder to name (the current or root one).
+std::string FolderOf(const std::string& cachePath) {
+    std::string folder = cachePath;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+bool ReadAll(int descriptor, void* into, size_t size) {
+    auto* cursor = static_cast<char*>(into);
+    while (size > 0) {
+        ssize_t got = ::read(descriptor, cursor, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        cursor += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Loads the presence bytes of a saved index when it describes `list` and `folder` as they are now.
+bool LoadSaved(const std::string& path, const FileIdentity& list, const FileIdentity& folder,
+               std::vector<uint8_t>& presence) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    Header header{};
+    bool loaded = ReadAll(descriptor, &header, sizeof header) && std::memcmp(header.magic, MAGIC, sizeof MAGIC) == 0 &&
+                  header.list == list && header.folder == folder && header.entries == presence.size() &&
+                  header.folder.changedNs + CacheIndex::SETTLED_NS <= header.surveyNs &&
+                  header.folder.statusNs <= header.surveyNs && ReadAll(descriptor, presence.data(), presence.size());
+    char extra = 0;
+    loaded = loaded && ::read(descriptor, &extra, 1) == 0;
+    ::close(descriptor);
+    return loaded;
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOfDescriptor(int descriptor) {
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return IdentityOf(status);
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return IdentityOf(status);
+}
+
+CacheIndex CacheIndex::Open(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
+                            size_t entries) {
+    CacheIndex index;
+    std::string folder = FolderOf(cachePath);
+    if (folder.empty()) return index;
+    // The time first: a change made after it but before the stat below shows up as a newer folder.
+    int64_t now = NowNs();
+    std::optional<FileIdentity> folderNow = IdentityOfPath(folder);
+    if (!folderNow) return index;
+    index.mPath = folder + "." + std::string(listName) + ".index";
+    index.mList = list;
+    index.mFolder = *folderNow;
+    index.mSurveyNs = now;
+    index.mPresence.assign(entries, 0);
+    if (LoadSaved(index.mPath, list, *folderNow, index.mPresence)) {
+        index.mTrusted = true;
+        return index;
+    }
+    std::fill(index.mPresence.begin(), index.mPresence.end(), 0);
+    index.mRecording = true;
+    return index;
+}
+
+void CacheIndex::Save() const {
+    if (!mRecording || mFolder.changedNs + SETTLED_NS > mSurveyNs || mFolder.statusNs > mSurveyNs) return;
+    Header header{};
+    std::memcpy(header.magic, MAGIC, sizeof MAGIC);
+    header.list = mList;
+    header.folder = mFolder;
+    header.surveyNs = mSurveyNs;
+    header.entries = mPresence.size();
+    std::vector<uint8_t> bytes(sizeof header + mPresence.size());
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (!mPresence.empty()) std::memcpy(bytes.data() + sizeof header, mPresence.data(), mPresence.size());
+    (void)WriteFileAtomically(mPath, std::span<const uint8_t>(bytes));
+}
+
+} // namespace skiff::host

@@ -1,0 +1,72 @@
+#pragma once
+// What the last survey of the cache folder learned about which entries of the cached version list have a
+// file there, kept in a file beside the folder so that a later check can skip one file-system lookup per
+// entry. It is believed only while one stat of the folder shows the folder exactly as it was when the
+// survey began, and only when the folder's last change was already old at that moment: a change made in
+// the same timestamp tick as the one recorded would leave the folder's times as they were. Whenever it
+// cannot be believed, the comparison surveys the folder again and the index records what it saw.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skiff::host {
+
+// Enough of a file's status to tell that it was replaced, rewritten or touched.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t changedNs = 0; // last modification
+    int64_t statusNs = 0;  // last status change, which no one can set back
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOfDescriptor(int descriptor);
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+
+class CacheIndex {
+public:
+    enum class Presence : uint8_t { Unknown = 0, Present = 1, Absent = 2 };
+
+    // A folder's last change must be at least this much older than the survey that relies on it: file
+    // systems with coarse timestamps round a change made later onto the time already recorded.
+    static constexpr int64_t SETTLED_NS = 2'000'000'000;
+
+    // An index that knows nothing and records nothing.
+    CacheIndex() = default;
+
+    // The index of the folder `cachePath` (ending in "/") for the cached list `listName` of `entries`
+    // entries whose file has identity `list`. Call it right before the survey: the folder's state and the time taken
+    // here are what a saved index is later checked against.
+    static CacheIndex Open(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
+                           size_t entries);
+
+    bool Trusted() const { return mTrusted; }
+    // What the index knows about entry `entry` of the cached list; Unknown when it is not trusted.
+    Presence Of(size_t entry) const {
+        return entry < mPresence.size() ? static_cast<Presence>(mPresence[entry]) : Presence::Unknown;
+    }
+    // Records what the survey saw for one entry. Distinct entries may be recorded from several threads.
+    void Learn(size_t entry, bool present) {
+        if (mRecording && entry < mPresence.size())
+            mPresence[entry] = static_cast<uint8_t>(present ? Presence::Present : Presence::Absent);
+    }
+    // Writes what the survey learned, when the index was not trusted and the folder had settled. Failing
+    // to write costs only speed: the next check surveys again.
+    void Save() const;
+
+private:
+    std::string mPath;
+    FileIdentity mList;
+    FileIdentity mFolder;
+    int64_t mSurveyNs = 0;
+    std::vector<uint8_t> mPresence;
+    bool mTrusted = false;
+    bool mRecording = false;
+};
+
+} // namespace skiff::host

@@ -1,0 +1,77 @@
+// Reading a cached version list in one sized read, and settling it against the remote list.
+#include "host/boot/CachedList.h"
+
+#include "host/boot/BootLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace skiff::host {
+
+namespace {
+
+// The cached lists are the host's own files; anything past this size is not one of them.
+constexpr uint64_t MAX_CACHED_LIST_BYTES = 256ull * 1024 * 1024;
+
+bool ReadExactly(int descriptor, char* into, size_t size) {
+    while (size > 0) {
+        ssize_t got = ::read(descriptor, into, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        size -= static_cast<size_t>(got);
+    }
+    char extra = 0;
+    return ::read(descriptor, &extra, 1) == 0; // grew while being read: not a list the host wrote
+}
+
+} // namespace
+
+CachedList CachedList::Read(const std::string& path) {
+    CachedList cached;
+    cached.mPath = path;
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno != ENOENT) cached.Drop();
+        return cached;
+    }
+    std::optional<FileIdentity> identity = IdentityOfDescriptor(descriptor);
+    bool read = false;
+    if (identity && identity->size <= MAX_CACHED_LIST_BYTES) {
+        cached.mText.resize(static_cast<size_t>(identity->size));
+        read = ReadExactly(descriptor, cached.mText.data(), cached.mText.size());
+    }
+    ::close(descriptor);
+    if (!read) {
+        cached.Drop();
+        return cached;
+    }
+    cached.mIdentity = identity;
+    return cached;
+}
+
+const VersionList& CachedList::Settle(const VersionList& remote) {
+    if (!mIdentity) return mOwn;
+    if (mText == remote.Text()) {
+        mText = std::string();
+        mSame = &remote;
+        return remote;
+    }
+    if (!DecodeVersionFile(std::move(mText), mOwn).Ok()) Drop();
+    return mOwn;
+}
+
+CacheIndex CachedList::OpenIndex(const std::string& cache, std::string_view listName) const {
+    return mIdentity ? CacheIndex::Open(cache, listName, *mIdentity, Entries().Size()) : CacheIndex();
+}
+
+void CachedList::Drop() {
+    BootWarning("the cached version list " + mPath + " is unusable; every cached file is checked by its MD5");
+    mText = std::string();
+    mOwn = VersionList{};
+    mIdentity.reset();
+}
+
+} // namespace skiff::host
