@@ -64,8 +64,10 @@ TEST(UIMeshPolygonTest, QuadsRunFromEachCornerToTheNextAndCloseOnTheFirst) {
         auto& polygon = object.AddComponent<UIMeshPolygon>();
         polygon.fill = c.fill;
         polygon.thickness = c.thickness;
-        if (c.distances.empty()) polygon.DrawPolygon(c.sides);
-        else polygon.DrawPolygon(c.sides, c.distances);
+        if (c.distances.empty())
+            polygon.DrawPolygon(c.sides);
+        else
+            polygon.DrawPolygon(c.sides, c.distances);
         scene.harness.RunFrames(1);
         polygon.Rebuild();
         EXPECT_FLOAT_EQ(polygon.size, 100);
