@@ -1,12 +1,15 @@
 // The widget component types and the fields object templates may set on them.
 #include "host/ui/WidgetComponents.h"
 
+#include "host/ui/TextEffects.h"
+#include "host/ui/UIAdaptive.h"
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
 #include "host/ui/UIDropdown.h"
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
+#include "host/ui/UIMeshPolygon.h"
 #include "host/ui/UIProgressBar.h"
 #include "host/ui/UIScrollNumber.h"
 #include "host/ui/UIScrollPage.h"
@@ -24,6 +27,24 @@ std::vector<engine::FieldInfo> LayoutFields(std::vector<engine::FieldInfo> own) 
     own.push_back(Field("mItemRenderer", &UILayout::mItemRenderer));
     own.push_back(Field("mDataCount", &UILayout::mDataCount));
     return own;
+}
+
+// A colour kept as four bytes, read and written by templates as a colour of floats.
+template <typename C>
+engine::FieldInfo Color32Field(std::string name, engine::Color32 C::*member) {
+    engine::FieldInfo info;
+    info.name = std::move(name);
+    info.kind = engine::FieldKind::Color;
+    info.get = [member](const engine::Component& component) -> engine::FieldValue {
+        return (static_cast<const C&>(component).*member).ToColor();
+    };
+    info.set = [member](engine::Component& component, const engine::FieldValue& value) {
+        const auto* color = std::get_if<engine::Color>(&value);
+        if (color == nullptr) return false;
+        static_cast<C&>(component).*member = engine::Color32::From(*color);
+        return true;
+    };
+    return info;
 }
 
 } // namespace
@@ -66,6 +87,16 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
     registry.Register<UIDropdown>({});
     registry.Register<UIDelayCall>({Field("delayTime", &UIDelayCall::delayTime)});
     registry.Register<UIFollower>({Field("follow", &UIFollower::follow), Field("offset", &UIFollower::offset)});
+    registry.Register<UISpacingText>({Field("Spacing", &UISpacingText::Spacing)});
+    registry.Register<UIGradientText>({Color32Field("topColor", &UIGradientText::topColor),
+                                       Color32Field("bottomColor", &UIGradientText::bottomColor)});
+    registry.Register<OutlineEx>(
+        {Field("OutlineColor", &OutlineEx::OutlineColor), Field("OutlineWidth", &OutlineEx::OutlineWidth)});
+    registry.Register<UIAdaptive>({});
+    registry.Register<UIMeshPolygon>(UIMeshPolygon::Fields());
+    registry.Register<UINativeAdjustor>({Field("scale", &UINativeAdjustor::scale)});
+    registry.Register<UIPixelPerfectCamera>({Field("ppuScale", &UIPixelPerfectCamera::ppuScale),
+                                             Field("pixelsPerUnit", &UIPixelPerfectCamera::pixelsPerUnit)});
 }
 
 } // namespace skiff::host

@@ -7,12 +7,14 @@
 #include "engine/ui/ScrollView.h"
 #include "host/scripting/bindings/BindingGroups.h"
 #include "host/ui/ListenerSupport.h"
+#include "host/ui/TextEffects.h"
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
 #include "host/ui/UIDropdown.h"
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
+#include "host/ui/UIMeshPolygon.h"
 #include "host/ui/UIProgressBar.h"
 #include "host/ui/UIScrollNumber.h"
 #include "host/ui/UIScrollPage.h"
@@ -231,6 +233,28 @@ void BindSmallWidgets(engine::lua::Binder& binder) {
         .Property("follow", follow.first, follow.second)
         .Property("offset", &UIFollower::offset)
         .Property("mTrans", own.first, own.second);
+    binder.Class<OutlineEx>("OutlineEx")
+        .Base<Component>()
+        .Property("OutlineColor", &OutlineEx::OutlineColor)
+        .Property("OutlineWidth", &OutlineEx::OutlineWidth)
+        .Method("Setwidth", &OutlineEx::Setwidth);
+    using M = UIMeshPolygon;
+    binder.Class<M>("UIMeshPolygon")
+        .Base<engine::Graphic>()
+        .Property("fill", &M::fill)
+        .Property("thickness", &M::thickness)
+        .Property("sides", &M::sides)
+        .Property("rotation", &M::rotation)
+        .Property("VerticesDistances", &M::VerticesDistances)
+        .Method("DrawPolygon",
+                [](M& self, int sides, std::optional<std::vector<float>> distances, std::optional<float> degrees) {
+                    if (!distances)
+                        self.DrawPolygon(sides);
+                    else if (!degrees)
+                        self.DrawPolygon(sides, std::move(*distances));
+                    else
+                        self.DrawPolygon(sides, std::move(*distances), *degrees);
+                });
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+// The start-time scaling of UIAdaptive and UINativeAdjustor, and UIPixelPerfectCamera's camera size.
+#include "host/ui/UIAdaptive.h"
+
+#include "engine/io/Log.h"
+#include "engine/loop/App.h"
+#include "engine/ui/Camera.h"
+#include "host/core/MgrUtil.h"
+#include "host/services/DepthGameMgr.h"
+
+#include <sstream>
+
+namespace skiff::host {
+
+void UIAdaptive::Start() {
+    const DepthGameMgr* depth = MgrUtil::GetDepthGameMgr();
+    if (depth == nullptr) return;
+    const engine::Vector2 size = depth->ScreenSize();
+    if (size.x <= 0 || size.y <= 0) return; // not measured yet: no ratio to fit
+    const float ratio = size.x / size.y;
+    if (ratio == DESIGN_ASPECT) return;
+    const float factor = DESIGN_ASPECT / ratio;
+    GetTransform().SetLocalScale({factor, factor, 1});
+}
+
+void UINativeAdjustor::Start() {
+    const DepthGameMgr* depth = MgrUtil::GetDepthGameMgr();
+    if (depth == nullptr) return;
+    const engine::Vector3 root = depth->ScreenScale();
+    // A zero root scale (the root not measured yet) would give an infinite scale: leave the object as it is.
+    if (root.x == 0 || root.y == 0 || root.z == 0) return;
+    GetTransform().SetLocalScale({scale / root.x, scale / root.y, scale / root.z});
+}
+
+void UIPixelPerfectCamera::Start() {
+    if (pixelsPerUnit <= 0 || ppuScale <= 0) {
+        engine::Log::Error("UIPixelPerfectCamera needs positive pixelsPerUnit and ppuScale");
+        return;
+    }
+    const auto height = static_cast<float>(GetApp().GetDevice().ScreenHeight());
+    const float size = (1.0f / ((2.0f / height) * static_cast<float>(pixelsPerUnit))) / static_cast<float>(ppuScale);
+    std::ostringstream line;
+    line << "######:" << size;
+    engine::Log::Info(line.str());
+    if (engine::Camera* camera = engine::Camera::Main(GetWorld())) camera->SetOrthographicSize(size);
+}
+
+} // namespace skiff::host
