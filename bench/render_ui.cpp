@@ -81,23 +81,8 @@ public:
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(mProgram->Id());
-        const GLfloat projection[16] = {2.0f / static_cast<float>(mWidth),
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        2.0f / static_cast<float>(mHeight),
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        -1,
-                                        0,
-                                        -1,
-                                        -1,
-                                        0,
-                                        1};
-        glUniformMatrix4fv(mProgram->Uniform("u_projection"), 1, GL_FALSE, projection);
+        const auto projection = shader_interface::ScreenToClip(mWidth, mHeight);
+        glUniformMatrix4fv(mProgram->Uniform("u_projection"), 1, GL_FALSE, projection.data());
         glUniform1i(mProgram->Uniform("_MainTex"), 0);
         glUniform4f(mProgram->Uniform("_Color"), 1, 1, 1, 1);
         glUniform1f(mProgram->Uniform("u_alphaClip"), 0);

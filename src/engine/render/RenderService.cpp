@@ -215,23 +215,7 @@ void RenderService::Draw() {
                  mList.vertices.data(), GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mList.indices.size() * sizeof(uint32_t)),
                  mList.indices.data(), GL_STREAM_DRAW);
-    // Screen pixels (origin bottom-left) to clip space, column by column.
-    const GLfloat projection[16] = {2.0f / static_cast<float>(width),
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    2.0f / static_cast<float>(height),
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    -1,
-                                    0,
-                                    -1,
-                                    -1,
-                                    0,
-                                    1};
+    const auto projection = shader_interface::ScreenToClip(width, height);
     glActiveTexture(GL_TEXTURE0);
     const ShaderProgram* current = nullptr;
     for (const DrawBatch& batch : mList.batches) {
@@ -240,7 +224,7 @@ void RenderService::Draw() {
         ShaderProgram& program = mShaders->ProgramFor(material != nullptr ? material->ShaderName() : std::string());
         if (&program != current) {
             glUseProgram(program.Id());
-            glUniformMatrix4fv(program.Uniform("u_projection"), 1, GL_FALSE, projection);
+            glUniformMatrix4fv(program.Uniform("u_projection"), 1, GL_FALSE, projection.data());
             glUniform1i(program.Uniform("_MainTex"), 0);
             current = &program;
         }

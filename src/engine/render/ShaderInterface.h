@@ -26,9 +26,31 @@
 //   out vec2 v_position (screen pixels).
 // A fragment stage writes `out vec4 fragColor;` (any one output name works).
 
+#include <array>
 #include <string_view>
 
 namespace skiff::engine::shader_interface {
+
+// The value of u_projection for a screen of `width` x `height` pixels: screen pixels (origin at the
+// bottom-left corner) to clip space, column by column.
+inline std::array<float, 16> ScreenToClip(int width, int height) {
+    return {2.0f / static_cast<float>(width),
+            0,
+            0,
+            0,
+            0,
+            2.0f / static_cast<float>(height),
+            0,
+            0,
+            0,
+            0,
+            -1,
+            0,
+            -1,
+            -1,
+            0,
+            1};
+}
 
 inline constexpr std::string_view DEFAULT_SHADER_NAME = "UI/Default";
 

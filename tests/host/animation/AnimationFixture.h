@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "host/scripting/bindings/HostBindings.h"
 #include "support/Harness.h"
+#include "support/ScriptProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace skiff::host {
 
-class AnimationFixture : public ::testing::Test {
+class AnimationFixture : public ::testing::Test, public test::ScriptProbe {
 protected:
     AnimationFixture() {
         RegisterHostBindings(lua);
@@ -32,29 +33,9 @@ protected:
         return world.CreateObject(name, parent != nullptr ? parent : root, engine::TransformKind::Rect);
     }
 
-    template <typename T>
-    void Global(const char* name, T* value) {
-        engine::lua::Frame frame{lua.Raw(), lua.Core()};
-        engine::lua::PushValue(frame, value);
-        lua_setglobal(lua.Raw(), name);
-    }
-    void Run(std::string_view code) {
-        auto result = lua.RunChunk(code, "test.lua");
-        ASSERT_TRUE(result) << result.ErrorText();
-    }
-    std::string Eval(std::string_view expression) {
-        Run("evaluated = tostring(" + std::string(expression) + ")");
-        lua_getglobal(lua.Raw(), "evaluated");
-        std::string text = lua_tostring(lua.Raw(), -1);
-        lua_pop(lua.Raw(), 1);
-        return text;
-    }
-    // The script calls noted since the last look, space-separated.
-    std::string Calls() {
-        std::string text = Eval("table.concat(calls, ' ')");
-        Run("calls = {}");
-        return text;
-    }
+    engine::lua::LuaState& ProbedState() override { return lua; }
+    // ::testing::Test has a Run of its own.
+    using test::ScriptProbe::Run;
     // One frame of the given length.
     void Step(float seconds) {
         harness.GetClock().SetFixedStep(seconds);

@@ -24,6 +24,17 @@ constexpr const char* APP_VERSION = "1.0.0";
 constexpr const char* GAME_FOLDER = "res/android/";
 constexpr const char* DATA_FOLDER = "res/data/";
 
+// Server paths of a game file and a data file.
+inline std::string GamePath(const std::string& name) { return std::string(GAME_FOLDER) + name; }
+inline std::string DataPath(const std::string& name) { return std::string(DATA_FOLDER) + name; }
+
+// `size` bytes of a repeatable pattern that `seed` tells apart.
+inline std::string Bytes(size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
+    return bytes;
+}
+
 struct ProgressRecord {
     std::string label;
     float progress;

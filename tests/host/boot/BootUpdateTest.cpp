@@ -16,15 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(size_t size, char seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
-    return bytes;
-}
-
-std::string GamePath(const std::string& name) { return std::string(GAME_FOLDER) + name; }
-std::string DataPath(const std::string& name) { return std::string(DATA_FOLDER) + name; }
-
 TEST_F(BootTest, NothingChangedSendsNoDownloadAndKeepsTheCachedLists) {
     ServeGameFile("a.u3dres", "bundle a");
     ServeGameFile("b.u3dres", "bundle b");

@@ -18,6 +18,7 @@
 #include "engine/ui/Toggle.h"
 #include "host/scripting/bindings/HostBindings.h"
 #include "support/Harness.h"
+#include "support/ScriptProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ using engine::ScreenObject;
 using engine::Vector2;
 using Type = RawInputEvent::Type;
 
-class InputListenersTest : public ::testing::Test {
+class InputListenersTest : public ::testing::Test, public test::ScriptProbe {
 protected:
     // Screen points: the button sits at the centre (360, 640), 200 x 100; the list's view is 400 x 400 at
     // (360, 240) (screen y 40..440), its content 1000 high from the view's top, the first item at its top.
@@ -73,29 +74,9 @@ protected:
         return object;
     }
 
-    template <typename T>
-    void Global(const char* name, T* value) {
-        engine::lua::Frame frame{lua.Raw(), lua.Core()};
-        engine::lua::PushValue(frame, value);
-        lua_setglobal(lua.Raw(), name);
-    }
-    void Run(std::string_view code) {
-        auto result = lua.RunChunk(code, "test.lua");
-        ASSERT_TRUE(result) << result.ErrorText();
-    }
-    std::string Eval(std::string_view expression) {
-        Run("evaluated = tostring(" + std::string(expression) + ")");
-        lua_getglobal(lua.Raw(), "evaluated");
-        std::string text = lua_tostring(lua.Raw(), -1);
-        lua_pop(lua.Raw(), 1);
-        return text;
-    }
-    // The script calls noted since the last look, space-separated.
-    std::string Calls() {
-        std::string text = Eval("table.concat(calls, ' ')");
-        Run("calls = {}");
-        return text;
-    }
+    engine::lua::LuaState& ProbedState() override { return lua; }
+    // ::testing::Test has a Run of its own.
+    using test::ScriptProbe::Run;
 
     void Pointer(Type type, Vector2 at) {
         engine::InputEvents::Of(harness.GetApp()).Push(RawInputEvent::Pointer(type, at));
