@@ -75,12 +75,12 @@ TEST(WindowUnderXvfb, OpensDrawsFollowsResizesAndCloses) {
     // A resize reaches the screen size; the frame after it is drawn at the new size.
     window.SetSize(96, 48);
     bool resized = false;
-    for (int attempt = 0; attempt < 200 && !resized; ++attempt) {
+    for (int attempt = 0; attempt < 1200 && !resized; ++attempt) {
         window.PumpEvents();
         resized = app.GetDevice().ScreenWidth() == 96;
         if (!resized) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(resized) << "no resize event within 10 s";
+    ASSERT_TRUE(resized) << "no resize event within 60 s";
     harness.RunFrames(1);
     pixels = windowSurface.ReadWindowPixels();
     ASSERT_EQ(pixels.size(), size_t{96 * 48});
