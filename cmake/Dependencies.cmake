@@ -31,8 +31,16 @@ list(APPEND SKIFF_ENGINE_DEPENDENCIES PkgConfig::EGL PkgConfig::GLESV2)
 set(SKIFF_TOOLS_DEPENDENCIES PkgConfig::CPPHTTPLIB)
 # Debian's Lua 5.1 C modules, linked statically and opened from package.preload; they take the Lua API
 # from LuaJIT, so their archives must come before it on the link line.
+# Sanitizer builds link the layers as shared libraries (cmake/SkiffTargets.cmake), which cannot take these
+# archives' position-dependent code; there the modules' shared builds are linked instead, with the same
+# symbols, still resolving the Lua API against LuaJIT.
+if(SKIFF_SANITIZE AND NOT SKIFF_FUZZ)
+    set(SKIFF_LUA_MODULE_SUFFIX .so)
+else()
+    set(SKIFF_LUA_MODULE_SUFFIX .a)
+endif()
 foreach(module lpeg cjson socket mime)
-    find_library(SKIFF_LUA_${module} NAMES liblua5.1-${module}.a REQUIRED)
+    find_library(SKIFF_LUA_${module} NAMES liblua5.1-${module}${SKIFF_LUA_MODULE_SUFFIX} REQUIRED)
     list(APPEND SKIFF_LUA_MODULE_ARCHIVES ${SKIFF_LUA_${module}})
 endforeach()
 set(SKIFF_LUA_DEPENDENCIES ${SKIFF_LUA_MODULE_ARCHIVES} PkgConfig::LUAJIT)

@@ -8,13 +8,23 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     list(APPEND SKIFF_WARNINGS -Wno-restrict)
 endif()
 
+# Sanitizer builds link the layers as shared libraries: each of some fifty test programs would otherwise carry
+# its own copy of the whole instrumented host (about 300 MB apiece, most of it the sanitizers' per-check
+# data), which made a debug tree take over ten gigabytes and its links the slowest step. Release and fuzz
+# builds stay static, so what ships and what is fuzzed is one self-contained program.
+if(SKIFF_SANITIZE AND NOT SKIFF_FUZZ)
+    set(SKIFF_LAYER_LIBRARY_TYPE SHARED)
+else()
+    set(SKIFF_LAYER_LIBRARY_TYPE STATIC)
+endif()
+
 # A layer library from every .cpp under DIR (recursively); headers are included as "engine/...", "host/...".
 function(skiff_layer target dir)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     if(NOT sources)
         set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     endif()
-    add_library(${target} STATIC ${sources})
+    add_library(${target} ${SKIFF_LAYER_LIBRARY_TYPE} ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${SKIFF_WARNINGS})
 endfunction()
