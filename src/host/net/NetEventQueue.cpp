@@ -13,6 +13,7 @@ void NetEventQueue::Add(int32_t code, std::shared_ptr<ByteBuffer> buffer) {
     event.buffer = std::move(buffer);
     event.cost = cost;
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+    mQueued.store(mEvents.size(), std::memory_order_relaxed);
 }
 
 NetEvent NetEventQueue::MakeMessage(int32_t code, std::span<const uint8_t> payload) {
@@ -45,21 +46,30 @@ void NetEventQueue::AddMessage(int32_t code, std::span<const uint8_t> payload) {
     std::lock_guard lock(m_lockObject);
     mEvents.push_back(std::move(event));
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+    mQueued.store(mEvents.size(), std::memory_order_relaxed);
 }
 
 void NetEventQueue::AddAll(std::vector<NetEvent>& events) {
     if (events.empty()) return;
     size_t cost = 0;
     for (const auto& event : events) cost += event.cost;
-    {
-        std::lock_guard lock(m_lockObject);
+    std::lock_guard lock(m_lockObject);
+    // A dispatch that keeps up finds the queue empty: the run then changes hands whole, and the caller
+    // gets back the queue's empty storage to fill next.
+    if (mEvents.empty())
+        mEvents.swap(events);
+    else
         mEvents.insert(mEvents.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
-        mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
-    }
+    mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+    mQueued.store(mEvents.size(), std::memory_order_relaxed);
     events.clear();
 }
 
 void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::shared_ptr<ByteBuffer>>& spent) {
+    // The frame loop asks every frame; most frames of a quiet connection find nothing, and then the
+    // lock the I/O thread needs is not touched. An event added just now is taken next frame.
+    into.clear();
+    if (mQueued.load(std::memory_order_relaxed) == 0 && spent.empty()) return;
     std::lock_guard lock(m_lockObject);
     for (auto& buffer : spent) {
         // A buffer a script still holds (one it added itself) is not reused.
@@ -67,13 +77,14 @@ void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::shared
             mSpares.push_back(std::move(buffer));
     }
     spent.clear();
-    into.clear();
     into.swap(mEvents);
+    mQueued.store(0, std::memory_order_relaxed);
 }
 
 void NetEventQueue::PutBack(std::vector<NetEvent>& events) {
     std::lock_guard lock(m_lockObject);
     mEvents.insert(mEvents.begin(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    mQueued.store(mEvents.size(), std::memory_order_relaxed);
     events.clear();
 }
 

@@ -84,6 +84,7 @@ private:
     std::vector<NetEvent> mEvents;
     std::vector<std::shared_ptr<ByteBuffer>> mSpares;
     std::atomic<size_t> mHeldBytes{0};
+    std::atomic<size_t> mQueued{0}; // mEvents.size(), readable without the lock
 };
 
 } // namespace skiff::host
