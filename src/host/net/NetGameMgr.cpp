@@ -5,6 +5,7 @@
 #include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ScriptCall.h"
+#include "host/net/MessageFraming.h"
 #include "host/net/Protocal.h"
 #include "host/services/Util.h"
 
@@ -45,7 +46,7 @@ void NetGameMgr::DispatchEvents() {
     for (;;) {
         mBatch.clear();
         mNext = 0;
-        queue.TakeAll(mBatch, mSpent);
+        queue.TakeAll(mBatch, mSpentRuns);
         if (mBatch.empty()) break;
         // A handler that disposes of the state ends its run early; the rest goes to the state there is
         // then (none: consumed without calls).
@@ -53,7 +54,7 @@ void NetGameMgr::DispatchEvents() {
             std::optional<std::string> failure = DeliverBatch(Util::ScriptState());
             if (!failure) continue;
             CountOffDelivered();
-            engine::Log::Error("NetGameMgr: the script handler of event " + std::to_string(mBatch[mNext - 1].code) +
+            engine::Log::Error("NetGameMgr: the script handler of event " + std::to_string(mCurrentCode) +
                                " failed: " + *failure);
             PutBackUndelivered();
             return;
@@ -65,7 +66,39 @@ void NetGameMgr::DispatchEvents() {
 void NetGameMgr::CountOffDelivered() {
     mQueue->Consumed(mDeliveredCost);
     mDeliveredCost = 0;
+    mDeliveredCount = 0;
     if (socket != nullptr) socket->ResumeReading();
+}
+
+void NetGameMgr::SettleRun() {
+    NetEvent* event = mCursorEvent;
+    if (event == nullptr) return;
+    mCursorEvent = nullptr;
+    // What the Lua loop delivered: whole frames, each costing its payload and the fixed part.
+    auto frames = static_cast<size_t>(static_cast<int32_t>(event->runLeft) - mCursor.left);
+    auto bytes = static_cast<size_t>(mCursor.at - static_cast<int32_t>(event->runAt));
+    mDeliveredCost += bytes - frames * FRAME_HEADER + frames * NetEventQueue::EVENT_COST;
+    mDeliveredCount += frames;
+    event->runAt = static_cast<size_t>(mCursor.at);
+    event->runLeft = static_cast<size_t>(mCursor.left);
+    if (event->IsRun()) return;
+    ++mNext;
+    mSpentRuns.push_back(std::move(event->run));
+}
+
+NetGameMgr::Step NetGameMgr::StepToNext() {
+    NetEvent& event = mBatch[mNext];
+    Step step{event, event.code, event.IsRun(), {}};
+    if (step.fromRun) {
+        step.payload = event.TakeRunFrame();
+        mDeliveredCost += NetEventQueue::EVENT_COST + step.payload.size();
+        if (!event.IsRun()) ++mNext;
+    } else {
+        mDeliveredCost += event.cost;
+        ++mNext;
+    }
+    mCurrentCode = step.code;
+    return step;
 }
 
 void NetGameMgr::PutBackUndelivered() {
@@ -101,13 +134,13 @@ std::optional<std::string> NetGameMgr::DeliverBatch(engine::lua::LuaState* state
     namespace lua = engine::lua;
     if (state == nullptr || !state->IsOpen()) {
         // No scripts to call: the events are consumed, as calls of missing functions would be.
-        for (; mNext < mBatch.size(); ++mNext) mDeliveredCost += mBatch[mNext].cost;
+        while (mNext < mBatch.size()) StepToNext();
         return std::nullopt;
     }
     lua::StateCore& core = state->Core();
     lua::CallScope scope(core);
     if (!lua::detail::CanEnter(core, 8)) {
-        mDeliveredCost += mBatch[mNext++].cost;
+        StepToNext();
         return std::string("stack overflow");
     }
     lua::detail::StackTop top(core.L);
@@ -116,6 +149,8 @@ std::optional<std::string> NetGameMgr::DeliverBatch(engine::lua::LuaState* state
     lua_pushcfunction(core.L, &NetGameMgr::DeliverInScript);
     lua_pushlightuserdata(core.L, &run);
     lua::CallStatus status = lua::detail::RunProtected(core, handler, 1, 0);
+    // A run the Lua loop was delivering when a handler raised: the frames up to that one are done.
+    SettleRun();
     if (status.Failed()) return status.Message();
     return std::nullopt;
 }
@@ -135,13 +170,35 @@ int NetGameMgr::DeliverInScript(lua_State* L, engine::lua::StateCore& core) {
     constexpr int NETWORK_KEY = 2;
     constexpr int FIELD_KEYS = 3;
     for (size_t slot = 0; slot < std::size(HANDLER_FIELDS); ++slot) lua_pushnil(L);
+    // Slot 8, when the state has the FFI library: the Lua loop that delivers a whole run of frames.
+    const bool hasRunLoop = mRunDeliverer.Push(core);
+    const int runLoop = lua_gettop(L);
     const int base = lua_gettop(L);
     bool hostFailed = false;
     while (mNext < mBatch.size()) {
-        NetEvent& event = mBatch[mNext++];
-        mDeliveredCost += event.cost;
-        size_t index = static_cast<size_t>(event.code - Protocal::Connect);
-        if (event.code < Protocal::Connect || index >= std::size(HANDLER_FIELDS)) continue; // dropped
+        if (NetEvent& head = mBatch[mNext]; hasRunLoop && head.IsRun()) {
+            mCurrentCode = Protocal::Message;
+            mCursor = RunCursor{head.run.data(), static_cast<int32_t>(head.runAt), static_cast<int32_t>(head.runLeft),
+                                &core.open};
+            mCursorEvent = &head;
+            lua_pushvalue(L, runLoop);
+            lua_pushlightuserdata(L, &mCursor);
+            lua_call(L, 1, 0);
+            lua_settop(L, base);
+            try {
+                SettleRun();
+                if (mDeliveredCount >= 1024) CountOffDelivered();
+            } catch (const std::exception& error) {
+                lua_pushstring(L, error.what());
+                hostFailed = true;
+                break;
+            }
+            if (!core.open) return 0;
+            continue;
+        }
+        Step step = StepToNext();
+        size_t index = static_cast<size_t>(step.code - Protocal::Connect);
+        if (step.code < Protocal::Connect || index >= std::size(HANDLER_FIELDS)) continue; // dropped
         int fieldKey = FIELD_KEYS + static_cast<int>(index);
         if (lua_isnil(L, fieldKey)) {
             lua_pushlstring(L, HANDLER_FIELDS[index].data(), HANDLER_FIELDS[index].size());
@@ -157,26 +214,28 @@ int NetGameMgr::DeliverInScript(lua_State* L, engine::lua::StateCore& core) {
             lua_rawget(L, -2);
         }
         bool callable = found && lua_isfunction(L, -1);
+        bool isMessage = step.code == Protocal::Message;
         try {
-            std::span<const uint8_t> payload;
-            if (event.code == Protocal::Message) payload = event.Payload();
+            if (isMessage && !step.fromRun) step.payload = step.event.Payload();
             if (!callable) LogMissingHandler(L, HANDLER_PATHS[index], found);
-            if (callable && event.code == Protocal::Message)
-                lua_pushlstring(L, reinterpret_cast<const char*>(payload.data()), payload.size());
         } catch (const std::exception& error) {
             lua_settop(L, base);
             lua_pushstring(L, error.what());
             hostFailed = true;
             break;
         }
-        if (callable) lua_call(L, event.code == Protocal::Message ? 1 : 0, 0);
+        if (callable) {
+            if (isMessage) lua_pushlstring(L, reinterpret_cast<const char*>(step.payload.data()), step.payload.size());
+            lua_call(L, isMessage ? 1 : 0, 0);
+        }
         lua_settop(L, base);
         // A handler that disposed of the state (a restart) ends the delivery; the rest waits.
         if (!core.open) return 0;
         try {
-            if (event.code == Protocal::Message && event.buffer != nullptr) mSpent.push_back(std::move(event.buffer));
+            // The storage of a run delivered whole goes back to the queue for later reads.
+            if (step.fromRun && !step.event.IsRun()) mSpentRuns.push_back(std::move(step.event.run));
             // While a long batch is delivered, the socket may read on once enough has been taken.
-            if (++mDeliveredCount % 1024 == 0) CountOffDelivered();
+            if (++mDeliveredCount >= 1024) CountOffDelivered();
         } catch (const std::exception& error) {
             lua_pushstring(L, error.what());
             hostFailed = true;
