@@ -48,10 +48,22 @@ protected:
         EXPECT_EQ(Events(), "a bad c d swap new:x new:drop") << "each frame sees the handler the one before left";
         EXPECT_TRUE(log.Contains("Lua function 'network.onmessage' not found")) << "y finds no handler";
         EXPECT_EQ(Queue().Count(), 0u);
+
+        // Long enough for the loop to be compiled: the raise still leaves exactly the frames after it.
+        Run("count = 0 function network.onmessage(bytes) count = count + 1 "
+            "if bytes == '250' then error('late break') end end");
+        std::vector<std::string> numbers;
+        for (int i = 1; i <= 400; ++i) numbers.push_back(std::to_string(i));
+        SendTogether(*peer, std::vector<std::string_view>(numbers.begin(), numbers.end()));
+        RunFrames(1);
+        EXPECT_EQ(Eval("count"), "250");
+        EXPECT_EQ(Queue().Count(), 150u);
+        RunFrames(1);
+        EXPECT_EQ(Eval("count"), "400");
     }
 
     // Sends the frames in one write and waits (bounded) until the client has queued all of them.
-    void SendTogether(GamePeer& peer, std::initializer_list<std::string_view> payloads) {
+    void SendTogether(GamePeer& peer, const std::vector<std::string_view>& payloads) {
         std::vector<uint8_t> bytes;
         for (std::string_view payload : payloads)
             AppendFrame(bytes, std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
