@@ -60,6 +60,8 @@ protected:
         EXPECT_EQ(Queue().Count(), 150u);
         RunFrames(1);
         EXPECT_EQ(Eval("count"), "400");
+        // A count that drifted would one day hold the socket's reading back for good.
+        EXPECT_EQ(Queue().HeldBytes(), 0u) << "everything delivered is counted off what the queue holds";
     }
 
     // Sends the frames in one write and waits (bounded) until the client has queued all of them.
