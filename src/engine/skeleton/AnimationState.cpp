@@ -62,6 +62,7 @@ std::shared_ptr<TrackEntry> AnimationState::NewEntry(int track, const Animation&
     entry->animation = &animation;
     entry->trackIndex = track;
     entry->loop = loop;
+    entry->keyCursors.assign(animation.TimelineCount(), KeyCursor{});
     entry->mixDuration = replacing != nullptr ? MixOf(replacing->animation, &animation) : 0;
     return entry;
 }
@@ -218,8 +219,8 @@ void AnimationState::Update(float delta) {
 
 namespace {
 
-void ApplyEntry(const TrackEntry& entry, Skeleton& skeleton, float alpha, bool discrete) {
-    entry.animation->Apply(skeleton, entry.AnimationTime(), alpha, discrete);
+void ApplyEntry(TrackEntry& entry, Skeleton& skeleton, float alpha, bool discrete) {
+    entry.animation->Apply(skeleton, entry.AnimationTime(), alpha, discrete, entry.keyCursors);
 }
 
 } // namespace

@@ -33,6 +33,8 @@ struct TrackEntry : std::enable_shared_from_this<TrackEntry> {
     float mixTime = 0;
     std::shared_ptr<TrackEntry> mixingFrom;
     std::shared_ptr<TrackEntry> next;
+    // Where each of the animation's timelines found its key when last applied (see Animation::Apply).
+    std::vector<KeyCursor> keyCursors;
 
     // The time into the animation: track time wrapped for loops, held at the end otherwise.
     float AnimationTime() const;
