@@ -169,7 +169,8 @@ const EventData* SkeletonData::FindEvent(const std::string& name) const {
     return index < 0 ? nullptr : &events[static_cast<size_t>(index)];
 }
 
-void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool discrete, std::span<KeyCursor> cursors) const {
+void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool attachments, bool drawOrder,
+                      std::span<KeyCursor> cursors) const {
     // One cursor per timeline, or none at all (a span of the wrong size is ignored, not overrun).
     KeyCursor* cursor = cursors.size() == TimelineCount() ? cursors.data() : nullptr;
     auto nextCursor = [&cursor] { return cursor != nullptr ? cursor++ : nullptr; };
@@ -186,18 +187,19 @@ void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool discrete
         Slot& slot = slots[static_cast<size_t>(timeline.slot)];
         slot.color = Lerp(slot.color, value, alpha);
     }
-    if (!discrete) return;
-    for (const AttachmentTimeline& timeline : attachments) {
+    if (!attachments && cursor != nullptr) cursor += this->attachments.size();
+    for (size_t t = 0; attachments && t < this->attachments.size(); ++t) {
+        const AttachmentTimeline& timeline = this->attachments[t];
         const int index = Sample(timeline.times, time, nextCursor()).key;
         if (index < 0) continue;
         const std::string& name = timeline.names[static_cast<size_t>(index)];
         slots[static_cast<size_t>(timeline.slot)].attachment =
             name.empty() ? nullptr : skeleton.FindAttachment(timeline.slot, name);
     }
-    if (drawOrder) {
-        const int index = Sample(drawOrder->times, time, nextCursor()).key;
+    if (drawOrder && this->drawOrder) {
+        const int index = Sample(this->drawOrder->times, time, nextCursor()).key;
         if (index >= 0) {
-            const std::vector<int>& order = drawOrder->orders[static_cast<size_t>(index)];
+            const std::vector<int>& order = this->drawOrder->orders[static_cast<size_t>(index)];
             std::vector<int>& target = skeleton.DrawOrder();
             if (order.empty()) {
                 for (size_t i = 0; i < target.size(); ++i) target[i] = static_cast<int>(i);
@@ -205,6 +207,19 @@ void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool discrete
                 target = order;
             }
         }
+    }
+}
+
+void Animation::ResetDiscrete(Skeleton& skeleton, bool attachments, bool drawOrder) const {
+    std::vector<Slot>& slots = skeleton.Slots();
+    for (size_t t = 0; attachments && t < this->attachments.size(); ++t) {
+        const int slot = this->attachments[t].slot;
+        const std::string& setup = slots[static_cast<size_t>(slot)].data->attachment;
+        slots[static_cast<size_t>(slot)].attachment = setup.empty() ? nullptr : skeleton.FindAttachment(slot, setup);
+    }
+    if (drawOrder && this->drawOrder) {
+        std::vector<int>& order = skeleton.DrawOrder();
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     }
 }
 

@@ -121,11 +121,19 @@ struct Animation {
 
     // Poses the skeleton at `time` (seconds into the animation, already wrapped for loops), blending
     // bone values and colours into the current ones by `alpha` (1 replaces them). Attachments and the
-    // draw order are discrete: they are set only when `discrete` is true.
+    // draw order are discrete: each is set only when asked (`attachments`, `drawOrder`).
     // `cursors`, when given, holds TimelineCount() cursors that one player keeps between calls: time moves
     // on by a little each frame, so a timeline's key is nearly always the one found last time or the
     // next. Empty: every key is searched from the first.
-    void Apply(Skeleton& skeleton, float time, float alpha, bool discrete, std::span<KeyCursor> cursors = {}) const;
+    void Apply(Skeleton& skeleton, float time, float alpha, bool attachments, bool drawOrder,
+               std::span<KeyCursor> cursors) const;
+    void Apply(Skeleton& skeleton, float time, float alpha, bool discrete, std::span<KeyCursor> cursors = {}) const {
+        Apply(skeleton, time, alpha, discrete, discrete, cursors);
+    }
+    // Puts back the setup attachment of every slot this animation keys attachments of, and (when asked,
+    // and it keys the draw order) the setup draw order: what an animation being mixed out leaves behind
+    // once its discrete keys stop applying.
+    void ResetDiscrete(Skeleton& skeleton, bool attachments, bool drawOrder) const;
     // Bone, colour, attachment and draw-order timelines, in that order (the order of `cursors`).
     size_t TimelineCount() const { return bones.size() + colors.size() + attachments.size() + (drawOrder ? 1 : 0); }
     // Appends the events keyed in (from, to], in time order; `to` < `from` is not handled here (the

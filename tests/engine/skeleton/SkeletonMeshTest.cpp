@@ -34,8 +34,7 @@ protected:
         object.AddComponent<Canvas>();
         return object;
     }();
-    std::shared_ptr<SkeletonDataAsset> asset =
-        std::make_shared<SkeletonDataAsset>(ReadSkeleton(ARM_SKELETON), "arm");
+    std::shared_ptr<SkeletonDataAsset> asset = std::make_shared<SkeletonDataAsset>(ReadSkeleton(ARM_SKELETON), "arm");
     std::shared_ptr<Texture> small = std::make_shared<Texture>(64, 64);
     std::shared_ptr<Texture> large = std::make_shared<Texture>(128, 64);
 };
@@ -59,22 +58,37 @@ TEST_F(SkeletonMeshTest, KeptMeshFollowsEveryChangeAsAFreshOneShowsIt) {
     using Step = std::function<void(SkeletonGraphic&)>;
     const std::vector<std::pair<std::string, Step>> steps = {
         {"swing a quarter in", [](SkeletonGraphic& g) { g.GetAnimationState()->SetAnimation(0, "swing", true); }},
-        {"a slot's colour", [](SkeletonGraphic& g) { g.GetSkeleton()->Slots()[0].color = {0.5f, 1, 0.25f, 1}; }},
-        {"the skeleton's colour", [](SkeletonGraphic& g) { g.GetSkeleton()->SetColor({1, 0, 1, 0.5f}); }},
-        {"the graphic's tint", [](SkeletonGraphic& g) { g.SetColor({0.2f, 0.4f, 0.6f, 0.8f}); }},
-        {"another attachment", [](SkeletonGraphic& g) {
+        {"a slot's colour",
+         [](SkeletonGraphic& g) {
+             g.GetSkeleton()->Slots()[0].color = {0.5f, 1, 0.25f, 1};
+         }},
+        {"the skeleton's colour",
+         [](SkeletonGraphic& g) {
+             g.GetSkeleton()->SetColor({1, 0, 1, 0.5f});
+         }},
+        {"the graphic's tint",
+         [](SkeletonGraphic& g) {
+             g.SetColor({0.2f, 0.4f, 0.6f, 0.8f});
+         }},
+        {"another attachment",
+         [](SkeletonGraphic& g) {
              Skeleton& s = *g.GetSkeleton();
              s.Slots()[1].attachment = s.FindAttachment(1, "open");
          }},
-        {"the draw order swapped", [](SkeletonGraphic& g) { g.GetSkeleton()->DrawOrder() = {1, 0}; }},
+        {"the draw order swapped",
+         [](SkeletonGraphic& g) {
+             g.GetSkeleton()->DrawOrder() = {1, 0};
+         }},
         {"a wider texture", [this](SkeletonGraphic& g) { g.texture = large; }},
-        {"a skin of other regions", [](SkeletonGraphic& g) {
+        {"a skin of other regions",
+         [](SkeletonGraphic& g) {
              Skeleton& s = *g.GetSkeleton();
              s.Slots()[1].attachment = s.FindAttachment(1, "fist");
              s.SetSkin("gold");
          }},
         {"a hidden slot", [](SkeletonGraphic& g) { g.GetSkeleton()->Slots()[0].attachment = nullptr; }},
-        {"shown again", [](SkeletonGraphic& g) {
+        {"shown again",
+         [](SkeletonGraphic& g) {
              Skeleton& s = *g.GetSkeleton();
              s.Slots()[0].attachment = s.FindAttachment(0, "torso");
          }},
