@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Skeleton skeleton(skeletonData);
     AnimationState state(skeletonData);
     state.SetDefaultMix(0.1f);
-    int events = 0;
-    state.Listeners().onEvent = [&events](TrackEntry&, const Event&) { ++events; };
+    // A listener is set so that firing events runs through the notification path; what it hears is not
+    // judged here.
+    state.Listeners().onEvent = [](TrackEntry&, const Event&) {};
     for (const Skin& skin : skeletonData->skins) skeleton.SetSkin(skin.name);
     int track = 0;
     for (const Animation& animation : skeletonData->animations) {
@@ -41,5 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     state.ClearTracks();
     skeleton.SetToSetupPose();
-    return events >= 0 ? 0 : 1;
+    return 0;
 }
