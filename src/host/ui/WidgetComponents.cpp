@@ -6,6 +6,7 @@
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
 #include "host/ui/UIDropdown.h"
+#include "host/ui/UIHollowMask.h"
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
@@ -94,6 +95,7 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
         {Field("OutlineColor", &OutlineEx::OutlineColor), Field("OutlineWidth", &OutlineEx::OutlineWidth)});
     registry.Register<UIAdaptive>({});
     registry.Register<UIMeshPolygon>(UIMeshPolygon::Fields());
+    registry.Register<UIHollowMask>({});
     registry.Register<UINativeAdjustor>({Field("scale", &UINativeAdjustor::scale)});
     registry.Register<UIPixelPerfectCamera>({Field("ppuScale", &UIPixelPerfectCamera::ppuScale),
                                              Field("pixelsPerUnit", &UIPixelPerfectCamera::pixelsPerUnit)});

@@ -1,6 +1,8 @@
 // Outlined text on screen: with the content's "Custom/OutlineEx" shader the glyph keeps its own colour
 // and a band of the outline colour, as wide as the outline, appears around it and nowhere else.
 #include "ContentShaders.h"
+#include "ShaderHost.h"
+#include "engine/assets/Shader.h"
 #include "engine/render/RenderFixture.h"
 #include "engine/ui/Text.h"
 #include "host/ui/TextEffects.h"
@@ -88,6 +90,34 @@ TEST_F(OutlinePixelTest, WidthZeroDrawsTheGlyphAlone) {
             if (IsGlyph(frame->GetPixel32(x, y))) ++glyph;
         }
     EXPECT_GT(glyph, 40);
+}
+
+// In a game the shader is not loaded by anyone beforehand: OutlineEx finds it in the Shaders bundle.
+class OutlineHostTest : public testing::ShaderHostTest {};
+
+TEST_F(OutlineHostTest, OutlineExLoadsItsShaderFromTheShadersBundle) {
+    ASSERT_EQ(engine::Shader::Find(OutlineEx::SHADER_NAME), nullptr);
+    engine::ScreenObject& label = Box("Label", {0, 0}, {600, 600});
+    auto& text = label.AddComponent<engine::Text>();
+    text.SetText("H");
+    text.SetFontSize(400);
+    text.SetAlignment(engine::TextAnchor::MiddleCenter);
+    text.SetColor(engine::Color::White());
+    auto& outline = label.AddComponent<OutlineEx>();
+    outline.OutlineColor = engine::Color{1, 0, 0, 1};
+    outline.Setwidth(20); // two screen pixels at the root's scale 0.1
+    EXPECT_NE(engine::Shader::Find(OutlineEx::SHADER_NAME), nullptr);
+    auto frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    int red = 0;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) {
+            const Color32 pixel = frame->GetPixel32(x, y);
+            if (pixel.r > 200 && pixel.g < 60 && pixel.b < 60) ++red;
+        }
+    EXPECT_GT(red, 20);
+    // A width taken as screen pixels (20 of them) would fill most of the screen.
+    EXPECT_LT(red, 1200);
 }
 
 } // namespace
