@@ -80,8 +80,8 @@ engine::ScreenObject& ShaderHostTest::Root() {
     EXPECT_NE(depth, nullptr);
     EXPECT_NE(depth->UIRoot(), nullptr);
     // Over whatever the start-up screens left under the root.
-    mLayer = &App().GetWorld().CreateObject("TestLayer", &depth->UIRoot()->GetScreenObject(),
-                                            engine::TransformKind::Rect);
+    mLayer =
+        &App().GetWorld().CreateObject("TestLayer", &depth->UIRoot()->GetScreenObject(), engine::TransformKind::Rect);
     engine::RectTransform& rect = *mLayer->GetRectTransform();
     rect.SetAnchorMin({0, 0});
     rect.SetAnchorMax({1, 1});

@@ -100,7 +100,7 @@ TEST_F(UIHollowMaskTest, TheScreenIsDarkOutsideTheHoleAndClearInsideIt) {
         int x, y;
         bool clear;
     };
-    const Probe probes[] = {{46, 44, true}, {38, 40, true}, {54, 48, true}, {46, 60, false},
+    const Probe probes[] = {{46, 44, true},  {38, 40, true},  {54, 48, true},   {46, 60, false},
                             {30, 44, false}, {10, 10, false}, {70, 120, false}, {46, 36, false}};
     for (const Probe& probe : probes) {
         const Color32 pixel = frame->GetPixel32(probe.x, probe.y);
