@@ -216,8 +216,8 @@ void UIScrapeImage::Scratch(int x, int y) {
         }
     }
     mTexture->Apply();
-    if (mStepOn && mTotalPixels > 0 && percent <= static_cast<float>(mChangePixels) / static_cast<float>(mTotalPixels) &&
-        onFinish) {
+    if (mStepOn && mTotalPixels > 0 &&
+        percent <= static_cast<float>(mChangePixels) / static_cast<float>(mTotalPixels) && onFinish) {
         mStepOn = false;
         engine::lua::ScriptFunction call = onFinish;
         ReportScriptCall(call.Call(), *this, "onFinish");

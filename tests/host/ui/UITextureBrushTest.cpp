@@ -53,11 +53,15 @@ TEST(UIFogImageTest, TheBrushClearsInsideTheRadiusAndFadesToTheOuterRadius) {
         float alpha;
     };
     const Case cases[] = {
-        {0, 0, 0},     {14, 0, 0},    {0, -15, 0},   {20, 0, 0.2f},
+        {0, 0, 0},
+        {14, 0, 0},
+        {0, -15, 0},
+        {20, 0, 0.2f},
         {27, 5, (std::hypot(27.0f, 5.0f) - 15) / 25}, // about 27.5 from the centre: about half
-        {39, 0, 0.96f}, {-40, 0, 1},                  // on the outer radius: a = 1 lowers nothing
-        {40, 0, 1},                                   // the square's upper bound is left out
-        {30, 30, 1},                                  // beyond 40
+        {39, 0, 0.96f},
+        {-40, 0, 1}, // on the outer radius: a = 1 lowers nothing
+        {40, 0, 1},  // the square's upper bound is left out
+        {30, 30, 1}, // beyond 40
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(scene.Alpha(50 + c.dx, 50 + c.dy), c.alpha, 1.0f / 255) << c.dx << ", " << c.dy;
@@ -84,10 +88,10 @@ TEST(UIFogImageTest, RadiiWithoutABandOrBeyondTheTextureAndImagesWithoutASpriteA
         float centre, at25; // the alpha left at the centre and 25 pixels from it
     };
     const Case cases[] = {
-        {0, 0, 1, 1},          // no brush at all
-        {15, 15, 0, 1},        // no soft band: cleared inside, nothing fades
-        {20, 10, 0, 1},        // outer inside inner: the square ends at the outer radius
-        {5000, 100000, 0, 0},  // far larger than the texture: all of it cleared, the loop bounded by it
+        {0, 0, 1, 1},                    // no brush at all
+        {15, 15, 0, 1},                  // no soft band: cleared inside, nothing fades
+        {20, 10, 0, 1},                  // outer inside inner: the square ends at the outer radius
+        {5000, 100000, 0, 0},            // far larger than the texture: all of it cleared, the loop bounded by it
         {-5, 30, 5.0f / 35, 30.0f / 35}, // a negative inner radius fades from the centre outwards
     };
     for (const Case& c : cases) {
