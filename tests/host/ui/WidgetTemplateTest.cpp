@@ -90,8 +90,8 @@ TEST_F(WidgetTemplateTest, ValuesThatDoNotFitAreRefusedByTheTemplateCheck) {
     tools::TemplateCheck check;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
-        const std::string json = std::string(R"({"name": "Bad", "components": [{"type": "RectTransform"}, )") +
-                                 c.component + "]}";
+        const std::string json =
+            std::string(R"({"name": "Bad", "components": [{"type": "RectTransform"}, )") + c.component + "]}";
         auto parsed = engine::Template::Parse("Bad", json);
         ASSERT_TRUE(parsed.Ok()) << parsed.ErrorText();
         const auto problem = check.Check(*parsed.Value());
@@ -99,8 +99,7 @@ TEST_F(WidgetTemplateTest, ValuesThatDoNotFitAreRefusedByTheTemplateCheck) {
         EXPECT_NE(problem->find(c.message), std::string::npos) << *problem;
     }
     // An empty list is a list: the polygon replaces it by full distances when it draws.
-    auto empty = engine::Template::Parse(
-        "Empty", R"({"name": "Empty", "components": [{"type": "RectTransform"},
+    auto empty = engine::Template::Parse("Empty", R"({"name": "Empty", "components": [{"type": "RectTransform"},
                     {"type": "UIMeshPolygon", "VerticesDistances": []}]})");
     ASSERT_TRUE(empty.Ok());
     EXPECT_FALSE(check.Check(*empty.Value()).has_value());
