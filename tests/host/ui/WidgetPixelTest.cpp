@@ -97,7 +97,7 @@ TEST_F(WidgetPixelTest, ProgressBarsFillFromTheirStartEdgeAndPolygonsDrawTheirSh
         int x, y;
         bool drawn;
     };
-    const Probe ringProbes[] = {{45, 21, false}, {51, 21, false}, {45, 29, false}, {57, 21, true}, {33, 21, true},
+    const Probe ringProbes[] = {{45, 21, false}, {51, 21, false}, {45, 29, false}, {57, 21, true},  {33, 21, true},
                                 {45, 33, true},  {45, 9, true},   {53, 29, true},  {59, 35, false}, {45, 37, false}};
     for (const Probe& p : ringProbes) {
         const Color32 pixel = frame->GetPixel32(p.x, p.y);
@@ -108,8 +108,8 @@ TEST_F(WidgetPixelTest, ProgressBarsFillFromTheirStartEdgeAndPolygonsDrawTheirSh
     }
     // The filled square: its corners at distance 5 from (27, 30) along the diagonals, so its sides are
     // about 3.5 from the centre.
-    for (const Probe& p : {Probe{27, 30, true}, Probe{29, 32, true}, Probe{25, 28, true}, Probe{27, 35, false},
-                           Probe{33, 30, false}}) {
+    for (const Probe& p :
+         {Probe{27, 30, true}, Probe{29, 32, true}, Probe{25, 28, true}, Probe{27, 35, false}, Probe{33, 30, false}}) {
         const Color32 pixel = frame->GetPixel32(p.x, p.y);
         EXPECT_EQ(pixel.r > 200 && pixel.g > 200 && pixel.b > 200, p.drawn) << "square (" << p.x << ", " << p.y << ")";
     }
