@@ -10,6 +10,7 @@
 //   <- function or nil; ScriptValue <-> any value; engine objects by pointer, reference or Ref<T> <->
 //   userdata watched through the object's life token (nil for nullptr and for a destroyed object); other
 //   bound classes by value, std::shared_ptr or std::weak_ptr <-> userdata.
+// A member with a single form also takes a numeric string for a number (see SingleFormParam).
 
 #include "engine/base/Math.h"
 #include "engine/lua/ObjectBox.h"
