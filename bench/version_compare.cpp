@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -68,26 +69,33 @@ namespace fs = std::filesystem;
 using namespace skiff::host;
 
 // Names as content builds make them: flat bundle names with a group, an index and the extension; one in
-// 50 is an add-asset bundle, held back as the boot holds it with the add-asset set switched on.
+// 50 is an add-asset bundle, held back as the boot holds it with the add-asset set switched on. Lines are
+// sorted by name, as `skiff ver` writes them.
 std::string MakeList(int entries, int changeEvery) {
     static const char* const GROUPS[] = {"ui_", "role_", "effect_", "map_", "audio_", "lua64_", "font_", "atlas_"};
     std::mt19937_64 random(42);
-    std::string text;
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(entries));
     char hash[33];
     for (int i = 0; i < entries; ++i) {
         uint64_t a = random(), b = random();
         if (changeEvery > 0 && i % changeEvery == 0) a ^= 1;
         std::snprintf(hash, sizeof hash, "%016llx%016llx", static_cast<unsigned long long>(a),
                       static_cast<unsigned long long>(b));
-        text += GROUPS[i % 8];
-        text += i % 50 == 7 ? "addast_" : "bundle_";
-        text += std::to_string(i);
-        text += ".u3dres|";
-        text += hash;
-        text += '|';
-        text += std::to_string(1000 + random() % 4'000'000);
-        text += '\n';
+        std::string line = GROUPS[i % 8];
+        line += i % 50 == 7 ? "addast_" : "bundle_";
+        line += std::to_string(i);
+        line += ".u3dres|";
+        line += hash;
+        line += '|';
+        line += std::to_string(1000 + random() % 4'000'000);
+        line += '\n';
+        lines.push_back(std::move(line));
     }
+    // "|" sorts after every name character used here, so sorting whole lines sorts them by name.
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line;
     return text;
 }
 

@@ -19,20 +19,22 @@ bool IsDrivePrefix(std::string_view segment) {
 
 bool IsSafeRelativePath(std::string_view name) {
     if (name.empty() || name.size() > MAX_NAME_LENGTH) return false;
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\') return false;
-    }
     if (IsDrivePrefix(name)) return false;
-    size_t start = 0;
-    while (true) {
-        size_t end = name.find('/', start);
-        std::string_view segment =
-            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    // One pass: every byte is looked at once, and each segment is checked as its "/" is reached (version
+    // lists send hundreds of thousands of names through here).
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size()) {
+            char c = name[i];
+            auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7f || c == '\\') return false;
+            if (c != '/') continue;
+        }
+        std::string_view segment = name.substr(segmentStart, i - segmentStart);
         if (segment.empty() || segment == "." || segment == "..") return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
+        segmentStart = i + 1;
     }
+    return true;
 }
 
 Result<std::filesystem::path> JoinSafePath(const std::filesystem::path& root, std::string_view name) {
