@@ -8,6 +8,7 @@
 #include "host/boot/WorkerPool.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,6 +157,47 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     return {};
 }
 
+// The names of the entry lines of a text the decoder accepted cleanly: every line with a field separator
+// is an entry, its name the bytes before the first one. `visit(name, entryNumber)` returns false to stop.
+template <typename Visit>
+bool ForEachEntryName(std::string_view text, Visit&& visit) {
+    const char* data = text.data();
+    const char* end = data + text.size();
+    size_t entry = 0;
+    for (const char* line = data; line < end;) {
+        auto lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        if (lineEnd == nullptr) lineEnd = end;
+        auto bar = static_cast<const char*>(std::memchr(line, '|', static_cast<size_t>(lineEnd - line)));
+        if (bar != nullptr && !visit(std::string_view(line, static_cast<size_t>(bar - line)), entry++)) return false;
+        line = lineEnd + 1;
+    }
+    return true;
+}
+
+bool CompareUnchanged(const CompareOptions& options, Rules rules, std::string_view text, const CacheIndex& index,
+                      std::vector<std::string_view>* flagged) {
+    if (!index.Trusted()) return false;
+    CacheFolder cache(options.cachePath);
+    size_t start = flagged != nullptr ? flagged->size() : 0;
+    size_t entries = 0;
+    bool present = ForEachEntryName(text, [&](std::string_view name, size_t entry) {
+        ++entries;
+        if (entry >= index.Size()) return false;
+        if (FilterAssetBundle(name, options.is32Bit)) return true;
+        if (rules == Rules::Game && HeldBack(options, name)) return true;
+        // A name in a subfolder is looked up, as the full comparison looks it up: the folder's times do
+        // not follow changes below it.
+        bool found = name.find('/') == std::string_view::npos ? index.Of(entry) == CacheIndex::Presence::Present
+                                                              : cache.HasFile(name);
+        if (!found) return false;
+        if (flagged != nullptr) flagged->push_back(name);
+        return true;
+    });
+    if (present && entries == index.Size()) return true;
+    if (flagged != nullptr) flagged->resize(start);
+    return false;
+}
+
 } // namespace
 
 bool FilterAssetBundle(std::string_view abname, bool is32Bit) {
@@ -173,6 +215,15 @@ engine::Result<void> CompareVersionFile(const CompareOptions& options, const Ver
 engine::Result<void> CompareDataVersionFile(const CompareOptions& options, const VersionList& local,
                                             const VersionList& remote, std::vector<std::string>& files) {
     return Compare(options, Rules::Data, local, remote, files);
+}
+
+bool CompareUnchangedVersionFile(const CompareOptions& options, std::string_view text, const CacheIndex& index,
+                                 std::vector<std::string_view>* flagged) {
+    return CompareUnchanged(options, Rules::Game, text, index, flagged);
+}
+
+bool CompareUnchangedDataVersionFile(const CompareOptions& options, std::string_view text, const CacheIndex& index) {
+    return CompareUnchanged(options, Rules::Data, text, index, nullptr);
 }
 
 void CompareAddFile(const CompareOptions& options, const VersionList& addassets, std::vector<std::string>& files) {

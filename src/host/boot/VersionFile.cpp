@@ -46,13 +46,21 @@ inline uint64_t EveryByteEqual(uint64_t word, char byte) {
     return ~(((x & LOWS) + LOWS) | x | LOWS);
 }
 
-// Lines that may hold an entry: an upper bound, so the list grows once per text.
+// Lines that may hold an entry: an upper bound, so the list grows once per text. Matches are summed per
+// byte lane (at most 255 words at a time) and the lanes added up by one multiplication.
 size_t CountLines(std::string_view text) {
     size_t lines = 1, at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        lines += static_cast<size_t>(std::popcount(EveryByteEqual(word, '\n')));
+    while (at + 8 <= text.size()) {
+        uint64_t lanes = 0;
+        for (int words = 0; words < 255 && at + 8 <= text.size(); ++words, at += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            lanes += EveryByteEqual(word, '\n') >> 7;
+        }
+        // Each lane holds at most 255, so the sum of the eight fits the top byte only when it is small:
+        // add the lanes pairwise instead.
+        lanes = (lanes & 0x00ff'00ff'00ff'00ffull) + ((lanes >> 8) & 0x00ff'00ff'00ff'00ffull);
+        lines += static_cast<size_t>((lanes * 0x0001'0001'0001'0001ull) >> 48);
     }
     for (; at < text.size(); ++at) lines += text[at] == '\n' ? 1 : 0;
     return lines;
@@ -182,7 +190,12 @@ engine::Result<void> VersionList::Decode(std::string&& content) {
     return DecodeOwned(std::make_unique<const std::string>(std::move(content)));
 }
 
-engine::Result<void> VersionList::DecodeOwned(std::unique_ptr<const std::string> owned) {
+engine::Result<void> VersionList::Decode(std::shared_ptr<const std::string> content) {
+    if (content == nullptr || content->empty()) return {};
+    return DecodeOwned(std::move(content));
+}
+
+engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string> owned) {
     std::string_view text(*owned);
     mTexts.push_back(std::move(owned));
     const size_t reserved = mEntries.size() + CountLines(text);
@@ -213,7 +226,10 @@ engine::Result<void> VersionList::DecodeOwned(std::unique_ptr<const std::string>
             slot = Slot(name, nameHash);
             present = mSlots[slot] != 0;
         }
-        if (present) BootLog("Same key name:" + LoggedName(name));
+        if (present) {
+            mClean = false;
+            BootLog("Same key name:" + LoggedName(name));
+        }
         if (oneField) continue;
 
         Entry entry;
@@ -241,6 +257,7 @@ engine::Result<void> VersionList::DecodeOwned(std::unique_ptr<const std::string>
 
         if (present) return engine::MakeError("version list: '" + LoggedName(name) + "' is listed twice");
         if (!engine::IsSafeRelativePath(name)) {
+            mClean = false;
             unsafe.Warn("version list: entry '" + LoggedName(name) + "' refused: unsafe name");
             continue;
         }

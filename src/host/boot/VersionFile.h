@@ -51,6 +51,8 @@ public:
     [[nodiscard]] engine::Result<void> Decode(std::string_view content);
     [[nodiscard]] engine::Result<void> Decode(std::string&& content);
     [[nodiscard]] engine::Result<void> Decode(const char* content) { return Decode(std::string_view(content)); }
+    // The same, sharing a text that others hold too.
+    [[nodiscard]] engine::Result<void> Decode(std::shared_ptr<const std::string> content);
 
     // The text of the first list decoded into this one; empty when none was.
     std::string_view Text() const { return mTexts.empty() ? std::string_view() : std::string_view(*mTexts.front()); }
@@ -59,6 +61,9 @@ public:
 
     // True while the entries are in strictly increasing byte order of their names.
     bool Sorted() const { return mSorted; }
+    // True when decoding refused no line and logged no repeated name: every line with a hash is an entry,
+    // and decoding the same text again would write nothing to the log.
+    bool Clean() const { return mClean; }
 
 private:
     // True when an entry of that name is present (the decoding's repeated-name test).
@@ -72,7 +77,7 @@ private:
     void Reserve(size_t entries);
     void Rehash(size_t slots);
 
-    [[nodiscard]] engine::Result<void> DecodeOwned(std::unique_ptr<const std::string> text);
+    [[nodiscard]] engine::Result<void> DecodeOwned(std::shared_ptr<const std::string> text);
 
     // Behind a pointer each, so the entries' views survive the vector growing (a short string's bytes
     // live inside the string object).
@@ -83,6 +88,7 @@ private:
     // size is a power of two, at most half full.
     std::vector<uint64_t> mSlots;
     bool mSorted = true;
+    bool mClean = true;
 };
 
 // Adds the entries of `content` to `list`, line by line (lines end at a line feed; the last one may lack
