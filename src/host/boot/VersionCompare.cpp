@@ -87,12 +87,38 @@ bool HeldBack(const CompareOptions& options, std::string_view name) {
     return options.openAddAsset && options.downAddAssetState != 2 && IsAddAssetBundle(name);
 }
 
+// What a remote entry's cached entry is: for each remote entry, the number of the cached entry of the
+// same name, or NO_MATCH. Lists in name order are matched by one merge walk over both; others are
+// searched entry by entry in the survey, which this then leaves empty.
+constexpr uint32_t NO_MATCH = UINT32_MAX;
+
+std::vector<uint32_t> MatchByOrder(const VersionList& local, const VersionList& remote) {
+    std::vector<uint32_t> matches;
+    if (!local.Sorted() || !remote.Sorted() || local.Size() >= NO_MATCH) return matches;
+    const auto& cached = local.Entries();
+    matches.resize(remote.Size(), NO_MATCH);
+    size_t at = 0;
+    for (size_t index = 0; index < remote.Size(); ++index) {
+        std::string_view name = remote.Entries()[index].name;
+        while (at < cached.size() && cached[at].name < name) ++at;
+        if (at < cached.size() && cached[at].name == name) matches[index] = static_cast<uint32_t>(at);
+    }
+    return matches;
+}
+
 Verdict Survey(const CompareOptions& options, Rules rules, const CacheFolder& cache, const VersionList& local,
-               bool sameList, const VersionList::Entry& entry) {
+               bool sameList, const std::vector<uint32_t>& matches, size_t index, const VersionList::Entry& entry) {
     if (FilterAssetBundle(entry.name, options.is32Bit)) return Verdict::Skipped;
     if (rules == Rules::Game && HeldBack(options, entry.name)) return Verdict::Skipped;
     // With the same text on both sides every entry is its own cached entry, with the same hash.
-    const VersionList::Entry* cached = sameList ? &entry : local.Find(entry.name);
+    const VersionList::Entry* cached = nullptr;
+    if (sameList) {
+        cached = &entry;
+    } else if (!matches.empty()) {
+        cached = matches[index] != NO_MATCH ? &local.Entries()[matches[index]] : nullptr;
+    } else {
+        cached = local.Find(entry.name);
+    }
     size_t cachedEntry =
         cached != nullptr ? static_cast<size_t>(cached - local.Entries().data()) : CacheFolder::NO_ENTRY;
     if (!cache.HasFile(entry.name, options.index, cachedEntry)) return Verdict::Download;
@@ -110,9 +136,10 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     // A believed index answers without the file system; handing its answers out to threads costs more
     // than it shares.
     const bool lookupsAhead = options.index == nullptr || !options.index->Trusted();
+    const std::vector<uint32_t> matches = sameList ? std::vector<uint32_t>() : MatchByOrder(local, remote);
     std::vector<Verdict> verdicts(entries.size());
     const auto survey = [&](size_t index) {
-        verdicts[index] = Survey(options, rules, cache, local, sameList, entries[index]);
+        verdicts[index] = Survey(options, rules, cache, local, sameList, matches, index, entries[index]);
     };
     if (lookupsAhead && entries.size() >= PARALLEL_SURVEY_MIN) {
         ParallelFor(entries.size(), threads, SURVEY_BLOCK, survey);

@@ -157,12 +157,6 @@ const VersionList::Entry* VersionList::Find(std::string_view name) const {
     return held == 0 ? nullptr : &mEntries[(held & INDEX_MASK) - 1];
 }
 
-bool VersionList::Holds(std::string_view name) const {
-    // In sorted form a name past the last entry is new without a search: the common case by far.
-    if (mSorted) return !mEntries.empty() && !(mEntries.back().name < name) && Find(name) != nullptr;
-    return Find(name) != nullptr;
-}
-
 void VersionList::StartIndex(size_t entries) {
     mSorted = false;
     mEntryHashes.clear();
@@ -217,9 +211,12 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
         }
 
         bool present = false;
+        bool inOrder = false;
         size_t slot = 0, nameHash = 0;
         if (mSorted) {
-            present = Holds(name);
+            // In sorted form a name past the last entry is new without a search: the common case by far.
+            inOrder = mEntries.empty() || mEntries.back().name < name;
+            present = !inOrder && Find(name) != nullptr;
         } else {
             nameHash = HashName(name);
             // Reserve made room for every line, so the slot found here is still the one to fill below.
@@ -261,7 +258,7 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
             unsafe.Warn("version list: entry '" + LoggedName(name) + "' refused: unsafe name");
             continue;
         }
-        if (mSorted && !mEntries.empty() && !(mEntries.back().name < name)) {
+        if (mSorted && !inOrder) {
             StartIndex(reserved);
             nameHash = HashName(name);
             slot = Slot(name, nameHash);

@@ -66,8 +66,6 @@ public:
     bool Clean() const { return mClean; }
 
 private:
-    // True when an entry of that name is present (the decoding's repeated-name test).
-    bool Holds(std::string_view name) const;
     // Leaves the sorted form: hashes every entry so far into the index, sized for `entries` entries.
     void StartIndex(size_t entries);
     // The slot holding the name, or the empty slot where it would go.
