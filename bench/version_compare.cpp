@@ -11,6 +11,7 @@
 // download list, and nothing else may be; the benchmark fails otherwise.
 #include "host/boot/CacheIndex.h"
 #include "host/boot/CachedList.h"
+#include "host/boot/DigestMemo.h"
 #include "host/boot/VersionCompare.h"
 #include "host/boot/VersionFile.h"
 #include "host/resources/FlaggedBundles.h"
@@ -35,6 +36,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // ---- Heap accounting for the peak ----
@@ -151,6 +153,9 @@ public:
         times[0].tv_sec -= 3600;
         times[1] = times[0];
         if (::utimensat(AT_FDCWD, cache.c_str(), times, 0) != 0) return;
+        // And its files: the digests of files changed in the last two seconds are not remembered, and
+        // their status-change time cannot be set back, so wait until they are that old.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(CacheIndex::SETTLED_NS + 100'000'000));
         ready = true;
     }
     ~Fixture() {
@@ -208,10 +213,13 @@ long CheckOnce(const Fixture& fixture, std::string fetched, FlaggedBundles& flag
         flagged.reserve(remote.Size());
         options.addAssetFlag = [&flagged](std::string_view name) { flagged.push_back(name); };
         options.index = &index;
+        DigestMemo digests = DigestMemo::Open(options.cachePath, "filever.txt");
+        options.digests = &digests;
         if (!CompareVersionFile(options, local, remote, files).Ok()) return -1;
         t4 = Clock::now();
         flags.AddAll(remote.SharedText(), std::move(flagged));
         index.Save();
+        digests.Save();
     }
     if (stages != nullptr) {
         stages->read += seconds(t0, t1);

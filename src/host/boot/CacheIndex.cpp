@@ -33,7 +33,9 @@ struct Header {
 
 int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
-FileIdentity IdentityOf(const struct stat& status) {
+} // namespace
+
+FileIdentity IdentityOfStatus(const struct stat& status) {
     FileIdentity identity;
     identity.device = static_cast<uint64_t>(status.st_dev);
     identity.inode = static_cast<uint64_t>(status.st_ino);
@@ -43,11 +45,13 @@ FileIdentity IdentityOf(const struct stat& status) {
     return identity;
 }
 
-int64_t NowNs() {
+int64_t RealTimeNs() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return Nanoseconds(now);
 }
+
+namespace {
 
 // The folder without its final "/"; empty when there is no folder to name (the current or root one).
 std::string FolderOf(const std::string& cachePath) {
@@ -94,13 +98,13 @@ bool LoadSaved(const std::string& path, const FileIdentity& list, const FileIden
 std::optional<FileIdentity> IdentityOfDescriptor(int descriptor) {
     struct stat status;
     if (::fstat(descriptor, &status) != 0) return std::nullopt;
-    return IdentityOf(status);
+    return IdentityOfStatus(status);
 }
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    return IdentityOf(status);
+    return IdentityOfStatus(status);
 }
 
 CacheIndex CacheIndex::Open(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
@@ -109,7 +113,7 @@ CacheIndex CacheIndex::Open(const std::string& cachePath, std::string_view listN
     std::string folder = FolderOf(cachePath);
     if (folder.empty()) return index;
     // The time first: a change made after it but before the stat below shows up as a newer folder.
-    int64_t now = NowNs();
+    int64_t now = RealTimeNs();
     std::optional<FileIdentity> folderNow = IdentityOfPath(folder);
     if (!folderNow) return index;
     index.mPath = folder + "." + std::string(listName) + ".index";

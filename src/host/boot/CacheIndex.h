@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace skiff::host {
 
 // Enough of a file's status to tell that it was replaced, rewritten or touched.
@@ -26,6 +28,9 @@ struct FileIdentity {
 };
 
 std::optional<FileIdentity> IdentityOfDescriptor(int descriptor);
+FileIdentity IdentityOfStatus(const struct stat& status);
+// The wall-clock time (CLOCK_REALTIME, which file times follow) in nanoseconds.
+int64_t RealTimeNs();
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 
 class CacheIndex {

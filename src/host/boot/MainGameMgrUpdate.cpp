@@ -9,6 +9,7 @@
 #include "host/boot/CacheIndex.h"
 #include "host/boot/CacheUpkeep.h"
 #include "host/boot/CachedList.h"
+#include "host/boot/DigestMemo.h"
 #include "host/boot/DownloadQueue.h"
 #include "host/boot/PartFile.h"
 #include "host/boot/RequestStamp.h"
@@ -238,6 +239,8 @@ engine::Routine MainGameMgr::CheckVersion() {
             CacheIndex gameIndex = cachedGame.OpenIndex(cache, GameConst::FileData);
             options.currentByDigest = &gameByDigest;
             options.index = &gameIndex;
+            DigestMemo gameDigests = DigestMemo::Open(cache, GameConst::FileData);
+            options.digests = &gameDigests;
             std::string compareError;
             co_await CompareAcrossFrames(
                 options, remoteGame.list.Size(),
@@ -250,6 +253,7 @@ engine::Routine MainGameMgr::CheckVersion() {
                 },
                 compareError);
             gameIndex.Save();
+            gameDigests.Save();
             if (!compareError.empty()) {
                 BootError("Boot stopped: " + compareError);
                 co_return;
@@ -284,6 +288,8 @@ engine::Routine MainGameMgr::CheckVersion() {
             CacheIndex dataIndex = cachedData.OpenIndex(cache, GameConst::FileDataTxt);
             options.currentByDigest = &dataByDigest;
             options.index = &dataIndex;
+            DigestMemo dataDigests = DigestMemo::Open(cache, GameConst::FileDataTxt);
+            options.digests = &dataDigests;
             std::string compareError;
             co_await CompareAcrossFrames(
                 options, remoteData.list.Size(),
@@ -292,6 +298,7 @@ engine::Routine MainGameMgr::CheckVersion() {
                 },
                 nullptr, compareError);
             dataIndex.Save();
+            dataDigests.Save();
             if (!compareError.empty()) {
                 BootError("Boot stopped: " + compareError);
                 co_return;

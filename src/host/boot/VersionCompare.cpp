@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,6 +72,16 @@ public:
     static constexpr size_t NO_ENTRY = static_cast<size_t>(-1);
 
     std::string PathOf(std::string_view name) const { return mPath + std::string(name); }
+
+    // The identity of the file `name` leads to (through symbolic links, as reading it goes).
+    std::optional<FileIdentity> IdentityOf(std::string_view name) const {
+        if (mDescriptor < 0) return std::nullopt;
+        thread_local std::string scratch;
+        scratch.assign(name);
+        struct stat status;
+        if (::fstatat(mDescriptor, scratch.c_str(), &status, 0) != 0) return std::nullopt;
+        return IdentityOfStatus(status);
+    }
 
 private:
     std::string mPath;
@@ -147,21 +158,48 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
         for (size_t index = 0; index < entries.size(); ++index) survey(index);
     }
 
-    // Hashing is the expensive part; every file that needs it is hashed ahead of the ordered pass.
+    // Hashing is the expensive part; every file that needs it is hashed ahead of the ordered pass, except
+    // those the memo remembers as they are now.
     std::vector<size_t> toHash;
     for (size_t index = 0; index < entries.size(); ++index)
         if (verdicts[index] == Verdict::NeedsHash) toHash.push_back(index);
+    DigestMemo* memo = options.digests;
+    const int64_t hashStartNs = memo != nullptr ? RealTimeNs() : 0;
+    std::vector<std::optional<FileIdentity>> identities(memo != nullptr ? toHash.size() : 0);
+    std::vector<std::string> digests(memo != nullptr ? toHash.size() : 0);
     std::vector<std::string> hashErrors(toHash.size());
     ParallelFor(toHash.size(), threads, 1, [&](size_t slot) {
         size_t index = toHash[slot];
-        auto digest = engine::Md5HexOfFile(cache.PathOf(entries[index].name));
+        const auto& entry = entries[index];
+        if (memo != nullptr) {
+            identities[slot] = cache.IdentityOf(entry.name);
+            if (const std::string* known = identities[slot] ? memo->Find(entry.name, *identities[slot]) : nullptr) {
+                digests[slot] = *known;
+                verdicts[index] = *known == entry.hash ? Verdict::Current : Verdict::Download;
+                return;
+            }
+        }
+        auto digest = engine::Md5HexOfFile(cache.PathOf(entry.name));
         if (!digest) {
             hashErrors[slot] = digest.ErrorText();
             verdicts[index] = Verdict::HashFailed;
-        } else {
-            verdicts[index] = *digest == entries[index].hash ? Verdict::Current : Verdict::Download;
+            return;
         }
+        verdicts[index] = *digest == entry.hash ? Verdict::Current : Verdict::Download;
+        // Remembered only when the file had settled before and did not change while it was read.
+        if (memo != nullptr && identities[slot] && DigestMemo::Settled(*identities[slot], hashStartNs) &&
+            cache.IdentityOf(entry.name) == identities[slot])
+            digests[slot] = std::move(*digest);
     });
+    if (memo != nullptr) {
+        std::vector<DigestMemo::Record> records;
+        records.reserve(toHash.size());
+        for (size_t slot = 0; slot < toHash.size(); ++slot)
+            if (!digests[slot].empty())
+                records.push_back(
+                    {std::string(entries[toHash[slot]].name), *identities[slot], std::move(digests[slot])});
+        memo->Replace(std::move(records));
+    }
 
     if (options.currentByDigest != nullptr) {
         size_t current = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/base/Result.h"
 #include "host/boot/CacheIndex.h"
+#include "host/boot/DigestMemo.h"
 #include "host/boot/VersionFile.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ struct CompareOptions {
     // sees is recorded in it; entry numbers are those of the `local` list. Decisions are the same
     // either way.
     CacheIndex* index = nullptr;
+    // When set, a cached file whose identity it remembers is not read again, and it is left holding the
+    // digests of the files this comparison had to hash. Decisions are the same either way.
+    DigestMemo* digests = nullptr;
 };
 
 // True when the name is a script bundle of the other processor word size: it starts with "lua", is not
