@@ -47,8 +47,8 @@ void BM_UiIdle(benchmark::State& state) {
     ScreenObject* panel = nullptr;
     for (int i = 0; i < GRAPHICS; ++i) {
         if (i % 10 == 0)
-            panel = &world.CreateObject("row" + std::to_string(i / 10), canvases[static_cast<size_t>(i / 10 % CANVASES)],
-                                        TransformKind::Rect);
+            panel = &world.CreateObject("row" + std::to_string(i / 10),
+                                        canvases[static_cast<size_t>(i / 10 % CANVASES)], TransformKind::Rect);
         ScreenObject& object = world.CreateObject("icon" + std::to_string(i), panel, TransformKind::Rect);
         RectTransform& rect = *object.GetRectTransform();
         rect.SetAnchoredPosition({static_cast<float>(i % 10) * 40, static_cast<float>(i / 10 % 30) * 40});

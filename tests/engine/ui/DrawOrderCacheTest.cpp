@@ -143,11 +143,23 @@ TEST(DrawOrderCacheTest, ASizeChangeAnywhereAboveRebuildsTheGraphicsItResizes) {
     ScreenObject& panel = *scene.panel;
     RectTransform& panelRect = *panel.GetRectTransform();
     const std::vector<std::pair<const char*, std::function<void()>>> resizes = {
-        {"size delta", [&] { panelRect.SetSizeDelta({300, 40}); }},
-        {"offset min", [&] { panelRect.SetOffsetMin(panelRect.OffsetMin() - Vector2{10, 0}); }},
-        {"offset max", [&] { panelRect.SetOffsetMax(panelRect.OffsetMax() + Vector2{0, 5}); }},
+        {"size delta",
+         [&] {
+             panelRect.SetSizeDelta({300, 40});
+         }},
+        {"offset min",
+         [&] {
+             panelRect.SetOffsetMin(panelRect.OffsetMin() - Vector2{10, 0});
+         }},
+        {"offset max",
+         [&] {
+             panelRect.SetOffsetMax(panelRect.OffsetMax() + Vector2{0, 5});
+         }},
         {"size along an axis", [&] { panelRect.SetSizeWithCurrentAnchors(0, 123); }},
-        {"anchors", [&] { panelRect.SetAnchorMax({1, 1}); }},
+        {"anchors",
+         [&] {
+             panelRect.SetAnchorMax({1, 1});
+         }},
         {"parent", [&] { panel.GetTransform().SetParent(&scene.a->GetTransform(), false); }},
     };
     for (const auto& [name, resize] : resizes) {
