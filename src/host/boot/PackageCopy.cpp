@@ -13,10 +13,11 @@ engine::Result<void> CopyPackageFile(const engine::StreamingAssets& package, std
     if (stopRequested && stopRequested()) return engine::MakeError(std::string(PACKAGE_COPY_STOPPED));
     auto file = PartFile::Create(target);
     if (!file) return engine::MakeError(file.ErrorText());
-    SKIFF_TRY(package.ReadInPieces(relativePath, pieceSize, [&](std::span<const uint8_t> piece) -> engine::Result<void> {
-        if (stopRequested && stopRequested()) return engine::MakeError(std::string(PACKAGE_COPY_STOPPED));
-        return file->Write(piece);
-    }));
+    SKIFF_TRY(
+        package.ReadInPieces(relativePath, pieceSize, [&](std::span<const uint8_t> piece) -> engine::Result<void> {
+            if (stopRequested && stopRequested()) return engine::MakeError(std::string(PACKAGE_COPY_STOPPED));
+            return file->Write(piece);
+        }));
     // The part file goes with `file` when anything above failed.
     return file->Commit();
 }
