@@ -4,9 +4,9 @@
 #include "BenchRatio.h"
 
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/AssetPool.h"
 #include "engine/assets/BundleDescription.h"
 #include "engine/assets/BundleWriter.h"
-#include "engine/assets/AssetPool.h"
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
 #include "host/core/GameConst.h"
@@ -31,8 +31,10 @@ void WriteBundle(const fs::path& path, const std::string& stem) {
     engine::BundleWriter writer;
     for (int i = 0; i < 3; ++i) {
         std::string text = "payload " + std::to_string(i) + " of " + stem;
-        if (!writer.Add({"config/" + stem + "/item" + std::to_string(i) + ".txt", "text",
-                         std::vector<uint8_t>(text.begin(), text.end()), {}}))
+        if (!writer.Add({"config/" + stem + "/item" + std::to_string(i) + ".txt",
+                         "text",
+                         std::vector<uint8_t>(text.begin(), text.end()),
+                         {}}))
             throw std::runtime_error("cannot add to the benchmark bundle");
     }
     if (!writer.WriteFile(path.string())) throw std::runtime_error("cannot write " + path.string());
@@ -80,8 +82,10 @@ void BM_BundleOpen(benchmark::State& state) {
     paths.push_back((cache / top).string());
     std::string json = engine::AssetBundleManifest::ToJson(manifest);
     engine::BundleWriter index;
-    if (!index.Add({host::bundle_names::MANIFEST_ASSET.data(), std::string(engine::AssetBundleManifest::TYPE_NAME),
-                    std::vector<uint8_t>(json.begin(), json.end()), {}}) ||
+    if (!index.Add({host::bundle_names::MANIFEST_ASSET.data(),
+                    std::string(engine::AssetBundleManifest::TYPE_NAME),
+                    std::vector<uint8_t>(json.begin(), json.end()),
+                    {}}) ||
         !index.WriteFile((cache / host::bundle_names::MANIFEST_BUNDLE).string()))
         throw std::runtime_error("cannot write the manifest bundle");
 
