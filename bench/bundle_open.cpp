@@ -1,6 +1,7 @@
 // Opening a bundle with 1, 10 and 100 dependencies through the bundle manager and closing it again (its
 // dependencies open and close with it), per bundle file, with the manager's log lines off as a released
-// game runs; against the floor: libzip opening the same files and reading each one's description entry.
+// game runs; against the floor: libzip opening the same files and reading each one's description entry,
+// every archive held open until the last is read and then closed, as a bundle holds its dependencies.
 #include "BenchRatio.h"
 
 #include "engine/assets/AssetBundleManifest.h"
@@ -40,10 +41,12 @@ void WriteBundle(const fs::path& path, const std::string& stem) {
     if (!writer.WriteFile(path.string())) throw std::runtime_error("cannot write " + path.string());
 }
 
-// The floor: each file opened with libzip and its description read whole.
+// The floor: each file opened with libzip and its description read whole; all stay open together, as the
+// bundle and its dependencies do, and are closed at the end.
 size_t ReadDescriptions(const std::vector<std::string>& paths) {
     size_t total = 0;
     std::vector<uint8_t> bytes;
+    std::vector<zip_t*> open;
     for (const std::string& path : paths) {
         int code = 0;
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
@@ -54,8 +57,9 @@ size_t ReadDescriptions(const std::vector<std::string>& paths) {
         zip_file_t* file = zip_fopen(archive, engine::BUNDLE_DESCRIPTION_ENTRY, 0);
         total += static_cast<size_t>(zip_fread(file, bytes.data(), bytes.size()));
         zip_fclose(file);
-        zip_discard(archive);
+        open.push_back(archive);
     }
+    for (zip_t* archive : open) zip_discard(archive);
     return total;
 }
 
