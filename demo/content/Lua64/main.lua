@@ -3,6 +3,7 @@
 -- content on request and, when SKIFF_DEMO_AUTOPLAY is set, plays itself with injected taps and quits.
 local ui = require("demo.ui")
 local screens = require("demo.screens")
+local showcase = require("demo.showcase")
 local wire = require("demo.wire")
 local autoplay = require("demo.autoplay")
 local version = require("demo.version")
@@ -84,6 +85,10 @@ function network.onmessage(bytes)
     end
     if game.replies == game.expected then
         screens.status(langmgr.gettxt("ui", 7) .. " " .. game.replies)
+        showcase.addScore(100 * game.replies, function(total)
+            report("score rolled to " .. total)
+            game.scored = true
+        end)
     end
 end
 function network.ondisconnected() report("the game server closed the connection") end
@@ -107,7 +112,10 @@ function gamemgr.addfilefinish(totalMB)
     screens.bonusBar.Value = 1
     report("bonus content in place (" .. totalMB .. " MB listed)")
     screens.showBonus()
-    game.bonus = true
+    showcase.addScore(500, function(total)
+        report("score rolled to " .. total)
+        game.bonus = true
+    end)
 end
 
 function game.fetchBonus()

@@ -22,8 +22,8 @@ function autoplay.start(screens, game, reporter)
     steps = {
         {what = "the screens to settle", when = function() return now() - stepStarted > 0.3 end,
          act = function() tap(screens, "login") end},
-        {what = "the game server's replies", seconds = 60,
-         when = function() return game.expected > 0 and game.replies == game.expected end,
+        {what = "the game server's replies and the score", seconds = 60,
+         when = function() return game.expected > 0 and game.replies == game.expected and game.scored end,
          act = function() tap(screens, "bonus") end},
         {what = "the bonus content", seconds = 60, when = function() return game.bonus end,
          act = function()
@@ -57,9 +57,14 @@ function autoplay.start(screens, game, reporter)
         {what = "the game to pause", when = function() return game.paused end,
          act = function() SkiffInput.Focus(true) end},
         {what = "the game to resume", when = function() return not game.paused end,
-         act = function() waitUntil = now() + 1 end},
+         act = function()
+             waitUntil = now() + 1
+             -- Two pictures a second apart show the animations moving (the demo's check compares them).
+             SkiffScreen.Capture("frames/first.png")
+         end},
         {what = "the music to play a while", when = function() return now() >= waitUntil end,
          act = function()
+             SkiffScreen.Capture("frames/second.png")
              report(string.format("autoplay finished at frame %d", Time.frameCount))
              SkiffApp.Quit()
          end},

@@ -2,14 +2,24 @@
 -- layouts, animations) slot in as one more entry. Each builder gets the shared context and the canvas,
 -- and returns the points an automatic player may tap.
 local ui = require("demo.ui")
+local showcase = require("demo.showcase")
 
 local screens = {points = {}}
 local statusLabel
 local bonusSpot
 
+-- The title's face comes from the font set of the language of the moment: the fonts bundle is named by
+-- the language's font-set suffix, so after a change of language it is loaded again.
+local function titleFont(reload)
+    local assets = MgrUtil.GetAssetGameMgr()
+    if reload then assets:UnloadAssetBundle("fonts_text.u3dres") end
+    return assets:LoadAsset("Fonts/Text/title.ttf")
+end
+
 local function title(context, canvas)
     ui.picture("Banner", canvas, "UI/Demo/banner.png", 0, 480, 512, 128)
-    ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 50, 40)
+    local _, label = ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 56, 44)
+    label.font = titleFont(false)
     ui.label("Version", canvas, "content " .. context.version.name .. ": " .. context.version.note, 0, 335, 680, 36, 22)
 end
 
@@ -42,41 +52,36 @@ local function hint(context, canvas)
     ScreenObject.Instantiate(template, canvas)
 end
 
+-- The item list: a recycled layout on a scroll view, clipped to the view by a rectangle mask. The layout
+-- makes only the cells the view can show plus one and refills each as it scrolls into view.
 local function itemList(context, canvas)
     local rowHeight = 90
     local view = ui.picture("ItemList", canvas, "UI/Demo/panel.png", 0, -100, 600, 300)
+    view:AddComponent("RectMask2D")
     local scroll = view:AddComponent("ScrollView")
-    local content = ui.box("Content", view, 0, 0, 0, #context.items * rowHeight)
-    local rect = content.rectTransform
-    rect.anchorMin = Vector2.New(0, 1)
-    rect.anchorMax = Vector2.New(1, 1)
-    rect.pivot = Vector2.New(0.5, 1)
-    rect.sizeDelta = Vector2.New(0, #context.items * rowHeight)
-    rect.anchoredPosition = Vector2.New(0, 0)
-    scroll.content = rect
-    scroll.horizontal = false
+    local content = ui.box("Content", view, 0, 0, 600, 300)
+    scroll.content = content.rectTransform
     scroll.inertia = false
-    local rows = {}
-    for index, item in ipairs(context.items) do
-        local row = ui.box("Row" .. index, content, 0, -(index - 0.5) * rowHeight, 560, rowHeight - 10)
-        local rowRect = row.rectTransform
-        rowRect.anchorMin = Vector2.New(0.5, 1)
-        rowRect.anchorMax = Vector2.New(0.5, 1)
-        ui.picture("Icon", row, "UI/Demo/Icons/" .. item.icon .. ".png", -230, 0, 64, 64)
-        ui.label("Name", row, item.name .. "  x" .. item.count, 40, 0, 440, 60, 26)
-        rows[index] = row
+    local cell = ui.box("Cell", canvas, 0, 0, 560, rowHeight - 10)
+    ui.picture("Icon", cell, "UI/Demo/Icons/gem.png", -230, 0, 64, 64)
+    ui.label("Name", cell, "", 40, 0, 440, 60, 26)
+    cell:SetActive(false)
+    local layout = content:AddComponent("UILayoutVertical")
+    layout.cellHeight = rowHeight
+    local icons = {}
+    for _, item in ipairs(context.items) do
+        icons[item.icon] = icons[item.icon] or MgrUtil.GetAssetGameMgr():LoadSprite("UI/Demo/Icons/" .. item.icon .. ".png")
     end
-    -- Nothing clips the content to the view, so rows that would stick out of it are hidden.
-    local viewHeight = 300
-    local function showRowsInView()
-        local top = rect.anchoredPosition.y
-        for index, row in ipairs(rows) do
-            local centre = top - (index - 0.5) * rowHeight
-            row:SetActive(centre <= -rowHeight / 2 + 1 and centre >= -viewHeight + rowHeight / 2 - 1)
-        end
+    screens.cellsFilled = 0
+    layout.onUpdate = function(row, index)
+        local item = context.items[index]
+        row.transform:Find("Icon"):GetComponent("Image").sprite = icons[item.icon]
+        row.transform:Find("Name"):GetComponent("Text").text = item.name .. "  x" .. item.count
+        screens.cellsFilled = screens.cellsFilled + 1
     end
-    scroll:AddValueChangedListener(showRowsInView)
-    showRowsInView()
+    layout.ItemRenderer = cell
+    layout:SetDataCount(#context.items)
+    screens.layout = layout
     screens.scroll = scroll
     screens.points.list = {0, -100}
 end
@@ -103,12 +108,12 @@ local function language(context, canvas)
     bonusSpot = {220, -400}
 end
 
--- The demo character: a skeleton from the Demo bundle, waving at the bottom of the screen.
+-- The demo character: a skeleton from the Demo bundle, waving at the bottom left of the screen.
 local function hero(context, canvas)
     local template = MgrUtil.GetAssetGameMgr():LoadAsset("Demo/HeroView.prefab")
     if template == nil then return end
     local character = ScreenObject.Instantiate(template, canvas)
-    character.rectTransform.anchoredPosition = Vector2.New(0, -560)
+    character.rectTransform.anchoredPosition = Vector2.New(-200, -570)
     local spine = character:GetComponent("SpineController")
     local waved = false
     spine.onEvent = function(entry, event)
@@ -118,7 +123,8 @@ local function hero(context, canvas)
     spine:Play("wave", true)
 end
 
-screens.builders = {title, account, bonusProgress, hint, itemList, language, hero}
+screens.builders = {title, account, bonusProgress, hint, itemList, language, hero, showcase.score, showcase.coin,
+                    showcase.sparkle, showcase.typing, showcase.walker}
 
 function screens.build(context)
     local canvas = ScreenObject.New("DemoCanvas", nil, true)
@@ -133,7 +139,9 @@ end
 
 function screens.refreshTexts(context)
     local canvas = screens.canvas
-    canvas.transform:Find("Title"):GetComponent("Text").text = context.text("ui", 1)
+    local title = canvas.transform:Find("Title"):GetComponent("Text")
+    title.text = context.text("ui", 1)
+    title.font = titleFont(true)
     canvas.transform:Find("LoginButton/Caption"):GetComponent("Text").text = context.text("ui", 2)
     canvas.transform:Find("BonusButton/Caption"):GetComponent("Text").text = context.text("ui", 3)
 end
@@ -142,6 +150,7 @@ function screens.status(text) statusLabel.text = text end
 
 function screens.showBonus()
     ui.picture("BonusStar", screens.canvas, "Addast/Bonus/star.png", bonusSpot[1], bonusSpot[2], 100, 100)
+    showcase.fountain(screens.canvas, bonusSpot[1], bonusSpot[2] + 40)
     screens.status(screens.context.text("ui", 8))
 end
 
