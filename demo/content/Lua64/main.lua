@@ -136,7 +136,15 @@ function main()
     audio:PlayMusic("Audio/Music/theme.wav")
     screens.build({items = items, version = version, game = game, text = langmgr.gettxt})
     report("screens built: title, " .. #items .. " items in the list, a language choice")
-    if os.getenv("SKIFF_DEMO_AUTOPLAY") == "1" then autoplay.start(screens, game, report) end
+    -- "1": the run plays itself at once (headless); "window": it plays itself whenever nobody has touched
+    -- the window for three seconds.
+    local mode = os.getenv("SKIFF_DEMO_AUTOPLAY")
+    if mode == "1" then
+        autoplay.start(screens, game, report)
+    elseif mode == "window" then
+        report("the mouse is the finger; hands off for three seconds and the game plays itself")
+        autoplay.start(screens, game, report, 3)
+    end
 end
 
 -- The application went to the background and came back: the music waits meanwhile.

@@ -79,6 +79,7 @@ local function itemList(context, canvas)
         row.transform:Find("Name"):GetComponent("Text").text = item.name .. "  x" .. item.count
         screens.cellsFilled = screens.cellsFilled + 1
     end
+    scroll:AddValueChangedListener(function() ui.touched() end)
     layout.ItemRenderer = cell
     layout:SetDataCount(#context.items)
     screens.layout = layout
@@ -96,6 +97,7 @@ local function language(context, canvas)
     dropdown:AddOptions({"English", "Français"})
     list:SetActive(false)
     dropdown:AddValueChangedListener(function(value)
+        ui.touched()
         local code = value == 1 and "FR" or "EN"
         MgrUtil.GetLangGameMgr():Change(code)
         screens.refreshTexts(context)
@@ -132,7 +134,8 @@ function screens.build(context)
     canvas:AddComponent("GraphicRaycaster")
     screens.canvas = canvas
     screens.scale = canvas:GetComponent("Canvas").scaleFactor
-    ui.picture("Background", canvas, "UI/Demo/panel.png", 0, 0, 720, 1280)
+    local background = ui.picture("Background", canvas, "UI/Demo/panel.png", 0, 0, 720, 1280)
+    PointerListener.Get(background).PointerDown = function() ui.touched() end
     for _, builder in ipairs(screens.builders) do builder(context, canvas) end
     screens.context = context
 end
