@@ -113,9 +113,11 @@ def coin_sheet(x, y):
     distance = dx * dx + dy * dy
     if distance > 1:
         return (0, 0, 0, 0)
+    # The light changes as it turns, so that no two frames look alike (the width repeats each half turn).
+    shade = 8 * frame
     if distance > 0.7:
-        return (200, 140, 20, 255)  # rim
-    return (255, 215, 60, 255)
+        return (200, 140 - shade // 2, 20, 255)  # rim
+    return (255, 215 - shade, 60 + shade, 255)
 
 
 def sparkle(frame, frames):

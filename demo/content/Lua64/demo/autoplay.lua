@@ -12,12 +12,11 @@ local stepStarted = 0
 local report = print
 local idleSeconds = 0
 local lastTouched = 0
-local lastInjected = -100
+local lastInjected = -100 -- frame count
+local lastInjectedAt = -100 -- real time
 local waitingSaid = false
 
 local function now() return Time.realtimeSinceStartup end
-
-local lastInjectedAt = -100
 
 -- Input of the player's own; the screen answers it a few frames later (a dragged list springs back for a
 -- while after the release), which must not count as a person's touch.

@@ -46,7 +46,8 @@ function showcase.coin(context, canvas)
     animation.texture = assets:LoadTexture("UI/Demo/coin_sheet.png")
     animation.hCount = 8
     animation.vCount = 1
-    animation.fps = 10
+    -- Slower than the second between the demo's two captures lasts, so they never show the same frame.
+    animation.fps = 6
     showcase.coinAnimation = animation
 end
 
@@ -57,7 +58,7 @@ function showcase.sparkle(context, canvas)
     local frames = {}
     for frame = 0, 5 do frames[#frames + 1] = assets:LoadSprite("UI/Demo/Sparkle/sparkle" .. frame .. ".png") end
     local animation = object:AddComponent("UISpriteAnimation")
-    animation.fps = 8
+    animation.fps = 5 -- a cycle longer than a second, as for the coin
     animation.isLoop = true
     animation.sprites = frames
 end
