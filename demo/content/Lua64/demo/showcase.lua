@@ -75,13 +75,8 @@ end
 -- A figure walking back and forth along the bottom edge, turned by its path to face each leg.
 function showcase.walker(context, canvas)
     local template = assets:LoadAsset("Views/walker.prefab")
+    -- The template holds its frames, one row of four per facing (down, left, right, up), and its path.
     local walker = ScreenObject.Instantiate(template, canvas)
-    -- Its frames, one row of four per facing: down, left, right, up.
-    local frames = {}
-    for facing = 0, 3 do
-        for step = 0, 3 do frames[#frames + 1] = assets:LoadSprite("UI/Demo/Walker/walker" .. facing .. step .. ".png") end
-    end
-    walker:GetComponent("UIRoleAnimation").sprites = frames
     showcase.walkerObject = walker
 end
 
