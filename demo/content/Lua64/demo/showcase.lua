@@ -46,8 +46,9 @@ function showcase.coin(context, canvas)
     animation.texture = assets:LoadTexture("UI/Demo/coin_sheet.png")
     animation.hCount = 8
     animation.vCount = 1
-    -- Slower than the second between the demo's two captures lasts, so they never show the same frame.
-    animation.fps = 6
+    -- A turn takes 1.6 seconds, longer than the second between the demo's two captures, so they never
+    -- show the same frame.
+    animation.fps = 5
     showcase.coinAnimation = animation
 end
 
@@ -58,7 +59,7 @@ function showcase.sparkle(context, canvas)
     local frames = {}
     for frame = 0, 5 do frames[#frames + 1] = assets:LoadSprite("UI/Demo/Sparkle/sparkle" .. frame .. ".png") end
     local animation = object:AddComponent("UISpriteAnimation")
-    animation.fps = 5 -- a cycle longer than a second, as for the coin
+    animation.fps = 4 -- 1.5 seconds a cycle, longer than a second as for the coin
     animation.isLoop = true
     animation.sprites = frames
 end
