@@ -130,6 +130,8 @@ show_progress() {
 run_logged() {
     local log="$1"
     shift
+    # The log exists before the command starts, or on a busy machine tail could look for it too early.
+    : > "$log"
     "$@" > "$log" 2>&1 &
     local pid=$!
     PIDS+=("$pid")
