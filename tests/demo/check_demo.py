@@ -3,7 +3,8 @@
 files, the scripts heard the expected replies in both runs, each run fetched only what its version
 changed (nothing twice), the last screenshot shows v2's banner and the animated parts of the screen (the
 rolling score, the sprite-sheet coin, the sparkle, the walker, the sparks, the list clipped by its mask),
-two captures a second apart differ where things move, and the recorded sound is not silence.
+two captures a second apart differ where things move (the walking skeleton hero too), the title's font set
+follows the language, and the recorded sound is not silence.
 
     check_demo.py SKIFF RUN_DEMO_SH OUT_DIR"""
 import hashlib
@@ -124,7 +125,8 @@ def check_new_screens(out):
     rects = ui_rects(os.path.join(out, "v2-ui.txt"))
     with open(os.path.join(out, "v2-ui.txt"), encoding="utf-8") as tree:
         text = tree.read()
-    for name in ("Score", "Coin", "Sparkle", "Walker(Clone)", "BonusStar", "Fountain(Clone)", "ItemList", "Playing"):
+    for name in ("Score", "Coin", "Sparkle", "Walker(Clone)", "Hero(Clone)", "BonusStar", "Fountain(Clone)", "ItemList",
+                 "Playing"):
         if not check(name in rects, "the v2 screen has %s" % name):
             return
 
@@ -183,7 +185,10 @@ def check_new_screens(out):
         return
     wx, wy, ww, wh = rects["Walker(Clone)"]
     band = [lx, wy, lw, wh]
-    for what, rect in (("the walker", band), ("the coin", rects["Coin"]), ("the sparkle", rects["Sparkle"])):
+    hx, hy, hw, hh = rects["Hero(Clone)"]
+    hero_band = [10, hy, 320, hh]  # its path, the skeleton's reach either way included
+    for what, rect in (("the walker", band), ("the skeleton hero", hero_band), ("the coin", rects["Coin"]),
+                       ("the sparkle", rects["Sparkle"])):
         before, after = box_pixels(first, rect, height), box_pixels(second, rect, height)
         changed = sum(1 for a, b in zip(before, after) if a != b)
         check(changed > 20, "%s moved between the two captures (%d pixels changed)" % (what, changed))

@@ -117,7 +117,7 @@ def coin_sheet(x, y):
     shade = 8 * frame
     if distance > 0.7:
         return (200, 140 - shade // 2, 20, 255)  # rim
-    return (255, 215 - shade, 60 + shade, 255)
+    return (255, 215 - shade, 60 + shade // 2, 255)
 
 
 def sparkle(frame, frames):

@@ -160,5 +160,6 @@ function resume()
 end
 
 function Update()
+    screens.update()
     autoplay.update()
 end

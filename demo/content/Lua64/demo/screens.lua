@@ -110,19 +110,28 @@ local function language(context, canvas)
     bonusSpot = {220, -400}
 end
 
--- The demo character: a skeleton from the Demo bundle, waving at the bottom left of the screen.
+-- The demo character: a skeleton from the Demo bundle, waving as it paces the bottom left of the screen.
+-- Its template walks it along a path; the skeleton is turned to face the way it goes.
 local function hero(context, canvas)
     local template = MgrUtil.GetAssetGameMgr():LoadAsset("Demo/HeroView.prefab")
     if template == nil then return end
     local character = ScreenObject.Instantiate(template, canvas)
-    character.rectTransform.anchoredPosition = Vector2.New(-200, -570)
-    local spine = character:GetComponent("SpineController")
+    local spine = character.transform:Find("Skeleton"):GetComponent("SpineController")
     local waved = false
     spine.onEvent = function(entry, event)
         if not waved then print("demo: the hero " .. event.Name .. "s (" .. entry.Animation .. ")") end
         waved = true
     end
     spine:Play("wave", true)
+    screens.heroPath = character:GetComponent("UIRoleAnimation")
+    screens.heroSpine = spine
+end
+
+-- Every frame: the hero faces left on the way back (the path sets the facing: 1 left, 2 right).
+function screens.update()
+    if screens.heroPath == nil then return end
+    local left = screens.heroPath.ani_Act == 1
+    if screens.heroSpine.FlipX ~= left then screens.heroSpine.FlipX = left end
 end
 
 screens.builders = {title, account, bonusProgress, hint, itemList, language, hero, showcase.score, showcase.coin,
