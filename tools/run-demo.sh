@@ -130,11 +130,7 @@ show_progress() {
 run_logged() {
     local log="$1"
     shift
-<<<<<<< ours
-    # The log exists before the command starts, or on a busy machine tail could look for it too early.
-=======
     # Made here, not by the background command's redirection, so that tail never looks before it exists.
->>>>>>> theirs
     : > "$log"
     "$@" > "$log" 2>&1 &
     local pid=$!
