@@ -125,7 +125,7 @@ def check_new_screens(out):
     rects = ui_rects(os.path.join(out, "v2-ui.txt"))
     with open(os.path.join(out, "v2-ui.txt"), encoding="utf-8") as tree:
         text = tree.read()
-    for name in ("Score", "Coin", "Sparkle", "Walker(Clone)", "Hero(Clone)", "BonusStar", "Fountain(Clone)", "ItemList",
+    for name in ("Title", "Score", "Coin", "Sparkle", "Walker(Clone)", "Hero(Clone)", "BonusStar", "Fountain(Clone)", "ItemList",
                  "Playing"):
         if not check(name in rects, "the v2 screen has %s" % name):
             return
@@ -139,6 +139,9 @@ def check_new_screens(out):
           "the score's window shows 900")
     check(any(r > 200 and g > 170 and b < 130 for r, g, b in box_pixels(picture, rects["Score"], height, 4)),
           "the score's digits are drawn")
+    # The title's dark blue outline (the outline shader) around its white letters.
+    outline = [p for p in box_pixels(picture, rects["Title"], height) if p[2] > 70 and p[2] > p[0] + 50 and p[0] < 60]
+    check(len(outline) >= 50, "the title is outlined (%d outline pixels)" % len(outline))
     r, g, b = centre("Coin")
     check(r > 180 and g > 120 and b < 120, "the coin from the sprite sheet is drawn: %r" % ((r, g, b),))
     r, g, b = centre("Sparkle")

@@ -18,8 +18,12 @@ end
 
 local function title(context, canvas)
     ui.picture("Banner", canvas, "UI/Demo/banner.png", 0, 480, 512, 128)
-    local _, label = ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 56, 44)
+    local object, label = ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 56, 44)
     label.font = titleFont(false)
+    -- A dark blue outline, drawn by the outline shader of the Shaders bundle.
+    local outline = object:AddComponent("OutlineEx")
+    outline.OutlineColor = Color.New(0.05, 0.15, 0.45, 1)
+    outline.OutlineWidth = 3
     ui.label("Version", canvas, "content " .. context.version.name .. ": " .. context.version.note, 0, 335, 680, 36, 22)
 end
 
