@@ -111,8 +111,13 @@ std::vector<uint32_t> MatchByOrder(const VersionList& local, const VersionList& 
     size_t at = 0;
     for (size_t index = 0; index < remote.Size(); ++index) {
         std::string_view name = remote.Entries()[index].name;
+        // Most names are at the same place in both lists: one equality test settles them.
+        if (at < cached.size() && cached[at].name == name) {
+            matches[index] = static_cast<uint32_t>(at++);
+            continue;
+        }
         while (at < cached.size() && cached[at].name < name) ++at;
-        if (at < cached.size() && cached[at].name == name) matches[index] = static_cast<uint32_t>(at);
+        if (at < cached.size() && cached[at].name == name) matches[index] = static_cast<uint32_t>(at++);
     }
     return matches;
 }
@@ -167,8 +172,9 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     const int64_t hashStartNs = memo != nullptr ? RealTimeNs() : 0;
     std::vector<std::optional<FileIdentity>> identities(memo != nullptr ? toHash.size() : 0);
     std::vector<std::string> digests(memo != nullptr ? toHash.size() : 0);
-    std::vector<std::string> hashErrors(toHash.size());
-    ParallelFor(toHash.size(), threads, 1, [&](size_t slot) {
+    // The memo's answers cost one stat each, too little to hand out to threads.
+    std::vector<size_t> unknown;
+    for (size_t slot = 0; slot < toHash.size(); ++slot) {
         size_t index = toHash[slot];
         const auto& entry = entries[index];
         if (memo != nullptr) {
@@ -176,9 +182,16 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
             if (const std::string* known = identities[slot] ? memo->Find(entry.name, *identities[slot]) : nullptr) {
                 digests[slot] = *known;
                 verdicts[index] = *known == entry.hash ? Verdict::Current : Verdict::Download;
-                return;
+                continue;
             }
         }
+        unknown.push_back(slot);
+    }
+    std::vector<std::string> hashErrors(toHash.size());
+    ParallelFor(unknown.size(), threads, 1, [&](size_t at) {
+        size_t slot = unknown[at];
+        size_t index = toHash[slot];
+        const auto& entry = entries[index];
         auto digest = engine::Md5HexOfFile(cache.PathOf(entry.name));
         if (!digest) {
             hashErrors[slot] = digest.ErrorText();

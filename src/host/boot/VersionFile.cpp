@@ -81,6 +81,17 @@ inline size_t NextMark(const char* data, size_t from, size_t size) {
     return from;
 }
 
+// True when the `bytes` bytes at `data` (a multiple of eight) hold a field separator or a line feed.
+inline bool HasMark(const char* data, size_t bytes) {
+    uint64_t marks = 0;
+    for (size_t at = 0; at + 8 <= bytes; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        marks |= BytesEqual(word, FIELD_SEPARATOR) | BytesEqual(word, '\n');
+    }
+    return marks != 0;
+}
+
 // True when the field that ended at `mark` (a position NextMark returned) was the last of its line.
 inline bool EndsLine(const char* data, size_t mark, size_t size) { return mark >= size || data[mark] == '\n'; }
 
@@ -91,6 +102,20 @@ void StripCarriageReturn(std::string_view& field) {
 } // namespace
 
 bool ParseVersionSize(std::string_view text, uint64_t& size) {
+    // The common form: up to 19 plain digits, which cannot overflow; anything else takes the full rules.
+    if (!text.empty() && text.size() <= 19) {
+        uint64_t value = 0;
+        size_t at = 0;
+        for (; at < text.size(); ++at) {
+            auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
+        if (at == text.size()) {
+            size = value;
+            return true;
+        }
+    }
     size_t begin = 0, end = text.size();
     while (begin < end && IsSpace(text[begin])) ++begin;
     while (end > begin && IsSpace(text[end - 1])) --end;
@@ -231,7 +256,12 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
 
         Entry entry;
         entry.name = name;
-        size_t hashEnd = NextMark(data, nameEnd + 1, size);
+        // Hashes are MD5s, 32 characters: look for the separator there first.
+        constexpr size_t MD5_CHARS = 32;
+        size_t hashEnd = nameEnd + 1 + MD5_CHARS;
+        if (hashEnd >= size || (data[hashEnd] != FIELD_SEPARATOR && data[hashEnd] != '\n') ||
+            HasMark(data + nameEnd + 1, MD5_CHARS))
+            hashEnd = NextMark(data, nameEnd + 1, size);
         entry.hash = std::string_view(data + nameEnd + 1, hashEnd - nameEnd - 1);
         std::string_view sizeText;
         size_t lineEnd = hashEnd;
