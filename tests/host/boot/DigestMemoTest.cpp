@@ -117,8 +117,8 @@ TEST_F(DigestMemoTest, FilesEditedBehindTheHostsBackAreHashedAgain) {
 TEST_F(DigestMemoTest, DamagedOrForeignMemoFilesAreIgnored) {
     const fs::path memoFile = mCache / "cache.filever.txt.digests";
     const std::vector<std::string> expected = {"f4.u3dres"};
-    for (const std::string& bytes : {std::string(), std::string("SKDGST01"), std::string("SKDGST01\x05\0\0\0\0\0\0\0", 16),
-                                     std::string(4096, '\xff')}) {
+    for (const std::string& bytes : {std::string(), std::string("SKDGST01"),
+                                     std::string("SKDGST01\x05\0\0\0\0\0\0\0", 16), std::string(4096, '\xff')}) {
         mCache.Write("cache.filever.txt.digests", bytes);
         EXPECT_EQ(CheckWithSavedMemo(), expected);
     }
@@ -138,7 +138,7 @@ TEST(DigestMemoSettled, OnlyFilesUnchangedForTwoSecondsBeforeHashingAreRemembere
         {START - CacheIndex::SETTLED_NS, START - CacheIndex::SETTLED_NS, true},
         {START - CacheIndex::SETTLED_NS, START - CacheIndex::SETTLED_NS + 1, false}, // status changed late
         {START - CacheIndex::SETTLED_NS + 1, START - 10 * CacheIndex::SETTLED_NS, false},
-        {START - 3600'000'000'000, START + 1, false}, // changed after the hashing began
+        {START - 3600'000'000'000, START + 1, false},                           // changed after the hashing began
         {START + 3600'000'000'000, START - 10 * CacheIndex::SETTLED_NS, false}, // a time in the future
     };
     for (const Case& test : cases) {
