@@ -22,6 +22,7 @@ void AppFacade::InitializeController() {
     RegisterCommand<SplashCommand>(std::string(Notice::SPLASH));
     RegisterCommand<PreloadCommand>(std::string(Notice::PRELOAD));
     RegisterCommand<StartupCommand>(std::string(Notice::STARTUP));
+    RegisterCommand<ShowPreloadCommand>(std::string(Notice::SHOW_PRELOAD));
 }
 
 void AppFacade::Startup(engine::ScreenObject& main) {
