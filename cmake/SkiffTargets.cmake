@@ -61,4 +61,9 @@ function(skiff_test_folder layer subsystem)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${layer}-${subsystem}" TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The whole program once more as one process, its cases in a random order: state that one case leaves
+    # behind for the next (a class-wide value nobody owns) fails here, though every case passes alone.
+    add_test(NAME ${target}_in_one_process COMMAND ${target} --gtest_shuffle)
+    set_tests_properties(${target}_in_one_process PROPERTIES LABELS "${layer}-${subsystem};one-process"
+        TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
