@@ -106,6 +106,18 @@ struct Transfer {
     void Touch() { lastActivity = SteadyClock::now(); }
 };
 
+// A server that announced less than it sent leaves the rest on the connection, and the next request
+// over it would read those bytes as its answer. A connection with bytes waiting after a complete answer
+// is shut down, so the connection cache drops it instead of reusing it. This must happen while the
+// transfer still owns the connection: once it is done, curl may already have handed the connection to a
+// waiting transfer within the same perform call, and what waits there is that transfer's answer.
+void DropConnectionWithSurplus(CURL* easy) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) return;
+    char byte = 0;
+    if (::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) ::shutdown(socket, SHUT_RDWR);
+}
+
 // Looks at the status once the first body bytes of a response arrive: only a 2xx body goes into a
 // download's file; a GET keeps an error page too, for diagnostics.
 void LearnStatus(Transfer& transfer) {
@@ -147,6 +159,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     } else {
         state.body.append(data, bytes);
     }
+    int64_t announced = state.contentLength.load(std::memory_order_relaxed);
+    if (announced > 0 && total == static_cast<uint64_t>(announced)) DropConnectionWithSurplus(transfer.easy.get());
     return bytes;
 }
 
@@ -207,16 +221,6 @@ std::chrono::milliseconds Allowed(const WebRequestState& state) {
     uint64_t sizeMs = ExpectedSize(state) / rate * 1000 + ExpectedSize(state) % rate * 1000 / rate;
     return state.deadlineBase +
            std::chrono::milliseconds(static_cast<int64_t>(std::min<uint64_t>(sizeMs, INT64_MAX / 2)));
-}
-
-// A server that announced less than it sent leaves the rest on the connection, and the next request
-// over it would read those bytes as its answer. A kept connection with bytes waiting after a complete
-// answer is shut down here, so the connection cache drops it instead of reusing it.
-void DropConnectionWithSurplus(CURL* easy) {
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) return;
-    char byte = 0;
-    if (::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) ::shutdown(socket, SHUT_RDWR);
 }
 
 void Publish(WebRequestState& state, WebOutcome outcome, std::string error) {
@@ -356,7 +360,10 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         state.contentLength.store(length, std::memory_order_relaxed);
     }
-    DropConnectionWithSurplus(easy);
+    // The body's end was checked as it arrived; bytes may have come after that. Look again only when no
+    // other transfer runs: curl may already have given the connection to one waiting for it, and what
+    // waits there then is that transfer's answer.
+    if (transfers.size() == 1) DropConnectionWithSurplus(easy);
     curl_multi_remove_handle(multi, easy);
 
     WebOutcome outcome = WebOutcome::Success;
