@@ -1,5 +1,6 @@
 // Fuzz target: a byte stream of any content, cut into reads of any sizes, reassembles into the same frames
-// as the same stream read at once, keeps every byte accounted for, and holds less than one frame.
+// as the same stream read at once, keeps every byte accounted for, and holds less than one frame; cut in
+// runs (all frames of a read at once) it yields the same frames as cut one by one.
 #include "host/net/MessageFraming.h"
 
 #include <algorithm>
@@ -17,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     whole.Receive(stream,
                   [&](std::span<const uint8_t> payload) { expected.emplace_back(payload.begin(), payload.end()); });
 
-    skiff::host::FrameAssembler pieces;
-    std::vector<std::vector<uint8_t>> got;
+    skiff::host::FrameAssembler pieces, runPieces;
+    std::vector<std::vector<uint8_t>> got, gotFromRuns;
     size_t payloadBytes = 0;
     size_t at = 0, step = 0;
     while (at < stream.size()) {
@@ -28,12 +29,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             got.emplace_back(payload.begin(), payload.end());
             payloadBytes += payload.size();
         });
+        runPieces.ReceiveRun(stream.subspan(at, length), [&](std::span<const uint8_t> frames, size_t count) {
+            size_t offset = 0;
+            for (size_t frame = 0; frame < count; ++frame) {
+                if (frames.size() - offset < skiff::host::FRAME_HEADER) __builtin_trap();
+                size_t payloadLength = (size_t{frames[offset]} << 8) | frames[offset + 1];
+                offset += skiff::host::FRAME_HEADER;
+                if (frames.size() - offset < payloadLength) __builtin_trap();
+                gotFromRuns.emplace_back(frames.begin() + offset, frames.begin() + offset + payloadLength);
+                offset += payloadLength;
+            }
+            if (count == 0 || offset != frames.size()) __builtin_trap(); // a run holds its frames and nothing else
+        });
+        if (runPieces.Buffered() != pieces.Buffered()) __builtin_trap();
         // Never more than one incomplete frame is kept.
         if (pieces.Buffered() > skiff::host::FRAME_HEADER + skiff::host::MAX_PAYLOAD) __builtin_trap();
         at += length;
         ++step;
     }
-    if (got != expected) __builtin_trap();
+    if (got != expected || gotFromRuns != expected) __builtin_trap();
     if (payloadBytes + got.size() * skiff::host::FRAME_HEADER + pieces.Buffered() != stream.size()) __builtin_trap();
     if (pieces.Buffered() != whole.Buffered()) __builtin_trap();
     // Every frame cut out builds back to the bytes it came from.

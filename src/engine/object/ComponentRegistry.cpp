@@ -20,6 +20,7 @@ const char* FieldKindName(FieldKind kind) {
     case FieldKind::ComponentRef: return "component reference";
     case FieldKind::AssetRef: return "asset reference";
     case FieldKind::List: return "list of records";
+    case FieldKind::Numbers: return "list of numbers";
     }
     return "unknown";
 }

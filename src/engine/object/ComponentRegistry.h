@@ -34,7 +34,9 @@ enum class FieldKind {
     AssetRef,
     // A list of records (plain structs), each with fields of the kinds above; references in them are
     // resolved and remapped like a component's own.
-    List
+    List,
+    // A list of numbers of any length (a std::vector of floats), written in templates as a JSON array.
+    Numbers
 };
 
 const char* FieldKindName(FieldKind kind);
@@ -42,9 +44,9 @@ const char* FieldKindName(FieldKind kind);
 struct FieldList;
 
 // A field's value as the registry moves it around. References are plain pointers while moving; the
-// component stores them as Ref<T>. A list field moves as a FieldList.
+// component stores them as Ref<T>. A list field moves as a FieldList, a list of numbers as doubles.
 using FieldValue = std::variant<bool, int64_t, double, std::string, Vector2, Vector3, Vector4, Color, Rect, Object*,
-                                std::shared_ptr<FieldList>>;
+                                std::shared_ptr<FieldList>, std::vector<double>>;
 
 // The records of a list field, each by element field name. A record read from a component holds every
 // element field; one from a template only those it names (the rest keep the record type's defaults).
@@ -66,6 +68,13 @@ struct FieldInfo {
     // For List fields: the fields of one record (their get and set are unset; the list's own move whole
     // lists).
     std::vector<FieldInfo> elementFields;
+};
+
+template <typename T>
+struct IsNumberList : std::false_type {};
+template <typename T>
+requires std::is_floating_point_v<T>
+struct IsNumberList<std::vector<T>> : std::true_type {
 };
 
 template <typename T>
@@ -98,6 +107,8 @@ void DescribeMember(FieldInfo& info) {
         info.kind = FieldKind::Color;
     } else if constexpr (std::is_same_v<M, Rect>) {
         info.kind = FieldKind::Rect;
+    } else if constexpr (IsNumberList<M>::value) {
+        info.kind = FieldKind::Numbers;
     } else if constexpr (IsRef<M>::value) {
         using Target = typename IsRef<M>::Target;
         if constexpr (std::is_same_v<Target, ScreenObject>) {
@@ -129,6 +140,8 @@ FieldValue ReadMember(const M& value) {
         return static_cast<double>(value);
     } else if constexpr (IsRef<M>::value) {
         return static_cast<Object*>(value.Get());
+    } else if constexpr (IsNumberList<M>::value) {
+        return std::vector<double>(value.begin(), value.end());
     } else {
         return value;
     }
@@ -158,6 +171,10 @@ bool WriteMember(M& target, const FieldValue& value) {
         auto* typed = dynamic_cast<Target*>(object);
         if (object != nullptr && typed == nullptr) return false;
         target = M(typed);
+    } else if constexpr (IsNumberList<M>::value) {
+        const auto* numbers = std::get_if<std::vector<double>>(&value);
+        if (numbers == nullptr) return false;
+        target.assign(numbers->begin(), numbers->end());
     } else {
         if (!std::holds_alternative<M>(value)) return false;
         target = std::get<M>(value);

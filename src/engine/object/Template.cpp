@@ -211,6 +211,16 @@ private:
                                  "' on '" + path + "' refers to a missing asset " + value["asset"].dump());
             return FieldValue(asset);
         }
+        case FieldKind::Numbers: {
+            if (!value.is_array()) return wrong();
+            std::vector<double> list;
+            list.reserve(value.size());
+            for (const json& number : value) {
+                if (!number.is_number()) return wrong();
+                list.push_back(number.get<double>());
+            }
+            return FieldValue(std::move(list));
+        }
         case FieldKind::List: {
             // [{ELEMENT FIELD: value, ...}, ...]; fields a record leaves out keep their defaults.
             if (!value.is_array()) return wrong();

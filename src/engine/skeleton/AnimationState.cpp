@@ -62,6 +62,7 @@ std::shared_ptr<TrackEntry> AnimationState::NewEntry(int track, const Animation&
     entry->animation = &animation;
     entry->trackIndex = track;
     entry->loop = loop;
+    entry->keyCursors.assign(animation.TimelineCount(), KeyCursor{});
     entry->mixDuration = replacing != nullptr ? MixOf(replacing->animation, &animation) : 0;
     return entry;
 }
@@ -218,8 +219,17 @@ void AnimationState::Update(float delta) {
 
 namespace {
 
-void ApplyEntry(const TrackEntry& entry, Skeleton& skeleton, float alpha, bool discrete) {
-    entry.animation->Apply(skeleton, entry.AnimationTime(), alpha, discrete);
+void ApplyEntry(TrackEntry& entry, Skeleton& skeleton, float alpha) {
+    entry.animation->Apply(skeleton, entry.AnimationTime(), alpha, true, true, entry.keyCursors);
+}
+
+// The entry being mixed out, at `mix` of the way to the one replacing it: its bones and colours in full
+// (the new entry blends over them), its discrete keys below its thresholds and the setup pose's above.
+void ApplyMixingOut(TrackEntry& entry, Skeleton& skeleton, float mix) {
+    const bool attachments = mix < entry.attachmentThreshold;
+    const bool drawOrder = mix < entry.drawOrderThreshold;
+    entry.animation->Apply(skeleton, entry.AnimationTime(), 1, attachments, drawOrder, entry.keyCursors);
+    if (!attachments || !drawOrder) entry.animation->ResetDiscrete(skeleton, !attachments, !drawOrder);
 }
 
 } // namespace
@@ -229,10 +239,10 @@ void AnimationState::Apply(Skeleton& skeleton) const {
         if (entry == nullptr || entry->delay > 0) continue;
         if (entry->mixingFrom != nullptr) {
             float mix = entry->mixDuration > 0 ? std::min(1.0f, entry->mixTime / entry->mixDuration) : 1.0f;
-            ApplyEntry(*entry->mixingFrom, skeleton, 1, mix < 0.5f);
-            ApplyEntry(*entry, skeleton, mix, mix >= 0.5f);
+            ApplyMixingOut(*entry->mixingFrom, skeleton, mix);
+            ApplyEntry(*entry, skeleton, mix);
         } else {
-            ApplyEntry(*entry, skeleton, 1, true);
+            ApplyEntry(*entry, skeleton, 1);
         }
     }
 }

@@ -33,6 +33,16 @@ struct TrackEntry : std::enable_shared_from_this<TrackEntry> {
     float mixTime = 0;
     std::shared_ptr<TrackEntry> mixingFrom;
     std::shared_ptr<TrackEntry> next;
+    // While this entry is being mixed out, its attachment keys apply only while the mix (the new entry's
+    // mix time over its mix duration, 0 to 1) is below attachmentThreshold, and its draw-order keys only
+    // below drawOrderThreshold. Past them, the slots it keys attachments of show their setup attachment
+    // and the draw order is the setup one, unless the new entry keys them: an entry being mixed in
+    // applies its own attachment and draw-order keys from the start of the mix. At the default 0.5 the
+    // hand-over is half way; 0 drops the old keys as the mix starts, 1 keeps them to its end.
+    float attachmentThreshold = 0.5f;
+    float drawOrderThreshold = 0.5f;
+    // Where each of the animation's timelines found its key when last applied (see Animation::Apply).
+    std::vector<KeyCursor> keyCursors;
 
     // The time into the animation: track time wrapped for loops, held at the end otherwise.
     float AnimationTime() const;

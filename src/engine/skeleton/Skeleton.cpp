@@ -14,7 +14,10 @@ float Bone::WorldRotationX() const { return std::atan2(c, a) / DEGREES_TO_RADIAN
 
 Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : mData(std::move(data)) {
     mBones.resize(mData->bones.size());
-    for (size_t i = 0; i < mBones.size(); ++i) mBones[i].data = &mData->bones[i];
+    for (size_t i = 0; i < mBones.size(); ++i) {
+        mBones[i].data = &mData->bones[i];
+        mBones[i].parent = mData->bones[i].parent;
+    }
     mSlots.resize(mData->slots.size());
     for (size_t i = 0; i < mSlots.size(); ++i) mSlots[i].data = &mData->slots[i];
     SetToSetupPose();
@@ -69,13 +72,24 @@ void Skeleton::SetSlotsToSetupPose() {
 void Skeleton::UpdateWorldTransform() {
     const float flipX = mFlipX ? -1.0f : 1.0f;
     const float flipY = mFlipY ? -1.0f : 1.0f;
-    for (Bone& bone : mBones) {
-        float radians = bone.rotation * DEGREES_TO_RADIANS;
-        float cosine = std::cos(radians);
-        float sine = std::sin(radians);
-        float la = cosine * bone.scaleX, lb = -sine * bone.scaleY;
-        float lc = sine * bone.scaleX, ld = cosine * bone.scaleY;
-        if (bone.data->parent < 0) {
+    Bone* bones = mBones.data();
+    const size_t count = mBones.size();
+    // Two passes: the local matrices first, which depend on nothing but the bone, so their sines and
+    // cosines overlap; then the walk down the hierarchy, which is a chain of parent products.
+    for (size_t i = 0; i < count; ++i) {
+        Bone& bone = bones[i];
+        const float radians = bone.rotation * DEGREES_TO_RADIANS;
+        const float cosine = std::cos(radians);
+        const float sine = std::sin(radians);
+        bone.a = cosine * bone.scaleX;
+        bone.b = -sine * bone.scaleY;
+        bone.c = sine * bone.scaleX;
+        bone.d = cosine * bone.scaleY;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Bone& bone = bones[i];
+        const float la = bone.a, lb = bone.b, lc = bone.c, ld = bone.d;
+        if (bone.parent < 0) {
             // The root's parent is the skeleton itself: its flips and its position.
             bone.a = flipX * la;
             bone.b = flipX * lb;
@@ -86,7 +100,7 @@ void Skeleton::UpdateWorldTransform() {
             continue;
         }
         // Parents come before children in the data, so the parent's matrix is already this frame's.
-        const Bone& parent = mBones[static_cast<size_t>(bone.data->parent)];
+        const Bone& parent = bones[bone.parent];
         bone.a = parent.a * la + parent.b * lc;
         bone.b = parent.a * lb + parent.b * ld;
         bone.c = parent.c * la + parent.d * lc;

@@ -13,6 +13,7 @@ namespace skiff::engine::skeleton {
 
 struct Bone {
     const BoneData* data = nullptr;
+    int parent = -1; // data->parent, kept here for the per-frame walk
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
     // World matrix: (worldX, worldY) + [a b; c d] * point.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;

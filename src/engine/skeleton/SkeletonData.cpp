@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace skiff::engine::skeleton {
@@ -33,12 +34,47 @@ int KeyBefore(const std::vector<float>& times, float time) {
     return static_cast<int>(after - times.begin()) - 1;
 }
 
-// The fraction of the way from key `index` to the next one at `time`; 0 at or after the last key.
-float Fraction(const std::vector<float>& times, int index, float time) {
-    if (index + 1 >= static_cast<int>(times.size())) return 0;
-    float start = times[static_cast<size_t>(index)];
-    float span = times[static_cast<size_t>(index) + 1] - start;
-    return span > 0 ? (time - start) / span : 0;
+// The key at or before `time` (-1 before the first) and the fraction of the way to the next key (0 on
+// the last).
+struct KeySample {
+    int key;
+    float fraction;
+};
+
+// Finds the key without help from the cursor's span, and leaves the cursor on it. A cursor still at or
+// before `time` is searched on from (time moved forward past its span); one after it is not (time went
+// back: a loop wrapped, or a new track time).
+KeySample Seek(const std::vector<float>& times, float time, KeyCursor* cursor) {
+    const int count = static_cast<int>(times.size());
+    int key;
+    if (cursor != nullptr && cursor->key >= 0 && cursor->key < count &&
+        times[static_cast<size_t>(cursor->key)] <= time) {
+        key = cursor->key;
+        while (key + 1 < count && times[static_cast<size_t>(key) + 1] <= time) ++key;
+    } else {
+        key = KeyBefore(times, time);
+    }
+    constexpr float INFINITE = std::numeric_limits<float>::infinity();
+    KeyCursor found{key, -INFINITE, count > 0 ? times.front() : INFINITE, 0};
+    float fraction = 0;
+    if (key >= 0) {
+        found.start = times[static_cast<size_t>(key)];
+        found.end = key + 1 < count ? times[static_cast<size_t>(key) + 1] : INFINITE;
+        if (key + 1 < count && found.end > found.start) {
+            found.inverseSpan = 1.0f / (found.end - found.start);
+            fraction = (time - found.start) * found.inverseSpan;
+        }
+    }
+    if (cursor != nullptr) *cursor = found;
+    return {key, fraction};
+}
+
+// The key and fraction at `time`: from the cursor alone while time stays inside its span, which is
+// nearly every frame.
+inline KeySample Sample(const std::vector<float>& times, float time, KeyCursor* cursor) {
+    if (cursor != nullptr && time >= cursor->start && time < cursor->end)
+        return {cursor->key, (time - cursor->start) * cursor->inverseSpan};
+    return Seek(times, time, cursor);
 }
 
 // The signed difference of two angles, wrapped to (-180, 180], so a blend turns the short way.
@@ -51,19 +87,20 @@ float AngleDifference(float to, float from) {
     return difference;
 }
 
-Vector2 Interpolated(const BoneTimeline& timeline, int index, float time) {
-    Vector2 value = timeline.values[static_cast<size_t>(index)];
-    float fraction = Fraction(timeline.times, index, time);
-    if (fraction <= 0) return value;
-    Vector2 next = timeline.values[static_cast<size_t>(index) + 1];
+// The timeline's value at a sampled key.
+Vector2 Interpolated(const BoneTimeline& timeline, KeySample sample) {
+    const Vector2 value = timeline.values[static_cast<size_t>(sample.key)];
+    if (sample.fraction <= 0) return value;
+    const Vector2 next = timeline.values[static_cast<size_t>(sample.key) + 1];
+    const float fraction = sample.fraction;
     if (timeline.kind == BoneTimeline::Kind::Rotate) return {value.x + AngleDifference(next.x, value.x) * fraction, 0};
     return {value.x + (next.x - value.x) * fraction, value.y + (next.y - value.y) * fraction};
 }
 
-void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha) {
-    int index = KeyBefore(timeline.times, time);
-    if (index < 0) return;
-    Vector2 value = Interpolated(timeline, index, time);
+void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha, KeyCursor* cursor) {
+    const KeySample sample = Sample(timeline.times, time, cursor);
+    if (sample.key < 0) return;
+    const Vector2 value = Interpolated(timeline, sample);
     const BoneData& setup = *bone.data;
     if (alpha >= 1) {
         // Replacing outright (no mix) needs no short-way turn: the angle's pose is the same either way.
@@ -132,32 +169,37 @@ const EventData* SkeletonData::FindEvent(const std::string& name) const {
     return index < 0 ? nullptr : &events[static_cast<size_t>(index)];
 }
 
-void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool discrete) const {
+void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool attachments, bool drawOrder,
+                      std::span<KeyCursor> cursors) const {
+    // One cursor per timeline, or none at all (a span of the wrong size is ignored, not overrun).
+    KeyCursor* cursor = cursors.size() == TimelineCount() ? cursors.data() : nullptr;
+    auto nextCursor = [&cursor] { return cursor != nullptr ? cursor++ : nullptr; };
     std::vector<Bone>& bones = skeleton.Bones();
     for (const BoneTimeline& timeline : this->bones)
-        ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha);
+        ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha, nextCursor());
     std::vector<Slot>& slots = skeleton.Slots();
     for (const ColorTimeline& timeline : colors) {
-        int index = KeyBefore(timeline.times, time);
-        if (index < 0) continue;
-        Color value = timeline.colors[static_cast<size_t>(index)];
-        if (float fraction = Fraction(timeline.times, index, time); fraction > 0)
-            value = Lerp(value, timeline.colors[static_cast<size_t>(index) + 1], fraction);
+        const KeySample sample = Sample(timeline.times, time, nextCursor());
+        if (sample.key < 0) continue;
+        Color value = timeline.colors[static_cast<size_t>(sample.key)];
+        if (sample.fraction > 0)
+            value = Lerp(value, timeline.colors[static_cast<size_t>(sample.key) + 1], sample.fraction);
         Slot& slot = slots[static_cast<size_t>(timeline.slot)];
         slot.color = Lerp(slot.color, value, alpha);
     }
-    if (!discrete) return;
-    for (const AttachmentTimeline& timeline : attachments) {
-        int index = KeyBefore(timeline.times, time);
+    if (!attachments && cursor != nullptr) cursor += this->attachments.size();
+    for (size_t t = 0; attachments && t < this->attachments.size(); ++t) {
+        const AttachmentTimeline& timeline = this->attachments[t];
+        const int index = Sample(timeline.times, time, nextCursor()).key;
         if (index < 0) continue;
         const std::string& name = timeline.names[static_cast<size_t>(index)];
         slots[static_cast<size_t>(timeline.slot)].attachment =
             name.empty() ? nullptr : skeleton.FindAttachment(timeline.slot, name);
     }
-    if (drawOrder) {
-        int index = KeyBefore(drawOrder->times, time);
+    if (drawOrder && this->drawOrder) {
+        const int index = Sample(this->drawOrder->times, time, nextCursor()).key;
         if (index >= 0) {
-            const std::vector<int>& order = drawOrder->orders[static_cast<size_t>(index)];
+            const std::vector<int>& order = this->drawOrder->orders[static_cast<size_t>(index)];
             std::vector<int>& target = skeleton.DrawOrder();
             if (order.empty()) {
                 for (size_t i = 0; i < target.size(); ++i) target[i] = static_cast<int>(i);
@@ -165,6 +207,19 @@ void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool discrete
                 target = order;
             }
         }
+    }
+}
+
+void Animation::ResetDiscrete(Skeleton& skeleton, bool attachments, bool drawOrder) const {
+    std::vector<Slot>& slots = skeleton.Slots();
+    for (size_t t = 0; attachments && t < this->attachments.size(); ++t) {
+        const int slot = this->attachments[t].slot;
+        const std::string& setup = slots[static_cast<size_t>(slot)].data->attachment;
+        slots[static_cast<size_t>(slot)].attachment = setup.empty() ? nullptr : skeleton.FindAttachment(slot, setup);
+    }
+    if (drawOrder && this->drawOrder) {
+        std::vector<int>& order = skeleton.DrawOrder();
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,15 @@ struct EventTimeline {
     std::vector<Event> events; // sorted by time
 };
 
+// Where one player of an animation last found a timeline's key: the key and the span of time up to the
+// next key, with its inverse, so the next sampling inside that span needs neither a search nor a
+// division. A new cursor matches no time.
+struct KeyCursor {
+    int key = -1;
+    float start = 0, end = -1; // the span [start, end) of `key`
+    float inverseSpan = 0;     // 1 / (end - start); 0 on the last key
+};
+
 struct Animation {
     std::string name;
     float duration = 0;
@@ -111,8 +121,21 @@ struct Animation {
 
     // Poses the skeleton at `time` (seconds into the animation, already wrapped for loops), blending
     // bone values and colours into the current ones by `alpha` (1 replaces them). Attachments and the
-    // draw order are discrete: they are set only when `discrete` is true.
-    void Apply(Skeleton& skeleton, float time, float alpha, bool discrete) const;
+    // draw order are discrete: each is set only when asked (`attachments`, `drawOrder`).
+    // `cursors`, when given, holds TimelineCount() cursors that one player keeps between calls: time moves
+    // on by a little each frame, so a timeline's key is nearly always the one found last time or the
+    // next. Empty: every key is searched from the first.
+    void Apply(Skeleton& skeleton, float time, float alpha, bool attachments, bool drawOrder,
+               std::span<KeyCursor> cursors) const;
+    void Apply(Skeleton& skeleton, float time, float alpha, bool discrete, std::span<KeyCursor> cursors = {}) const {
+        Apply(skeleton, time, alpha, discrete, discrete, cursors);
+    }
+    // Puts back the setup attachment of every slot this animation keys attachments of, and (when asked,
+    // and it keys the draw order) the setup draw order: what an animation being mixed out leaves behind
+    // once its discrete keys stop applying.
+    void ResetDiscrete(Skeleton& skeleton, bool attachments, bool drawOrder) const;
+    // Bone, colour, attachment and draw-order timelines, in that order (the order of `cursors`).
+    size_t TimelineCount() const { return bones.size() + colors.size() + attachments.size() + (drawOrder ? 1 : 0); }
     // Appends the events keyed in (from, to], in time order; `to` < `from` is not handled here (the
     // caller splits a wrapped range).
     void CollectEvents(float from, float to, std::vector<Event>& out) const;

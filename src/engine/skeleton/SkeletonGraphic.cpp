@@ -7,6 +7,7 @@
 #include "engine/ui/QuadMesh.h"
 #include "engine/ui/VertexHelper.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -59,44 +60,74 @@ void SkeletonGraphic::Pose() {
     SetVerticesDirty();
 }
 
+namespace {
+
+// A colour as a mesh stores it; branch-free, with NaN taken as 0.
+inline uint8_t ColorChannel(float value) {
+    return static_cast<uint8_t>(std::max(0.0f, std::min(value, 1.0f)) * 255.0f + 0.5f);
+}
+
+} // namespace
+
 bool SkeletonGraphic::PopulateMeshDirect(Mesh& mesh) {
     size_t quads = 0;
     if (mSkeleton != nullptr)
         for (const Slot& slot : mSkeleton->Slots()) quads += slot.attachment != nullptr ? 1 : 0;
+    // The channels written last time are still in the mesh only if it is the same mesh, of the same
+    // size, and no other kind of fill has touched it since (those clear spareChannelsAtDefaults).
+    const bool keptLayout = mWrittenLook.mesh == &mesh && mesh.spareChannelsAtDefaults &&
+                            mesh.vertices.size() == 4 * quads && mWrittenQuads.size() == quads;
     ResizeQuadMesh(mesh, quads);
-    if (quads == 0) return true;
-    const float inverseWidth = texture != nullptr ? 1.0f / static_cast<float>(texture->Width()) : 1.0f;
-    const float inverseHeight = texture != nullptr ? 1.0f / static_cast<float>(texture->Height()) : 1.0f;
+    if (quads == 0) {
+        mWrittenQuads.clear();
+        mWrittenLook = {};
+        return true;
+    }
     const Color tint = GetColor();
     const Color skeletonColor = mSkeleton->GetColor();
-    const Color base{tint.r * skeletonColor.r, tint.g * skeletonColor.g, tint.b * skeletonColor.b,
-                     tint.a * skeletonColor.a};
+    const MeshLook look{
+        &mesh, texture.get(), texture != nullptr ? texture->Width() : 0, texture != nullptr ? texture->Height() : 0,
+        Color{tint.r * skeletonColor.r, tint.g * skeletonColor.g, tint.b * skeletonColor.b, tint.a * skeletonColor.a}};
+    const bool keptLook = keptLayout && look == mWrittenLook;
+    mWrittenLook = look;
+    mWrittenQuads.resize(quads);
+    const float inverseWidth = look.textureWidth > 0 ? 1.0f / static_cast<float>(look.textureWidth) : 1.0f;
+    const float inverseHeight = look.textureHeight > 0 ? 1.0f / static_cast<float>(look.textureHeight) : 1.0f;
+    const Color base = look.tint;
     Vector3* positions = mesh.vertices.data();
     Color32* colors = mesh.colors.data();
     Vector2* uvs = mesh.uv0.data();
+    QuadLook* written = mWrittenQuads.data();
     const std::vector<Slot>& slots = mSkeleton->Slots();
     const std::vector<Bone>& bones = mSkeleton->Bones();
     for (int slotIndex : mSkeleton->DrawOrder()) {
         const Slot& slot = slots[static_cast<size_t>(slotIndex)];
         const RegionAttachment* attachment = slot.attachment;
         if (attachment == nullptr) continue;
-        const Bone& bone = bones[static_cast<size_t>(slot.data->bone)];
-        const Color32 color =
-            QuadColor({base.r * slot.color.r, base.g * slot.color.g, base.b * slot.color.b, base.a * slot.color.a});
-        const Rect& region = attachment->region;
-        const float u0 = region.xMin() * inverseWidth, u1 = region.xMax() * inverseWidth;
-        const float v0 = region.yMin() * inverseHeight, v1 = region.yMax() * inverseHeight;
-        // Corners top-left, top-right, bottom-right, bottom-left, as the graphic's quads run.
-        const Vector2 cornerUvs[4] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
-        for (size_t i = 0; i < 4; ++i) {
-            const Vector2 world = bone.LocalToWorld(attachment->corners[i]);
-            positions[i] = {world.x, world.y, 0};
-            colors[i] = color;
-            uvs[i] = cornerUvs[i];
+        const QuadLook quadLook{attachment, slot.color};
+        if (!keptLook || !(*written == quadLook)) {
+            *written = quadLook;
+            const Color32 color{ColorChannel(base.r * slot.color.r), ColorChannel(base.g * slot.color.g),
+                                ColorChannel(base.b * slot.color.b), ColorChannel(base.a * slot.color.a)};
+            const Rect& region = attachment->region;
+            const float u0 = region.xMin() * inverseWidth, u1 = region.xMax() * inverseWidth;
+            const float v0 = region.yMin() * inverseHeight, v1 = region.yMax() * inverseHeight;
+            // Corners top-left, top-right, bottom-right, bottom-left, as the graphic's quads run.
+            uvs[0] = {u0, v1};
+            uvs[1] = {u1, v1};
+            uvs[2] = {u1, v0};
+            uvs[3] = {u0, v0};
+            colors[0] = colors[1] = colors[2] = colors[3] = color;
         }
+        const Bone& bone = bones[static_cast<size_t>(slot.data->bone)];
+        const float a = bone.a, b = bone.b, c = bone.c, d = bone.d, x = bone.worldX, y = bone.worldY;
+        const Vector2* corners = attachment->corners;
+        for (size_t i = 0; i < 4; ++i)
+            positions[i] = {a * corners[i].x + b * corners[i].y + x, c * corners[i].x + d * corners[i].y + y, 0};
         positions += 4;
         colors += 4;
         uvs += 4;
+        ++written;
     }
     return true;
 }
@@ -106,6 +137,8 @@ void SkeletonGraphic::OnPopulateMesh(VertexHelper& helper) {
     helper.Clear();
     Mesh mesh;
     PopulateMeshDirect(mesh);
+    // That mesh goes away here: the next direct fill writes every channel.
+    mWrittenLook = {};
     for (size_t q = 0; q < mesh.vertices.size() / 4; ++q) {
         std::array<UIVertex, 4> quad;
         for (size_t i = 0; i < 4; ++i) {

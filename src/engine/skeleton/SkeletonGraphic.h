@@ -51,8 +51,27 @@ protected:
     bool PopulateMeshDirect(Mesh& mesh) override;
 
 private:
+    // What a quad of the mesh last drawn directly shows besides its corners. A skeleton's colours and
+    // attachments seldom change from frame to frame while its bones move every frame, so a rebuild writes
+    // a quad's colours and texture coordinates only when these differ.
+    struct QuadLook {
+        const RegionAttachment* attachment = nullptr;
+        Color slotColor;
+        bool operator==(const QuadLook&) const = default;
+    };
+    // What every quad shares; any change rewrites them all.
+    struct MeshLook {
+        const Mesh* mesh = nullptr;
+        const Texture* texture = nullptr;
+        int textureWidth = 0, textureHeight = 0;
+        Color tint;
+        bool operator==(const MeshLook&) const = default;
+    };
+
     std::unique_ptr<Skeleton> mSkeleton;
     std::unique_ptr<AnimationState> mState;
+    MeshLook mWrittenLook;
+    std::vector<QuadLook> mWrittenQuads;
 };
 
 } // namespace skiff::engine::skeleton

@@ -1,6 +1,8 @@
 // The locked event queue.
 #include "host/net/NetEventQueue.h"
 
+#include "host/net/Protocal.h"
+
 #include <algorithm>
 
 namespace skiff::host {
@@ -13,73 +15,60 @@ void NetEventQueue::Add(int32_t code, std::shared_ptr<ByteBuffer> buffer) {
     event.buffer = std::move(buffer);
     event.cost = cost;
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+    mEntries.store(mEvents.size(), std::memory_order_relaxed);
 }
 
-NetEvent NetEventQueue::MakeMessage(int32_t code, std::span<const uint8_t> payload) {
-    NetEvent event;
-    event.code = code;
-    event.cost = EVENT_COST + payload.size();
-    if (payload.size() <= NetEvent::INLINE_PAYLOAD) {
-        event.hasInlinePayload = true;
-        event.inlineLength = static_cast<uint8_t>(payload.size());
-        std::copy(payload.begin(), payload.end(), event.inlinePayload.begin());
-        return event;
-    }
+void NetEventQueue::AddFrames(std::span<const uint8_t> frames, size_t count) {
+    if (count == 0) return;
+    // Each message costs what a single one would: its payload (the run less the prefixes) and the fixed part.
+    size_t cost = frames.size() - count * 2 + count * EVENT_COST;
+    std::vector<uint8_t> run;
     {
         std::lock_guard lock(m_lockObject);
-        if (!mSpares.empty()) {
-            event.buffer = std::move(mSpares.back());
-            mSpares.pop_back();
+        if (!mSpareRuns.empty()) {
+            run = std::move(mSpareRuns.back());
+            mSpareRuns.pop_back();
         }
     }
-    if (event.buffer != nullptr)
-        event.buffer->Reuse(payload);
-    else
-        event.buffer = std::make_shared<ByteBuffer>(payload);
-    return event;
-}
-
-void NetEventQueue::AddMessage(int32_t code, std::span<const uint8_t> payload) {
-    NetEvent event = MakeMessage(code, payload);
-    size_t cost = event.cost;
+    run.assign(frames.begin(), frames.end());
     std::lock_guard lock(m_lockObject);
-    mEvents.push_back(std::move(event));
+    NetEvent& event = mEvents.emplace_back();
+    event.code = Protocal::Message;
+    event.cost = cost;
+    event.run = std::move(run);
+    event.runLeft = count;
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
+    mEntries.store(mEvents.size(), std::memory_order_relaxed);
 }
 
-void NetEventQueue::AddAll(std::vector<NetEvent>& events) {
-    if (events.empty()) return;
-    size_t cost = 0;
-    for (const auto& event : events) cost += event.cost;
-    {
-        std::lock_guard lock(m_lockObject);
-        mEvents.insert(mEvents.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
-        mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
-    }
-    events.clear();
-}
-
-void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::shared_ptr<ByteBuffer>>& spent) {
-    std::lock_guard lock(m_lockObject);
-    for (auto& buffer : spent) {
-        // A buffer a script still holds (one it added itself) is not reused.
-        if (mSpares.size() < MAX_SPARES && buffer.use_count() == 1 && buffer->Length() <= MAX_SPARE_BYTES)
-            mSpares.push_back(std::move(buffer));
-    }
-    spent.clear();
+void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::vector<uint8_t>>& spentRuns) {
+    // The frame loop asks every frame; most frames of a quiet connection find nothing, and then the
+    // lock the I/O thread needs is not touched. An event added on another thread just now is taken
+    // next frame.
     into.clear();
+    if (mEntries.load(std::memory_order_relaxed) == 0 && spentRuns.empty()) return;
+    std::lock_guard lock(m_lockObject);
+    for (auto& run : spentRuns) {
+        if (mSpareRuns.size() >= MAX_SPARE_RUNS) break;
+        mSpareRuns.push_back(std::move(run));
+    }
+    spentRuns.clear();
     into.swap(mEvents);
+    mEntries.store(0, std::memory_order_relaxed);
 }
 
 void NetEventQueue::PutBack(std::vector<NetEvent>& events) {
     std::lock_guard lock(m_lockObject);
     mEvents.insert(mEvents.begin(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    mEntries.store(mEvents.size(), std::memory_order_relaxed);
     events.clear();
 }
 
 size_t NetEventQueue::Count() const {
     std::lock_guard lock(m_lockObject);
-    return mEvents.size();
+    size_t count = 0;
+    for (const auto& event : mEvents) count += event.IsRun() ? event.runLeft : 1;
+    return count;
 }
 
 } // namespace skiff::host

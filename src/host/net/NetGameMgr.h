@@ -6,14 +6,21 @@
 // address for a name, the network reachability and a hardware address used as a device id.
 
 #include "engine/device/NetworkInterfaces.h"
-#include "engine/lua/ScriptPath.h"
+#include "engine/lua/StateCore.h"
 #include "host/core/GameMgr.h"
 #include "host/net/NetEventQueue.h"
+#include "host/net/RunDeliverer.h"
 #include "host/net/SocketClient.h"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+namespace skiff::engine::lua {
+class LuaState;
+}
 
 namespace skiff::host {
 
@@ -47,6 +54,9 @@ public:
 
     // The per-frame delivery (also run by Update): every queued event in order, including those added
     // while it runs. A script error ends it: that event is consumed, the rest wait for the next frame.
+    // Each run of events taken from the queue is delivered inside one protected call, in which the
+    // handlers are called unprotected: entering Lua's error guard once per run instead of once per
+    // message is what lets a flood of small messages keep up with the socket.
     void DispatchEvents();
 
 protected:
@@ -55,16 +65,44 @@ protected:
     void OnDestroy() override;
 
 private:
-    void Dispatch(NetEvent& event);
+    // Delivers mBatch from mNext on under one protected call of `state` (none: the events are consumed
+    // without calls). Returns the error text when a handler raised; mNext is then past that event.
+    std::optional<std::string> DeliverBatch(engine::lua::LuaState* state);
+    // The body of that protected call (a Lua C function; its one argument points to a DeliveryRun).
+    struct DeliveryRun {
+        NetGameMgr& manager;
+        engine::lua::StateCore& core;
+    };
+    static int DeliverInScript(lua_State* L);
+    int DeliverInScript(lua_State* L, engine::lua::StateCore& core);
+    // Moves past the next event of the batch (one message, for a run of frames) and counts its cost.
+    struct Step {
+        NetEvent& event;
+        int32_t code;
+        bool fromRun;
+        std::span<const uint8_t> payload; // a run's frame; an event's own payload is read when needed
+    };
+    Step StepToNext();
+    // Takes over what the Lua loop delivered of the run under mCursor (nothing when none is under it).
+    void SettleRun();
+    // Counts the cost of delivered events off the queue's held bytes and lets the socket read again.
+    void CountOffDelivered();
     // Gives the events taken but not delivered back to the front of the queue.
     void PutBackUndelivered();
 
     std::unique_ptr<SocketClient> socket;
-    NetEventQueue* mQueue = nullptr;                         // the application's, which outlives every component
-    engine::lua::ScriptPath mOnMessage{"network.onmessage"}; // looked up for every message
-    std::vector<NetEvent> mBatch;                            // events taken for this frame's delivery
-    size_t mNext = 0;                                        // the first of mBatch not yet delivered
-    std::vector<std::shared_ptr<ByteBuffer>> mSpent;         // buffers of delivered messages, given back in batches
+    NetEventQueue* mQueue = nullptr;              // the application's, which outlives every component
+    std::vector<NetEvent> mBatch;                 // events taken for this frame's delivery
+    size_t mNext = 0;                             // the first of mBatch not yet delivered
+    std::vector<std::vector<uint8_t>> mSpentRuns; // storage of delivered runs, given back in batches
+    int32_t mCurrentCode = 0;                     // of the event being delivered
+    RunDeliverer mRunDeliverer;
+    RunCursor mCursor;
+    NetEvent* mCursorEvent = nullptr; // the run the Lua loop is delivering
+    // What was delivered is counted off the queue's held bytes every 1024 events, not at each one: the
+    // count is shared with the I/O thread, and touching it per event costs more than the event's call.
+    size_t mDeliveredCost = 0;
+    size_t mDeliveredCount = 0;
 };
 
 } // namespace skiff::host

@@ -29,7 +29,6 @@ struct SocketClient::Connection {
     std::array<uint8_t, MAX_READ> byteBuffer{};
     FrameAssembler memStream;
     std::deque<std::vector<uint8_t>> writes;
-    std::vector<NetEvent> received; // the messages of one read, queued together
     bool writing = false;
     std::atomic<bool> readPaused{false};
 };
@@ -205,17 +204,10 @@ void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, size_t 
 }
 
 void SocketClient::OnReceive(Connection& connection, size_t count) {
-    // The frames of one read are queued under one lock; those cut before a failure are still queued.
-    try {
-        connection.memStream.Receive(std::span<const uint8_t>(connection.byteBuffer.data(), count),
-                                     [&](std::span<const uint8_t> payload) {
-                                         connection.received.push_back(mQueue.MakeMessage(Protocal::Message, payload));
-                                     });
-    } catch (...) {
-        mQueue.AddAll(connection.received);
-        throw;
-    }
-    mQueue.AddAll(connection.received);
+    // The frames of one read are queued as one run, under one lock.
+    connection.memStream.ReceiveRun(
+        std::span<const uint8_t>(connection.byteBuffer.data(), count),
+        [&](std::span<const uint8_t> frames, size_t frameCount) { mQueue.AddFrames(frames, frameCount); });
 }
 
 void SocketClient::ResumeReading() {

@@ -1,6 +1,8 @@
 // The mesh rewrites of the text effects, and OutlineEx's material and canvas channels.
 #include "host/ui/TextEffects.h"
 
+#include "host/ui/ContentShaders.h"
+
 #include "engine/assets/Material.h"
 #include "engine/io/Log.h"
 #include "engine/object/ScreenObject.h"
@@ -170,6 +172,7 @@ void GrowTriangle(UIVertex* triangle, engine::Color color, float width) {
 void OutlineEx::Awake() {
     engine::Graphic* graphic = GetGraphic();
     if (graphic == nullptr) return;
+    content_shaders::Ensure(SHADER_NAME, content_shaders::OUTLINE_EX_PATH);
     if (!graphic->HasOwnMaterial() || graphic->GetMaterial()->ShaderName() != SHADER_NAME)
         graphic->SetMaterial(std::make_shared<engine::Material>(SHADER_NAME));
     if (engine::Canvas* canvas = graphic->GetCanvas()) {

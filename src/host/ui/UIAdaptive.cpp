@@ -3,6 +3,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
+#include "engine/object/World.h"
 #include "engine/ui/Camera.h"
 #include "host/core/MgrUtil.h"
 #include "host/services/DepthGameMgr.h"
@@ -29,6 +30,17 @@ void UINativeAdjustor::Start() {
     // A zero root scale (the root not measured yet) would give an infinite scale: leave the object as it is.
     if (root.x == 0 || root.y == 0 || root.z == 0) return;
     GetTransform().SetLocalScale({scale / root.x, scale / root.y, scale / root.z});
+}
+
+void UINativeAdjustor::Reset() {
+    engine::ScreenObject* root = GetWorld().FindWithTag("UIRoot");
+    if (root == nullptr) return;
+    const engine::Vector3 rootScale = root->GetTransform().LocalScale();
+    if (rootScale.x == 0 || rootScale.y == 0 || rootScale.z == 0) {
+        engine::Log::Error("UINativeAdjustor: the UIRoot's scale has a zero axis; the scale is left as it is");
+        return;
+    }
+    GetTransform().SetLocalScale({scale / rootScale.x, scale / rootScale.y, scale / rootScale.z});
 }
 
 void UIPixelPerfectCamera::Start() {

@@ -23,6 +23,11 @@ class UINativeAdjustor : public engine::Component {
 public:
     float scale = 1;
 
+    // What resetting the component on a template does (no UI layer manager runs then): the same scale
+    // from the local scale of the object tagged "UIRoot". Nothing changes without such an object, or
+    // when its scale has a zero axis (logged).
+    void Reset();
+
 protected:
     void Start() override;
 };

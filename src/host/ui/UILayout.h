@@ -7,6 +7,7 @@
 #include "engine/base/Math.h"
 #include "engine/object/Object.h"
 #include "engine/object/ScreenObject.h"
+#include "host/ui/RectOffset.h"
 
 #include <functional>
 #include <vector>
@@ -19,12 +20,7 @@ class ScrollView;
 namespace skiff::host {
 
 // Inner margins of the content, in design units.
-struct LayoutPadding {
-    int left = 0;
-    int right = 0;
-    int top = 0;
-    int bottom = 0;
-};
+using LayoutPadding = RectOffset;
 
 class UILayout : public engine::Component {
 public:

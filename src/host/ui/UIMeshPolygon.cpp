@@ -99,6 +99,7 @@ std::vector<engine::FieldInfo> UIMeshPolygon::Fields() {
     fields.push_back(Field("thickness", &UIMeshPolygon::thickness));
     fields.push_back(Field("sides", &UIMeshPolygon::sides));
     fields.push_back(Field("rotation", &UIMeshPolygon::rotation));
+    fields.push_back(Field("VerticesDistances", &UIMeshPolygon::VerticesDistances));
     return fields;
 }
 

@@ -6,6 +6,7 @@
 #include "host/ui/UIContentSize.h"
 #include "host/ui/UIDelayCall.h"
 #include "host/ui/UIDropdown.h"
+#include "host/ui/UIHollowMask.h"
 #include "host/ui/UIInfiniteScroller.h"
 #include "host/ui/UIItemRenderer.h"
 #include "host/ui/UILayout.h"
@@ -14,6 +15,9 @@
 #include "host/ui/UIScrollNumber.h"
 #include "host/ui/UIScrollPage.h"
 #include "host/ui/UIScrollRect.h"
+#include "host/ui/UITextureBrush.h"
+
+#include <cmath>
 
 namespace skiff::host {
 
@@ -21,11 +25,39 @@ using engine::Field;
 
 namespace {
 
+// Margins kept as four integers, written by templates as [left, right, top, bottom]; fractions are
+// refused rather than cut.
+template <typename C>
+engine::FieldInfo RectOffsetField(std::string name, RectOffset C::*member) {
+    engine::FieldInfo info;
+    info.name = std::move(name);
+    info.kind = engine::FieldKind::Vector4;
+    info.get = [member](const engine::Component& component) -> engine::FieldValue {
+        const RectOffset& offset = static_cast<const C&>(component).*member;
+        return engine::Vector4{static_cast<float>(offset.left), static_cast<float>(offset.right),
+                               static_cast<float>(offset.top), static_cast<float>(offset.bottom)};
+    };
+    info.set = [member](engine::Component& component, const engine::FieldValue& value) {
+        const auto* margins = std::get_if<engine::Vector4>(&value);
+        if (margins == nullptr) return false;
+        const float parts[4] = {margins->x, margins->y, margins->z, margins->w};
+        int whole[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!(std::fabs(parts[i]) <= 1e9f) || std::floor(parts[i]) != parts[i]) return false;
+            whole[i] = static_cast<int>(parts[i]);
+        }
+        static_cast<C&>(component).*member = {whole[0], whole[1], whole[2], whole[3]};
+        return true;
+    };
+    return info;
+}
+
 // The fields every layout shares; the cell template is written straight into the member, so a template
 // that sets it still waits for InvalidateRender before cells are made.
 std::vector<engine::FieldInfo> LayoutFields(std::vector<engine::FieldInfo> own) {
     own.push_back(Field("mItemRenderer", &UILayout::mItemRenderer));
     own.push_back(Field("mDataCount", &UILayout::mDataCount));
+    own.push_back(RectOffsetField("padding", &UILayout::padding));
     return own;
 }
 
@@ -94,6 +126,11 @@ void RegisterWidgetComponents(engine::ComponentRegistry& registry) {
         {Field("OutlineColor", &OutlineEx::OutlineColor), Field("OutlineWidth", &OutlineEx::OutlineWidth)});
     registry.Register<UIAdaptive>({});
     registry.Register<UIMeshPolygon>(UIMeshPolygon::Fields());
+    registry.Register<UIHollowMask>({});
+    registry.Register<UIFogImage>({Field("radius", &UIFogImage::radius), Field("alpha", &UIFogImage::alpha)});
+    registry.Register<UIScrapeImage>({RectOffsetField("padding", &UIScrapeImage::padding),
+                                      Field("radius", &UIScrapeImage::radius),
+                                      Field("percent", &UIScrapeImage::percent)});
     registry.Register<UINativeAdjustor>({Field("scale", &UINativeAdjustor::scale)});
     registry.Register<UIPixelPerfectCamera>({Field("ppuScale", &UIPixelPerfectCamera::ppuScale),
                                              Field("pixelsPerUnit", &UIPixelPerfectCamera::pixelsPerUnit)});

@@ -89,7 +89,7 @@ protected:
             << "), expected (" << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b) << ")";
     }
 
-    testing::Harness harness;
+    skiff::testing::Harness harness;
     World& world = harness.GetWorld();
     RenderService& renderer = RenderService::Of(harness.GetApp());
     ScreenObject* root = nullptr;

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace skiff::engine::skeleton {
 namespace {
@@ -118,6 +119,58 @@ TEST_F(AnimationStateTest, MixingBlendsFromTheOldPoseAndEndsTheOldEntryAfterTheM
     state.Apply(skeleton);
     EXPECT_NEAR(skeleton.Bones()[1].rotation, -22.5f, 1e-3);
     EXPECT_EQ(state.GetCurrent(0)->mixingFrom, nullptr);
+}
+
+TEST_F(AnimationStateTest, MixedOutAttachmentAndDrawOrderKeysApplyOnlyBelowTheirThresholds) {
+    // The blink at 0.3 s shows the open fist in front of the body; it keys the fist hidden at 0.4 s and
+    // holds that from 0.5 s. Mixing to the swing (which keys neither) over 1 s, the blink's own time runs
+    // on: at a mix of m it is at 0.3 + m.
+    struct Case {
+        float attachmentThreshold, drawOrderThreshold, mix;
+        std::string fist; // the fist slot's attachment; empty for hidden
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {0.25f, 0.75f, 0.05f, "open", {1, 0}}, // both below: the blink's keys at 0.35 s
+        {0.25f, 0.75f, 0.3f, "fist", {1, 0}},  // past the attachment threshold: the setup fist
+        {0.25f, 0.75f, 0.8f, "fist", {0, 1}},  // past both: the setup order too
+        {0.5f, 0.5f, 0.45f, "", {1, 0}},       // the defaults, just below: the blink has hidden the fist
+        {0.5f, 0.5f, 0.5f, "fist", {0, 1}},    // at the threshold the keys no longer apply
+        {0, 0, 0.01f, "fist", {0, 1}},         // 0: dropped as the mix starts
+        {1, 1, 0.99f, "", {1, 0}},             // 1: kept to the end
+    };
+    for (const Case& c : cases) {
+        AnimationState mixing(data);
+        Skeleton skeleton(data);
+        auto blink = mixing.SetAnimation(0, "blink", false);
+        mixing.Update(0.3f);
+        mixing.Apply(skeleton);
+        ASSERT_EQ(skeleton.Slots()[1].attachment->name, "open");
+        blink->attachmentThreshold = c.attachmentThreshold;
+        blink->drawOrderThreshold = c.drawOrderThreshold;
+        mixing.SetMix("blink", "swing", 1);
+        mixing.SetAnimation(0, "swing", false);
+        mixing.Update(c.mix);
+        ASSERT_EQ(mixing.GetCurrent(0)->mixingFrom, blink);
+        mixing.Apply(skeleton);
+        const RegionAttachment* fist = skeleton.Slots()[1].attachment;
+        EXPECT_EQ(fist != nullptr ? fist->name : "", c.fist) << "mix " << c.mix;
+        EXPECT_EQ(skeleton.DrawOrder(), c.order) << "mix " << c.mix;
+    }
+}
+
+TEST_F(AnimationStateTest, MixedInAttachmentAndDrawOrderKeysApplyFromTheStartOfTheMix) {
+    Skeleton skeleton(data);
+    state.SetMix("swing", "blink", 1);
+    state.SetAnimation(0, "swing", false);
+    state.Update(1);
+    state.SetAnimation(0, "blink", false);
+    // 0.3 s on: a mix of 0.3, below the outgoing swing's thresholds, and the blink's own keys at 0.3 s
+    // show already.
+    state.Update(0.3f);
+    state.Apply(skeleton);
+    EXPECT_EQ(skeleton.Slots()[1].attachment->name, "open");
+    EXPECT_EQ(skeleton.DrawOrder(), (std::vector<int>{1, 0}));
 }
 
 TEST_F(AnimationStateTest, TimeScalesMultiplyAndBadScalesAreRefused) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace skiff::engine::skeleton {
 namespace {
@@ -61,6 +63,52 @@ TEST(SkeletonPoseTest, SwingPosesMatchHandComputedWorldTransforms) {
         EXPECT_NEAR(hand.worldY, c.handY, 1e-4) << "t=" << c.time;
         EXPECT_NEAR(BoneNamed(skeleton, "arm").WorldRotationX(), c.armAngle, 1e-3) << "t=" << c.time;
     }
+}
+
+TEST(SkeletonPoseTest, KeyCursorsSampleAsAFullSearchDoesWhicheverWayTimeMoves) {
+    // Keys several spans long, and the arm skeleton's slot timelines (attachment keys start late).
+    auto turner = ReadSkeleton(R"({"bones": [{"name": "b"}], "animations": {"turn": {"bones": {"b": {
+        "rotate": [{"time": 0, "angle": 0}, {"time": 0.25, "angle": 90}, {"time": 0.5, "angle": -45},
+                   {"time": 1, "angle": 10}],
+        "translate": [{"time": 0.1, "x": 0, "y": 0}, {"time": 0.3, "x": 5, "y": -5}]}}}}})",
+                               "turner");
+    auto arm = ReadSkeleton(ARM_SKELETON);
+    ASSERT_NE(turner, nullptr);
+    ASSERT_NE(arm, nullptr);
+    // Forward within a span, across spans, back (a loop's wrap), before the first key, past the last,
+    // exactly on keys.
+    const float times[] = {0, 0.05f, 0.2f, 0.26f, 0.7f, 0.1f, 0.25f, 0.24f, 1.5f, 0.5f, 0.03f, 0.45f, 0.4f, 1};
+    for (const auto& [data, name] : {std::pair{turner, "turn"}, std::pair{arm, "blink"}}) {
+        const Animation* animation = data->FindAnimation(name);
+        ASSERT_NE(animation, nullptr);
+        std::vector<KeyCursor> cursors(animation->TimelineCount());
+        Skeleton searched(data), cursored(data);
+        for (float time : times) {
+            searched.SetBonesToSetupPose();
+            cursored.SetBonesToSetupPose();
+            animation->Apply(searched, time, 1, true);
+            animation->Apply(cursored, time, 1, true, cursors);
+            for (size_t b = 0; b < searched.Bones().size(); ++b) {
+                EXPECT_NEAR(cursored.Bones()[b].rotation, searched.Bones()[b].rotation, 1e-4f) << name << " t=" << time;
+                EXPECT_NEAR(cursored.Bones()[b].x, searched.Bones()[b].x, 1e-4f) << name << " t=" << time;
+                EXPECT_NEAR(cursored.Bones()[b].y, searched.Bones()[b].y, 1e-4f) << name << " t=" << time;
+            }
+            for (size_t i = 0; i < searched.Slots().size(); ++i) {
+                EXPECT_EQ(cursored.Slots()[i].attachment, searched.Slots()[i].attachment) << name << " t=" << time;
+                EXPECT_NEAR(cursored.Slots()[i].color.a, searched.Slots()[i].color.a, 1e-5f) << name << " t=" << time;
+            }
+            EXPECT_EQ(cursored.DrawOrder(), searched.DrawOrder()) << name << " t=" << time;
+        }
+    }
+    // And the values themselves at two of those times, by hand: at 0.26 s the turn is 1/25 of the way
+    // from 90 to -45 the short way (-135), so 84.6; at 0.2 s the move is half way to (5, -5).
+    Skeleton skeleton(turner);
+    std::vector<KeyCursor> cursors(turner->FindAnimation("turn")->TimelineCount());
+    turner->FindAnimation("turn")->Apply(skeleton, 0.2f, 1, true, cursors);
+    EXPECT_NEAR(skeleton.Bones()[0].x, 2.5f, 1e-4f);
+    EXPECT_NEAR(skeleton.Bones()[0].y, -2.5f, 1e-4f);
+    turner->FindAnimation("turn")->Apply(skeleton, 0.26f, 1, true, cursors);
+    EXPECT_NEAR(skeleton.Bones()[0].rotation, 84.6f, 1e-3f);
 }
 
 TEST(SkeletonPoseTest, BlendingWithAlphaMovesPartWayAndTurnsTheShortWay) {

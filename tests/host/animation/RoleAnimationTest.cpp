@@ -94,6 +94,9 @@ TEST_F(RoleAnimationTest, TracksTimeScalePauseAndUnscaledTime) {
     EXPECT_EQ(Eval("entry.TrackTime"), "1.5") << "unscaled time moves on at the state's scale 2";
     Run("queued = ctrl:AddAnim_Track('step', false, 3, 1)");
     EXPECT_EQ(Eval("queued.Delay"), "3");
+    Run("queued.AttachmentThreshold = 0.25\nqueued.DrawOrderThreshold = 0/0");
+    EXPECT_EQ(Eval("queued.AttachmentThreshold"), "0.25");
+    EXPECT_EQ(Eval("queued.DrawOrderThreshold"), "0.5") << "NaN is refused; the default stays";
     EXPECT_EQ(Eval("ctrl.timescale"), "2");
     Run("ctrl:SetRay(false)");
     EXPECT_FALSE(controller.Spine()->RaycastTarget());

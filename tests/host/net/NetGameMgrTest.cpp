@@ -229,6 +229,55 @@ TEST_F(NetGameMgrTest, AScriptErrorInAHandlerEndsThatFramesDeliveryOnly) {
     EXPECT_EQ(Events(), "a bad c");
 }
 
+TEST_F(NetGameMgrTest, AFailureMidRunLeavesTheRestInOrderForTheNextFrame) {
+    // A script error, and a message whose buffer cannot be read (a write buffer), each end the frame's
+    // delivery after that event; what follows, of any code, comes next frame in its order.
+    struct FailureCase {
+        const char* name;
+        const char* failingEvent;
+        const char* firstFrame;
+        const char* logged;
+    };
+    const FailureCase cases[] = {
+        {"a handler raising", "NetGameMgr.AddEvent(104, ByteBuffer.New('bad'))", "a bad", "handler broke"},
+        {"an unreadable buffer", "NetGameMgr.AddEvent(104, ByteBuffer.New())", "a", "this is a write buffer"},
+    };
+    for (const auto& c : cases) {
+        Run("events = {}\n"
+            "network.onmessage = function(bytes) events[#events + 1] = bytes if bytes == 'bad' then "
+            "error('handler broke') end end\n"
+            "NetGameMgr.AddEvent(104, ByteBuffer.New('a'))\n" +
+            std::string(c.failingEvent) +
+            "\nNetGameMgr.AddEvent(101, nil) NetGameMgr.AddEvent(104, ByteBuffer.New('c'))");
+        RunFrames(1);
+        EXPECT_EQ(Events(), c.firstFrame) << c.name;
+        EXPECT_TRUE(log.Contains(c.logged)) << c.name;
+        EXPECT_EQ(Queue().Count(), 2u) << c.name;
+        RunFrames(1);
+        EXPECT_EQ(Events(), std::string(c.firstFrame) + " connected c") << c.name;
+        EXPECT_EQ(Queue().Count(), 0u) << c.name;
+    }
+}
+
+TEST_F(NetGameMgrTest, EachEventSeesTheHandlerAsTheEventBeforeLeftIt) {
+    // The handlers are looked up for every event, also within one frame's delivery.
+    Run("network.onmessage = function(bytes) events[#events + 1] = 'first:' .. bytes "
+        "network.onmessage = function(b) events[#events + 1] = 'second:' .. b network.onmessage = nil end end\n"
+        "for _, text in ipairs({'a', 'b', 'c'}) do NetGameMgr.AddEvent(104, ByteBuffer.New(text)) end\n"
+        "NetGameMgr.AddEvent(101, nil)");
+    RunFrames(1);
+    EXPECT_EQ(Events(), "first:a second:b connected");
+    EXPECT_TRUE(log.Contains("Lua function 'network.onmessage' not found")) << "the third message finds no handler";
+    EXPECT_EQ(Queue().Count(), 0u);
+    Run("network = 5 NetGameMgr.AddEvent(104, ByteBuffer.New('d'))");
+    RunFrames(1);
+    EXPECT_EQ(Queue().Count(), 0u) << "a global network that is no table: consumed without a call";
+    Run("network = {onmessage = 7} NetGameMgr.AddEvent(104, ByteBuffer.New('e'))");
+    RunFrames(1);
+    EXPECT_TRUE(log.Contains("Lua value 'network.onmessage' is not a function (it is a number)"));
+    EXPECT_EQ(Events(), "first:a second:b connected");
+}
+
 TEST_F(NetGameMgrTest, EventsOfOtherCodesAreDroppedWithoutACall) {
     Run("NetGameMgr.AddEvent(0, nil) NetGameMgr.AddEvent(200, ByteBuffer.New('x'))\n"
         "NetGameMgr.AddEvent(101, nil) NetGameMgr.AddEvent(104, ByteBuffer.New('ok'))");

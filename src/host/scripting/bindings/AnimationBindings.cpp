@@ -121,6 +121,16 @@ void BindSkeletons(engine::lua::Binder& binder) {
             [](TrackEntry& self, float duration) {
                 if (std::isfinite(duration) && duration >= 0) self.mixDuration = duration;
             })
+        .Property(
+            "AttachmentThreshold", [](const TrackEntry& self) { return self.attachmentThreshold; },
+            [](TrackEntry& self, float threshold) {
+                if (std::isfinite(threshold)) self.attachmentThreshold = threshold;
+            })
+        .Property(
+            "DrawOrderThreshold", [](const TrackEntry& self) { return self.drawOrderThreshold; },
+            [](TrackEntry& self, float threshold) {
+                if (std::isfinite(threshold)) self.drawOrderThreshold = threshold;
+            })
         .ReadOnly("Delay", [](const TrackEntry& self) { return self.delay; });
     binder.Class<Event>("SpineEvent")
         .ReadOnly("Name", [](const Event& self) { return self.data != nullptr ? self.data->name : std::string(); })

@@ -19,6 +19,7 @@
 #include "host/ui/UIScrollNumber.h"
 #include "host/ui/UIScrollPage.h"
 #include "host/ui/UIScrollRect.h"
+#include "host/ui/UITextureBrush.h"
 
 #include <functional>
 #include <optional>
@@ -32,24 +33,40 @@ using engine::RectTransform;
 using engine::ScreenObject;
 using engine::lua::ScriptFunction;
 
-// A host-side callback that calls the script function while its owner lives, logging a failed call.
+// A host-side callback that calls the script function while its owner lives, logging a failed call. It
+// keeps the function it calls, so a script reading the property gets back what it set.
 template <typename... Args>
-std::function<void(Args...)> ScriptCallback(Component& owner, ScriptFunction function, const char* name) {
-    if (!function) return nullptr;
-    return [function = std::move(function), owner = engine::Ref<Component>(&owner), name](Args... args) {
+struct ScriptCallbackCall {
+    ScriptFunction function;
+    engine::Ref<Component> owner;
+    const char* name;
+
+    void operator()(Args... args) const {
         Component* component = owner.Get();
         if (component == nullptr) return;
         ScriptFunction call = function;
         ReportScriptCall(call.Call(args...), *component, name);
-    };
+    }
+};
+
+template <typename... Args>
+std::function<void(Args...)> ScriptCallback(Component& owner, ScriptFunction function, const char* name) {
+    if (!function) return nullptr;
+    return ScriptCallbackCall<Args...>{std::move(function), engine::Ref<Component>(&owner), name};
 }
 
+// The property of a callback field: reads give the script function set last (nil when none was, or when
+// host code set a callback of its own), writes wrap the function.
 template <typename C, typename... Args>
 auto CallbackProperty(std::function<void(Args...)> C::*field, const char* name) {
-    return std::make_pair([](const C&) { return ScriptFunction(); },
-                          [field, name](C& self, ScriptFunction function) {
-                              self.*field = ScriptCallback<Args...>(self, std::move(function), name);
-                          });
+    return std::make_pair(
+        [field](const C& self) {
+            const auto* call = (self.*field).template target<ScriptCallbackCall<Args...>>();
+            return call != nullptr ? call->function : ScriptFunction();
+        },
+        [field, name](C& self, ScriptFunction function) {
+            self.*field = ScriptCallback<Args...>(self, std::move(function), name);
+        });
 }
 
 template <typename C, typename E>
@@ -100,6 +117,15 @@ void BindScrollNumber(engine::lua::Binder& binder) {
 }
 
 void BindLayouts(engine::lua::Binder& binder) {
+    binder.Class<RectOffset>("RectOffset")
+        .Constructor<>()
+        .Constructor([](int left, int right, int top, int bottom) {
+            return RectOffset{left, right, top, bottom};
+        })
+        .Property("left", &RectOffset::left)
+        .Property("right", &RectOffset::right)
+        .Property("top", &RectOffset::top)
+        .Property("bottom", &RectOffset::bottom);
     auto onCreate = CallbackProperty(&UILayout::onCreate, "onCreate");
     auto onUpdate = CallbackProperty(&UILayout::onUpdate, "onUpdate");
     binder.Class<UILayout>("UILayout")
@@ -108,6 +134,8 @@ void BindLayouts(engine::lua::Binder& binder) {
         .Property("onUpdate", onUpdate.first, onUpdate.second)
         .Property("DataCount", &UILayout::DataCount, &UILayout::SetDataCountOnly)
         .Property("ItemRenderer", &UILayout::ItemRenderer, &UILayout::SetItemRenderer)
+        // A copy: scripts change a margin by assigning the whole padding back.
+        .Property("padding", &UILayout::padding)
         .Method("InvalidateRender", &UILayout::InvalidateRender)
         .Method("InvalidateData", &UILayout::InvalidateData)
         .Method("SetDataCount", &UILayout::SetDataCount)
@@ -128,9 +156,15 @@ void BindLayouts(engine::lua::Binder& binder) {
         .Property("cellWidth", &UILayoutHorizontal::cellWidth);
     binder.Class<UILayoutVerticalTiled>("UILayoutVerticalTiled")
         .Base<UILayout>()
+        .Property("spacing", &UILayoutVerticalTiled::spacing)
+        .Property("cellWidth", &UILayoutVerticalTiled::cellWidth)
+        .Property("cellHeight", &UILayoutVerticalTiled::cellHeight)
         .Property("columnLimit", &UILayoutVerticalTiled::columnLimit);
     binder.Class<UILayoutHorizontalTiled>("UILayoutHorizontalTiled")
         .Base<UILayout>()
+        .Property("spacing", &UILayoutHorizontalTiled::spacing)
+        .Property("cellWidth", &UILayoutHorizontalTiled::cellWidth)
+        .Property("cellHeight", &UILayoutHorizontalTiled::cellHeight)
         .Property("rowLimit", &UILayoutHorizontalTiled::rowLimit);
 }
 
@@ -238,6 +272,17 @@ void BindSmallWidgets(engine::lua::Binder& binder) {
         .Property("OutlineColor", &OutlineEx::OutlineColor)
         .Property("OutlineWidth", &OutlineEx::OutlineWidth)
         .Method("Setwidth", &OutlineEx::Setwidth);
+    using Card = UIScrapeImage;
+    binder.Class<Card>("UIScrapeImage")
+        .Base<Component>()
+        .Property("padding", &Card::padding)
+        .Property("radius", &Card::radius)
+        .Property("percent", &Card::percent)
+        .Property("onStart", &Card::onStart)
+        .Property("onFinish", &Card::onFinish)
+        .Method("Reset", &Card::Reset)
+        .Method("OnPointerDown", [](Card& self, engine::PointerEventData& data) { self.OnPointerDown(data); })
+        .Method("OnPointerUp", [](Card& self, engine::PointerEventData& data) { self.OnPointerUp(data); });
     using M = UIMeshPolygon;
     binder.Class<M>("UIMeshPolygon")
         .Base<engine::Graphic>()
