@@ -2,6 +2,7 @@
 #include "host/resources/AssetBundleNaming.h"
 
 #include "engine/assets/AssetNames.h"
+#include "engine/io/Guard.h"
 #include "host/services/Util.h"
 
 namespace skiff::host {
@@ -85,10 +86,7 @@ std::optional<std::string> AssetBundleNaming::GetAssetBundleName(std::string_vie
     if (auto found = mAssetIndex.find(mLowered); found != mAssetIndex.end()) return found->second;
 
     auto name = ResolveBundleName(mAssetConfig, assetPath, mExtension);
-    if (!name) {
-        Util::Log("Failed to get AssetBundle name: " + std::string(assetPath));
-        return std::nullopt;
-    }
+    SKIFF_LOG_RETURN_IF(!name, Util::Log, "Failed to get AssetBundle name: " + std::string(assetPath), std::nullopt);
     mAssetIndex.emplace(mLowered, *name);
     return name;
 }
