@@ -37,7 +37,7 @@ struct ValueConvert; // specialised for every value type below (and in ScriptFun
 template <typename P>
 struct Param; // a parameter of a bound function or a result read back from a script
 template <typename R>
-int PushValue(const Frame& frame, R&& value);
+int PushValue(const StackView& stack, R&& value);
 
 // ---- Which types convert as values ----
 
@@ -90,9 +90,9 @@ struct IsWeak<std::weak_ptr<T>> : std::true_type {};
 
 template <>
 struct ValueConvert<bool> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TBOOLEAN; }
-    static bool Get(const Frame& f, int i) { return lua_toboolean(f.L, i) != 0; }
-    static void Push(const Frame& f, bool value) { lua_pushboolean(f.L, value ? 1 : 0); }
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TBOOLEAN; }
+    static bool Get(const StackView& f, int i) { return lua_toboolean(f.L, i) != 0; }
+    static void Push(const StackView& f, bool value) { lua_pushboolean(f.L, value ? 1 : 0); }
 };
 
 // Truncates toward zero and saturates at the type's bounds, so no script number is undefined behaviour.
@@ -106,64 +106,64 @@ T SaturatingCast(double value) {
 
 template <typename T>
 requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueConvert<T> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
-    static T Get(const Frame& f, int i) { return SaturatingCast<T>(lua_tonumber(f.L, i)); }
-    static void Push(const Frame& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
+    static T Get(const StackView& f, int i) { return SaturatingCast<T>(lua_tonumber(f.L, i)); }
+    static void Push(const StackView& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
 };
 
 template <std::floating_point T>
 struct ValueConvert<T> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
-    static T Get(const Frame& f, int i) { return static_cast<T>(lua_tonumber(f.L, i)); }
-    static void Push(const Frame& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
+    static T Get(const StackView& f, int i) { return static_cast<T>(lua_tonumber(f.L, i)); }
+    static void Push(const StackView& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
 };
 
 template <typename T>
 requires std::is_enum_v<T>
 struct ValueConvert<T> {
     using Underlying = std::underlying_type_t<T>;
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
-    static T Get(const Frame& f, int i) { return static_cast<T>(SaturatingCast<Underlying>(lua_tonumber(f.L, i))); }
-    static void Push(const Frame& f, T value) {
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
+    static T Get(const StackView& f, int i) { return static_cast<T>(SaturatingCast<Underlying>(lua_tonumber(f.L, i))); }
+    static void Push(const StackView& f, T value) {
         lua_pushnumber(f.L, static_cast<lua_Number>(static_cast<Underlying>(value)));
     }
 };
 
 // ---- Texts and bytes ----
 
-inline bool IsStringLike(const Frame& f, int i) {
+inline bool IsStringLike(const StackView& f, int i) {
     int type = lua_type(f.L, i);
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
-inline std::string_view ToStringView(const Frame& f, int i) {
+inline std::string_view ToStringView(const StackView& f, int i) {
     size_t length = 0;
     const char* data = lua_tolstring(f.L, i, &length);
     return data == nullptr ? std::string_view{} : std::string_view(data, length);
 }
 
-inline void PushBytes(const Frame& f, const void* data, size_t length) {
+inline void PushBytes(const StackView& f, const void* data, size_t length) {
     lua_pushlstring(f.L, length == 0 ? "" : static_cast<const char*>(data), length);
 }
 
 template <>
 struct ValueConvert<std::string_view> {
-    static bool Is(const Frame& f, int i) { return IsStringLike(f, i); }
+    static bool Is(const StackView& f, int i) { return IsStringLike(f, i); }
     // Points into the Lua string, which lives on the stack for the whole call.
-    static std::string_view Get(const Frame& f, int i) { return ToStringView(f, i); }
-    static void Push(const Frame& f, std::string_view value) { PushBytes(f, value.data(), value.size()); }
+    static std::string_view Get(const StackView& f, int i) { return ToStringView(f, i); }
+    static void Push(const StackView& f, std::string_view value) { PushBytes(f, value.data(), value.size()); }
 };
 
 template <>
 struct ValueConvert<std::string> {
-    static bool Is(const Frame& f, int i) { return IsStringLike(f, i); }
-    static std::string Get(const Frame& f, int i) { return std::string(ToStringView(f, i)); }
-    static void Push(const Frame& f, const std::string& value) { PushBytes(f, value.data(), value.size()); }
+    static bool Is(const StackView& f, int i) { return IsStringLike(f, i); }
+    static std::string Get(const StackView& f, int i) { return std::string(ToStringView(f, i)); }
+    static void Push(const StackView& f, const std::string& value) { PushBytes(f, value.data(), value.size()); }
 };
 
 template <>
 struct ValueConvert<const char*> {
-    static void Push(const Frame& f, const char* value) {
+    static void Push(const StackView& f, const char* value) {
         if (value == nullptr)
             lua_pushnil(f.L);
         else
@@ -173,22 +173,24 @@ struct ValueConvert<const char*> {
 
 template <>
 struct ValueConvert<std::vector<uint8_t>> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
-    static std::vector<uint8_t> Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
+    static std::vector<uint8_t> Get(const StackView& f, int i) {
         std::string_view bytes = ToStringView(f, i);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
-    static void Push(const Frame& f, const std::vector<uint8_t>& value) { PushBytes(f, value.data(), value.size()); }
+    static void Push(const StackView& f, const std::vector<uint8_t>& value) {
+        PushBytes(f, value.data(), value.size());
+    }
 };
 
 template <>
 struct ValueConvert<std::span<const uint8_t>> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
-    static std::span<const uint8_t> Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
+    static std::span<const uint8_t> Get(const StackView& f, int i) {
         std::string_view bytes = ToStringView(f, i);
         return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     }
-    static void Push(const Frame& f, std::span<const uint8_t> value) { PushBytes(f, value.data(), value.size()); }
+    static void Push(const StackView& f, std::span<const uint8_t> value) { PushBytes(f, value.data(), value.size()); }
 };
 
 // ---- Vectors and colours: tables with the value type's metatable ----
@@ -200,32 +202,34 @@ void PushNumberTable(lua_State* L, int metatableRef, std::initializer_list<std::
 
 template <>
 struct ValueConvert<Vector2> {
-    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
-    static Vector2 Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_istable(f.L, i); }
+    static Vector2 Get(const StackView& f, int i) {
         return {RawNumberField(f.L, i, "x", 0), RawNumberField(f.L, i, "y", 0)};
     }
-    static void Push(const Frame& f, Vector2 v) { PushNumberTable(f.L, f.core.vector2Ref, {{"x", v.x}, {"y", v.y}}); }
+    static void Push(const StackView& f, Vector2 v) {
+        PushNumberTable(f.L, f.core.vector2Ref, {{"x", v.x}, {"y", v.y}});
+    }
 };
 
 template <>
 struct ValueConvert<Vector3> {
-    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
-    static Vector3 Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_istable(f.L, i); }
+    static Vector3 Get(const StackView& f, int i) {
         return {RawNumberField(f.L, i, "x", 0), RawNumberField(f.L, i, "y", 0), RawNumberField(f.L, i, "z", 0)};
     }
-    static void Push(const Frame& f, Vector3 v) {
+    static void Push(const StackView& f, Vector3 v) {
         PushNumberTable(f.L, f.core.vector3Ref, {{"x", v.x}, {"y", v.y}, {"z", v.z}});
     }
 };
 
 template <>
 struct ValueConvert<Color> {
-    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
-    static Color Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_istable(f.L, i); }
+    static Color Get(const StackView& f, int i) {
         return {RawNumberField(f.L, i, "r", 0), RawNumberField(f.L, i, "g", 0), RawNumberField(f.L, i, "b", 0),
                 RawNumberField(f.L, i, "a", 1)};
     }
-    static void Push(const Frame& f, Color c) {
+    static void Push(const StackView& f, Color c) {
         PushNumberTable(f.L, f.core.colorRef, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
     }
 };
@@ -234,12 +238,12 @@ struct ValueConvert<Color> {
 
 template <typename T>
 struct ValueConvert<std::optional<T>> {
-    static bool Is(const Frame& f, int i) { return lua_isnoneornil(f.L, i) || Param<T>::Is(f, i); }
-    static std::optional<T> Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_isnoneornil(f.L, i) || Param<T>::Is(f, i); }
+    static std::optional<T> Get(const StackView& f, int i) {
         if (lua_isnoneornil(f.L, i)) return std::nullopt;
         return Param<T>::Get(f, i);
     }
-    static int Push(const Frame& f, const std::optional<T>& value) {
+    static int Push(const StackView& f, const std::optional<T>& value) {
         if (!value) {
             lua_pushnil(f.L);
             return 1;
@@ -250,7 +254,7 @@ struct ValueConvert<std::optional<T>> {
 
 template <typename T, typename A>
 struct ValueConvert<std::vector<T, A>> {
-    static bool Is(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) {
         if (!lua_istable(f.L, i)) return false;
         int table = i < 0 && i > LUA_REGISTRYINDEX ? lua_gettop(f.L) + i + 1 : i;
         size_t count = lua_objlen(f.L, table);
@@ -262,7 +266,7 @@ struct ValueConvert<std::vector<T, A>> {
         }
         return true;
     }
-    static std::vector<T, A> Get(const Frame& f, int i) {
+    static std::vector<T, A> Get(const StackView& f, int i) {
         int table = i < 0 && i > LUA_REGISTRYINDEX ? lua_gettop(f.L) + i + 1 : i;
         size_t count = lua_objlen(f.L, table);
         std::vector<T, A> items;
@@ -274,7 +278,7 @@ struct ValueConvert<std::vector<T, A>> {
         }
         return items;
     }
-    static void Push(const Frame& f, const std::vector<T, A>& items) {
+    static void Push(const StackView& f, const std::vector<T, A>& items) {
         lua_createtable(f.L, static_cast<int>(items.size()), 0);
         for (size_t n = 0; n < items.size(); ++n) {
             PushValue(f, items[n]);
@@ -292,7 +296,7 @@ struct Param {
     using Bare = std::remove_cvref_t<P>;
     static constexpr bool kOptional = false;
 
-    static bool Is(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) {
         if constexpr (kIsValueType<Bare>) {
             return ValueConvert<Bare>::Is(f, i);
         } else if constexpr (std::is_pointer_v<Bare>) {
@@ -304,7 +308,7 @@ struct Param {
         }
     }
 
-    static decltype(auto) Get(const Frame& f, int i) {
+    static decltype(auto) Get(const StackView& f, int i) {
         if constexpr (kIsValueType<Bare>) {
             static_assert(!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>,
                           "value parameters are taken by value or by const reference");
@@ -327,8 +331,8 @@ struct Param {
 template <typename T>
 struct Param<std::optional<T>> {
     static constexpr bool kOptional = true;
-    static bool Is(const Frame& f, int i) { return ValueConvert<std::optional<T>>::Is(f, i); }
-    static std::optional<T> Get(const Frame& f, int i) { return ValueConvert<std::optional<T>>::Get(f, i); }
+    static bool Is(const StackView& f, int i) { return ValueConvert<std::optional<T>>::Is(f, i); }
+    static std::optional<T> Get(const StackView& f, int i) { return ValueConvert<std::optional<T>>::Get(f, i); }
 };
 template <typename T>
 struct Param<const std::optional<T>&> : Param<std::optional<T>> {};
@@ -337,7 +341,7 @@ struct Param<const std::optional<T>&> : Param<std::optional<T>> {};
 
 // Pushes a host value; returns how many Lua values it pushed (a tuple pushes each element, void nothing).
 template <typename R>
-int PushValue(const Frame& f, R&& value) {
+int PushValue(const StackView& f, R&& value) {
     using Bare = std::remove_cvref_t<R>;
     if constexpr (IsValueType<Bare>::value) {
         if constexpr (requires { std::tuple_size<Bare>::value; } && !std::is_arithmetic_v<Bare>) {

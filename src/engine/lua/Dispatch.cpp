@@ -25,11 +25,11 @@ constexpr int RAISE = -2; // the error message is on top of the stack
 // the caller raises it, this frame and its objects (arguments, the exception) are destroyed.
 int RunMember(lua_State* L, const Member& member) {
     StateCore& core = member.Core();
-    Frame frame{L, core};
+    StackView stack{L, core};
     try {
         if (core.StackExhausted()) return PushError(L, "stack overflow");
         for (const auto& overload : member.Overloads()) {
-            int count = overload->TryCall(frame);
+            int count = overload->TryCall(stack);
             if (count != kNoMatch) return count;
         }
         return PushError(L, member.NoMatchText().c_str());

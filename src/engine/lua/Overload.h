@@ -21,7 +21,7 @@ class Overload {
 public:
     virtual ~Overload() = default;
     // The number of results pushed, or kNoMatch when the arguments do not fit. May throw a host exception.
-    virtual int TryCall(const Frame& frame) const = 0;
+    virtual int TryCall(const StackView& stack) const = 0;
 };
 
 class Member {
@@ -99,23 +99,23 @@ class BoundOverload<F, R, TypeList<P...>> final : public Overload {
 public:
     explicit BoundOverload(F function) : mFunction(std::move(function)) {}
 
-    int TryCall(const Frame& frame) const override {
+    int TryCall(const StackView& stack) const override {
         constexpr int most = static_cast<int>(sizeof...(P));
         constexpr int least = most - TrailingOptionalCount<P...>();
-        int top = lua_gettop(frame.L);
+        int top = lua_gettop(stack.L);
         if (top < least || top > most) return kNoMatch;
-        return Run(frame, std::index_sequence_for<P...>{});
+        return Run(stack, std::index_sequence_for<P...>{});
     }
 
 private:
     template <size_t... I>
-    int Run(const Frame& frame, std::index_sequence<I...>) const {
-        if (!(Param<P>::Is(frame, static_cast<int>(I) + 1) && ...)) return kNoMatch;
+    int Run(const StackView& stack, std::index_sequence<I...>) const {
+        if (!(Param<P>::Is(stack, static_cast<int>(I) + 1) && ...)) return kNoMatch;
         if constexpr (std::is_void_v<R>) {
-            std::invoke(mFunction, Param<P>::Get(frame, static_cast<int>(I) + 1)...);
+            std::invoke(mFunction, Param<P>::Get(stack, static_cast<int>(I) + 1)...);
             return 0;
         } else {
-            return PushValue(frame, std::invoke(mFunction, Param<P>::Get(frame, static_cast<int>(I) + 1)...));
+            return PushValue(stack, std::invoke(mFunction, Param<P>::Get(stack, static_cast<int>(I) + 1)...));
         }
     }
 
