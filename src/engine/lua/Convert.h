@@ -71,7 +71,7 @@ template <typename... T>
 struct IsValueType<std::tuple<T...>> : std::true_type {};
 
 template <typename T>
-inline constexpr bool kIsValueType = IsValueType<std::remove_cv_t<T>>::value;
+inline constexpr bool IS_VALUE_TYPE = IsValueType<std::remove_cv_t<T>>::value;
 
 template <typename T>
 struct IsRef : std::false_type {};
@@ -294,10 +294,10 @@ struct ValueConvert<std::vector<T, A>> {
 template <typename P>
 struct Param {
     using Bare = std::remove_cvref_t<P>;
-    static constexpr bool kOptional = false;
+    static constexpr bool IS_OPTIONAL = false;
 
     static bool Is(const StackView& f, int i) {
-        if constexpr (kIsValueType<Bare>) {
+        if constexpr (IS_VALUE_TYPE<Bare>) {
             return ValueConvert<Bare>::Is(f, i);
         } else if constexpr (std::is_pointer_v<Bare>) {
             return lua_isnil(f.L, i) || IsInstance<std::remove_pointer_t<Bare>>(f, i);
@@ -309,7 +309,7 @@ struct Param {
     }
 
     static decltype(auto) Get(const StackView& f, int i) {
-        if constexpr (kIsValueType<Bare>) {
+        if constexpr (IS_VALUE_TYPE<Bare>) {
             static_assert(!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>,
                           "value parameters are taken by value or by const reference");
             return ValueConvert<Bare>::Get(f, i);
@@ -330,7 +330,7 @@ struct Param {
 
 template <typename T>
 struct Param<std::optional<T>> {
-    static constexpr bool kOptional = true;
+    static constexpr bool IS_OPTIONAL = true;
     static bool Is(const StackView& f, int i) { return ValueConvert<std::optional<T>>::Is(f, i); }
     static std::optional<T> Get(const StackView& f, int i) { return ValueConvert<std::optional<T>>::Get(f, i); }
 };
@@ -372,7 +372,8 @@ int PushValue(const StackView& f, R&& value) {
     } else if constexpr (IsWeak<Bare>::value) {
         PushWeak(f, value);
         return 1;
-    } else if constexpr (std::is_lvalue_reference_v<R> && (std::is_base_of_v<Object, Bare> || kLivesForProcess<Bare>)) {
+    } else if constexpr (std::is_lvalue_reference_v<R> &&
+                         (std::is_base_of_v<Object, Bare> || LIVES_FOR_PROCESS<Bare>)) {
         PushObjectPointer(f, &value);
         return 1;
     } else {

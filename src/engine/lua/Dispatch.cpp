@@ -30,7 +30,7 @@ int RunMember(lua_State* L, const Member& member) {
         if (core.StackExhausted()) return PushError(L, "stack overflow");
         for (const auto& overload : member.Overloads()) {
             int count = overload->TryCall(stack);
-            if (count != kNoMatch) return count;
+            if (count != NO_MATCH) return count;
         }
         return PushError(L, member.NoMatchText().c_str());
     } catch (const std::exception& error) {

@@ -20,7 +20,7 @@ namespace skiff::engine::lua {
 // to it may then be handed to scripts without a life token. Every other class that is not an engine
 // Object reaches scripts by value, std::shared_ptr or std::weak_ptr.
 template <typename T>
-inline constexpr bool kLivesForProcess = false;
+inline constexpr bool LIVES_FOR_PROCESS = false;
 
 struct ClassInfo {
     std::string name;
@@ -150,8 +150,8 @@ const void* IdentityOf(T* object) {
 template <typename T>
 void PushObjectPointer(const StackView& stack, T* object) {
     using Bare = std::remove_cv_t<T>;
-    static_assert(std::is_base_of_v<Object, Bare> || kLivesForProcess<Bare>,
-                  "only engine Objects (and classes marked kLivesForProcess) reach scripts by raw pointer or "
+    static_assert(std::is_base_of_v<Object, Bare> || LIVES_FOR_PROCESS<Bare>,
+                  "only engine Objects (and classes marked LIVES_FOR_PROCESS) reach scripts by raw pointer or "
                   "reference; hand other classes over by value, std::shared_ptr or std::weak_ptr");
     if (object == nullptr) {
         lua_pushnil(stack.L);

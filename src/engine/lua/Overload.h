@@ -15,12 +15,12 @@
 
 namespace skiff::engine::lua {
 
-inline constexpr int kNoMatch = -1;
+inline constexpr int NO_MATCH = -1;
 
 class Overload {
 public:
     virtual ~Overload() = default;
-    // The number of results pushed, or kNoMatch when the arguments do not fit. May throw a host exception.
+    // The number of results pushed, or NO_MATCH when the arguments do not fit. May throw a host exception.
     virtual int TryCall(const StackView& stack) const = 0;
 };
 
@@ -83,7 +83,7 @@ struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const
 
 template <typename... P>
 constexpr int TrailingOptionalCount() {
-    constexpr bool optional[] = {false, Param<P>::kOptional...};
+    constexpr bool optional[] = {false, Param<P>::IS_OPTIONAL...};
     int count = 0;
     for (int i = static_cast<int>(sizeof...(P)); i >= 1 && optional[i]; --i) ++count;
     return count;
@@ -103,14 +103,14 @@ public:
         constexpr int most = static_cast<int>(sizeof...(P));
         constexpr int least = most - TrailingOptionalCount<P...>();
         int top = lua_gettop(stack.L);
-        if (top < least || top > most) return kNoMatch;
+        if (top < least || top > most) return NO_MATCH;
         return Run(stack, std::index_sequence_for<P...>{});
     }
 
 private:
     template <size_t... I>
     int Run(const StackView& stack, std::index_sequence<I...>) const {
-        if (!(Param<P>::Is(stack, static_cast<int>(I) + 1) && ...)) return kNoMatch;
+        if (!(Param<P>::Is(stack, static_cast<int>(I) + 1) && ...)) return NO_MATCH;
         if constexpr (std::is_void_v<R>) {
             std::invoke(mFunction, Param<P>::Get(stack, static_cast<int>(I) + 1)...);
             return 0;

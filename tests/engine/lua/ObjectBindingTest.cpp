@@ -27,7 +27,7 @@ struct Session {
 } // namespace skiff::testing
 
 template <>
-inline constexpr bool skiff::engine::lua::kLivesForProcess<skiff::testing::Registry> = true;
+inline constexpr bool skiff::engine::lua::LIVES_FOR_PROCESS<skiff::testing::Registry> = true;
 
 namespace skiff::testing {
 namespace {

@@ -26,7 +26,7 @@
 namespace skiff::engine::lua {
 // The facade lives for the whole process, so scripts hold it without a life token.
 template <>
-inline constexpr bool kLivesForProcess<host::AppFacade> = true;
+inline constexpr bool LIVES_FOR_PROCESS<host::AppFacade> = true;
 
 // A worker job from a script: a table {Key = name, evParams = {...}} whose parameters are texts or
 // numbers. The archive of "ExtractFile" (its first parameter) is a string of bytes.
