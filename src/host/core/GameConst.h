@@ -56,7 +56,7 @@ public:
     static std::string SetupPath();       // streaming assets + "/Setup/"
     static std::string ZipResPath();      // streaming assets + "/ResFiles/zipRes.zip"
     static std::string ConfigPath();      // ConfigURI + AppVersion + "/config.txt"
-    static std::string ResourcsePath();   // ConfigURI + GameResName() + OS + "/"
+    static std::string ResourcsePath();   // sic: the script API's name; ConfigURI + GameResName() + OS + "/"
     static std::string DataResPath();     // ConfigURI + GameResName() + "data/"
 
     // The resource folder of the current channel: the configuration value "GAMERESOURCES<n>", empty when
