@@ -1,7 +1,9 @@
 // The version check of one list as the boot runs it, beside the floor of splitting both list texts (the
-// cached one and the remote one) into field views. The host reads the cached list, decodes the remote
-// text it was handed, settles the cached list against it, opens the cache index, compares (flagging
-// every considered bundle into the flagged set as the boot does) and records the index. Scenarios: the
+// cached one and the remote one) into field views. The host reads the cached list; when its bytes equal
+// the remote text it tries to decide from the text and the saved index alone; otherwise it decodes the
+// remote text it was handed, settles the cached list against it, opens the cache index, compares
+// (flagging every considered bundle into the flagged set as the boot does) and records the index. On
+// the first path decode_ns is the opening of the saved index and compare_ns the decision. Scenarios: the
 // cached list equal to the remote ("Equal") and 1 % of the remote hashes changed ("Changed"), at 20,000
 // and 500,000 entries. ratio = host time / floor time; peak_vs_texts = the most heap the host held during
 // one check over the two list texts' size.
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -68,26 +71,33 @@ namespace fs = std::filesystem;
 using namespace skiff::host;
 
 // Names as content builds make them: flat bundle names with a group, an index and the extension; one in
-// 50 is an add-asset bundle, held back as the boot holds it with the add-asset set switched on.
+// 50 is an add-asset bundle, held back as the boot holds it with the add-asset set switched on. Lines are
+// sorted by name, as `skiff ver` writes them.
 std::string MakeList(int entries, int changeEvery) {
     static const char* const GROUPS[] = {"ui_", "role_", "effect_", "map_", "audio_", "lua64_", "font_", "atlas_"};
     std::mt19937_64 random(42);
-    std::string text;
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(entries));
     char hash[33];
     for (int i = 0; i < entries; ++i) {
         uint64_t a = random(), b = random();
         if (changeEvery > 0 && i % changeEvery == 0) a ^= 1;
         std::snprintf(hash, sizeof hash, "%016llx%016llx", static_cast<unsigned long long>(a),
                       static_cast<unsigned long long>(b));
-        text += GROUPS[i % 8];
-        text += i % 50 == 7 ? "addast_" : "bundle_";
-        text += std::to_string(i);
-        text += ".u3dres|";
-        text += hash;
-        text += '|';
-        text += std::to_string(1000 + random() % 4'000'000);
-        text += '\n';
+        std::string line = GROUPS[i % 8];
+        line += i % 50 == 7 ? "addast_" : "bundle_";
+        line += std::to_string(i);
+        line += ".u3dres|";
+        line += hash;
+        line += '|';
+        line += std::to_string(1000 + random() % 4'000'000);
+        line += '\n';
+        lines.push_back(std::move(line));
     }
+    // "|" sorts after every name character used here, so sorting whole lines sorts them by name.
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line;
     return text;
 }
 
@@ -169,25 +179,40 @@ long CheckOnce(const Fixture& fixture, std::string fetched, FlaggedBundles& flag
     auto t0 = Clock::now();
     CachedList cached = CachedList::Read(fixture.listPath);
     auto t1 = Clock::now();
-    VersionList remote;
-    if (!DecodeVersionFile(std::move(fetched), remote).Ok()) return -1;
-    auto t2 = Clock::now();
-    const VersionList& local = cached.Settle(remote);
-    CacheIndex index = cached.OpenIndex(fixture.cache.string() + "/", "filever.txt");
-    auto t3 = Clock::now();
-    if (trusted != nullptr) *trusted = index.Trusted();
-    std::vector<std::string_view> flagged;
-    flagged.reserve(remote.Size());
     CompareOptions options;
     options.cachePath = fixture.cache.string() + "/";
     options.openAddAsset = true;
-    options.addAssetFlag = [&flagged](std::string_view name) { flagged.push_back(name); };
-    options.index = &index;
     std::vector<std::string> files;
-    if (!CompareVersionFile(options, local, remote, files).Ok()) return -1;
+    auto text = std::make_shared<const std::string>(std::move(fetched));
+    // As the boot does: an unchanged list the index vouches for is decided from its text.
+    bool decided = false;
+    auto t2 = t1, t3 = t1;
+    if (cached.SameText(*text)) {
+        CacheIndex saved = cached.OpenSavedIndex(options.cachePath, "filever.txt");
+        if (trusted != nullptr) *trusted = saved.Trusted();
+        t2 = t3 = Clock::now();
+        std::vector<std::string_view> flagged;
+        decided = CompareUnchangedVersionFile(options, *text, saved, &flagged);
+        if (decided) flags.AddAll(text, std::move(flagged));
+    }
     auto t4 = Clock::now();
-    flags.AddAll(remote.SharedText(), std::move(flagged));
-    index.Save();
+    if (!decided) {
+        VersionList remote;
+        if (!remote.Decode(text).Ok()) return -1;
+        t2 = Clock::now();
+        const VersionList& local = cached.Settle(remote);
+        CacheIndex index = cached.OpenIndex(options.cachePath, "filever.txt");
+        t3 = Clock::now();
+        if (trusted != nullptr) *trusted = index.Trusted();
+        std::vector<std::string_view> flagged;
+        flagged.reserve(remote.Size());
+        options.addAssetFlag = [&flagged](std::string_view name) { flagged.push_back(name); };
+        options.index = &index;
+        if (!CompareVersionFile(options, local, remote, files).Ok()) return -1;
+        t4 = Clock::now();
+        flags.AddAll(remote.SharedText(), std::move(flagged));
+        index.Save();
+    }
     if (stages != nullptr) {
         stages->read += seconds(t0, t1);
         stages->decode += seconds(t1, t2);

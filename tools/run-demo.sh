@@ -129,6 +129,8 @@ show_progress() {
 run_logged() {
     local log="$1"
     shift
+    # Made here, not by the background command's redirection, so that tail never looks before it exists.
+    : > "$log"
     "$@" > "$log" 2>&1 &
     local pid=$!
     PIDS+=("$pid")

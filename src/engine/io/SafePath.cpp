@@ -1,6 +1,8 @@
 // The one check every outside name passes before it becomes a path under a folder of ours.
 #include "engine/io/SafePath.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace skiff::engine {
@@ -15,24 +17,51 @@ bool IsDrivePrefix(std::string_view segment) {
            ((segment[0] >= 'A' && segment[0] <= 'Z') || (segment[0] >= 'a' && segment[0] <= 'z'));
 }
 
+// True when some byte of the name may be a control character, DEL, a backslash or a "/": eight bytes
+// are tested at once, and a word that may hold one sends the name to the exact check.
+bool MayHoldSpecialBytes(std::string_view name) {
+    constexpr uint64_t ONES = 0x0101'0101'0101'0101ull;
+    constexpr uint64_t HIGHS = 0x8080'8080'8080'8080ull;
+    auto equal = [](uint64_t word, unsigned char byte) {
+        uint64_t x = word ^ (ONES * byte);
+        return (x - ONES) & ~x & HIGHS;
+    };
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        uint64_t below = (word - ONES * 0x20) & ~word & HIGHS; // a byte under 0x20
+        if ((below | equal(word, 0x7f) | equal(word, '\\') | equal(word, '/')) != 0) return true;
+    }
+    for (; at < name.size(); ++at) {
+        auto byte = static_cast<unsigned char>(name[at]);
+        if (byte < 0x20 || byte == 0x7f || byte == '\\' || byte == '/') return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsSafeRelativePath(std::string_view name) {
     if (name.empty() || name.size() > MAX_NAME_LENGTH) return false;
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\') return false;
-    }
     if (IsDrivePrefix(name)) return false;
-    size_t start = 0;
-    while (true) {
-        size_t end = name.find('/', start);
-        std::string_view segment =
-            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    // The common name: one segment of plain bytes.
+    if (!MayHoldSpecialBytes(name)) return name != "." && name != "..";
+    // One pass: every byte is looked at once, and each segment is checked as its "/" is reached (version
+    // lists send hundreds of thousands of names through here).
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size()) {
+            char c = name[i];
+            auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7f || c == '\\') return false;
+            if (c != '/') continue;
+        }
+        std::string_view segment = name.substr(segmentStart, i - segmentStart);
         if (segment.empty() || segment == "." || segment == "..") return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
+        segmentStart = i + 1;
     }
+    return true;
 }
 
 Result<std::filesystem::path> JoinSafePath(const std::filesystem::path& root, std::string_view name) {

@@ -10,6 +10,7 @@
 //   <- function or nil; ScriptValue <-> any value; engine objects by pointer, reference or Ref<T> <->
 //   userdata watched through the object's life token (nil for nullptr and for a destroyed object); other
 //   bound classes by value, std::shared_ptr or std::weak_ptr <-> userdata.
+// A member with a single form also takes a numeric string for a number (see SingleFormParam).
 
 #include "engine/base/Math.h"
 #include "engine/lua/ObjectBox.h"
@@ -107,14 +108,16 @@ T SaturatingCast(double value) {
 template <typename T>
 requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueConvert<T> {
     static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
-    static T Get(const StackView& f, int i) { return SaturatingCast<T>(lua_tonumber(f.L, i)); }
+    static T FromNumber(lua_Number number) { return SaturatingCast<T>(number); }
+    static T Get(const StackView& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
     static void Push(const StackView& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
 };
 
 template <std::floating_point T>
 struct ValueConvert<T> {
     static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
-    static T Get(const StackView& f, int i) { return static_cast<T>(lua_tonumber(f.L, i)); }
+    static T FromNumber(lua_Number number) { return static_cast<T>(number); }
+    static T Get(const StackView& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
     static void Push(const StackView& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
 };
 
@@ -123,7 +126,8 @@ requires std::is_enum_v<T>
 struct ValueConvert<T> {
     using Underlying = std::underlying_type_t<T>;
     static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
-    static T Get(const StackView& f, int i) { return static_cast<T>(SaturatingCast<Underlying>(lua_tonumber(f.L, i))); }
+    static T FromNumber(lua_Number number) { return static_cast<T>(SaturatingCast<Underlying>(number)); }
+    static T Get(const StackView& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
     static void Push(const StackView& f, T value) {
         lua_pushnumber(f.L, static_cast<lua_Number>(static_cast<Underlying>(value)));
     }
@@ -336,6 +340,60 @@ struct Param<std::optional<T>> {
 };
 template <typename T>
 struct Param<const std::optional<T>&> : Param<std::optional<T>> {};
+
+// What a single-form call learns about an argument while checking it, for the conversion after.
+struct SingleFormSlot {
+    lua_Number number = 0;
+    Box* box = nullptr;
+};
+
+// How a member with a single form reads parameter P: each argument is looked at once while it is checked,
+// and converted from what the check found. With no other form to choose, a number parameter takes
+// whatever Lua itself reads as a number (a numeric string too, as Lua's own libraries do). Members with
+// several forms are resolved by exact Lua types (Param<P>::Is), so that `Pick("7")` still picks a text
+// form. Instances are checked for their class here and for being destroyed when converted, as Param does.
+template <typename P>
+struct SingleFormParam {
+    using Bare = std::remove_cvref_t<P>;
+    static constexpr bool NUMBER = (std::is_arithmetic_v<Bare> && !std::is_same_v<Bare, bool>) || std::is_enum_v<Bare>;
+    static constexpr bool INSTANCE_POINTER =
+        !IS_VALUE_TYPE<Bare> && std::is_pointer_v<Bare> && std::is_class_v<std::remove_pointer_t<Bare>>;
+    static constexpr bool INSTANCE = !IS_VALUE_TYPE<Bare> && !std::is_pointer_v<Bare> && !IsRef<Bare>::value;
+    using Target = std::remove_cv_t<std::conditional_t<INSTANCE_POINTER, std::remove_pointer_t<Bare>, Bare>>;
+
+    static bool Check(const StackView& f, int i, SingleFormSlot& slot) {
+        if constexpr (NUMBER) {
+            int isNumber = 0;
+            slot.number = lua_tonumberx(f.L, i, &isNumber);
+            return isNumber != 0;
+        } else if constexpr (INSTANCE || INSTANCE_POINTER) {
+            slot.box = FindBox(f.L, f.core, i);
+            if (slot.box == nullptr) {
+                if constexpr (INSTANCE_POINTER) return lua_isnil(f.L, i);
+                return false;
+            }
+            return BoxHolds<Target>(f, *slot.box);
+        } else {
+            return Param<P>::Is(f, i);
+        }
+    }
+
+    static decltype(auto) Take(const StackView& f, int i, const SingleFormSlot& slot) {
+        if constexpr (NUMBER) {
+            return ValueConvert<Bare>::FromNumber(slot.number);
+        } else if constexpr (INSTANCE_POINTER) {
+            return slot.box == nullptr ? static_cast<Bare>(nullptr)
+                                       : static_cast<Bare>(BoxTarget<Target>(f, *slot.box));
+        } else if constexpr (INSTANCE) {
+            if constexpr (std::is_lvalue_reference_v<P>)
+                return static_cast<P>(*BoxTarget<Target>(f, *slot.box));
+            else
+                return Bare(*BoxTarget<Target>(f, *slot.box)); // a copy of a bound value class
+        } else {
+            return Param<P>::Get(f, i);
+        }
+    }
+};
 
 // ---- Results and arguments pushed to scripts ----
 

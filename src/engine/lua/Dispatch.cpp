@@ -1,5 +1,6 @@
-// The C entry of every bound member: picks the overload whose parameter types fit, calls it, and turns a
-// host exception or a mismatch into a Lua error raised only after every C++ object of the call is gone.
+// The C entry of bound members with several forms: picks the overload whose parameter types fit, calls
+// it, and turns a host exception or a mismatch into a Lua error raised only after every C++ object of the
+// call is gone. Also the error text shared with the single-form entries.
 #include "engine/lua/Overload.h"
 
 #include <cstring>
@@ -12,43 +13,41 @@ namespace {
 // Chunk name of the binder's own Lua closures (property access), which error positions skip.
 constexpr const char* BINDER_CHUNK = "=[binder]";
 
-constexpr int RAISE = -2; // the error message is on top of the stack
+// Everything C++ happens here: the results count, or RAISE with the message on the stack. By the time
+// the caller raises it, this frame and its objects (arguments, the exception) are destroyed.
+int RunOverloads(lua_State* L, const Member& member) {
+    StateCore& core = member.Core();
+    StackView stack{L, core};
+    try {
+        if (core.StackExhausted()) return PushCallError(L, "stack overflow");
+        for (const auto& overload : member.Overloads()) {
+            int count = overload->TryCall(stack);
+            if (count != NO_MATCH) return count;
+        }
+        return PushCallError(L, member.NoMatchText().c_str());
+    } catch (const std::exception& error) {
+        return PushCallError(L, error.what());
+    }
+}
 
-// Leaves "position: message" on the stack for the caller to raise.
-[[gnu::cold, gnu::noinline]] int PushError(lua_State* L, const char* message) {
+} // namespace
+
+int PushCallError(lua_State* L, const char* message) {
     std::string text = ScriptPosition(L) + message;
     lua_pushlstring(L, text.data(), text.size());
     return RAISE;
 }
 
-// Everything C++ happens here: the results count, or RAISE with the message on the stack. By the time
-// the caller raises it, this frame and its objects (arguments, the exception) are destroyed.
-int RunMember(lua_State* L, const Member& member) {
-    StateCore& core = member.Core();
-    StackView stack{L, core};
-    try {
-        if (core.StackExhausted()) return PushError(L, "stack overflow");
-        for (const auto& overload : member.Overloads()) {
-            int count = overload->TryCall(stack);
-            if (count != NO_MATCH) return count;
-        }
-        return PushError(L, member.NoMatchText().c_str());
-    } catch (const std::exception& error) {
-        return PushError(L, error.what());
-    }
-}
-
 int DispatchMember(lua_State* L) {
-    int results = RunMember(L, *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))));
+    int results = RunOverloads(L, *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))));
     if (results == RAISE) return lua_error(L);
     return results;
 }
 
-} // namespace
-
 void PushDispatcher(StateCore& core, Member& member) {
     lua_pushlightuserdata(core.L, &member);
-    lua_pushcclosure(core.L, DispatchMember, 1);
+    const Overload* single = member.SingleForm();
+    lua_pushcclosure(core.L, single != nullptr ? single->SingleFormEntry() : DispatchMember, 1);
 }
 
 std::string ScriptPosition(lua_State* L) {

@@ -79,19 +79,25 @@ struct Box {
 
 // ---- Recognising and pushing boxes ----
 
-// The box at `index`, or nullptr when the value is not an instance userdata of this binder.
-inline Box* ToBox(const StackView& stack, int index) {
-    if (index > 0 && index == stack.cachedIndex) return stack.cachedBox;
-    lua_State* L = stack.L;
+// The box at `index`, or nullptr when the value is not an instance userdata of this binder. The last box
+// recognised is remembered in the core, so calls on the same object cost one lua_touserdata.
+inline Box* FindBox(lua_State* L, StateCore& core, int index) {
     // lua_touserdata also answers for light userdata, whose length reads as 0; only a full userdata of
     // exactly a box's size, starting with the cookie, is a box.
     Box* box = static_cast<Box*>(lua_touserdata(L, index));
-    if (box != nullptr && box != stack.core.lastBox) {
+    if (box != nullptr && box != core.lastBox) [[unlikely]] {
         if (lua_objlen(L, index) != sizeof(Box) || box->cookie != BOX_COOKIE)
             box = nullptr;
         else
-            stack.core.lastBox = box;
+            core.lastBox = box;
     }
+    return box;
+}
+
+// FindBox, remembering the answer in the stack view (an argument is checked, then converted).
+inline Box* ToBox(const StackView& stack, int index) {
+    if (index > 0 && index == stack.cachedIndex) return stack.cachedBox;
+    Box* box = FindBox(stack.L, stack.core, index);
     if (index > 0) {
         stack.cachedIndex = index;
         stack.cachedBox = box;
@@ -205,6 +211,27 @@ bool IsInstance(const StackView& stack, int index) {
     if (box->cls->type == &typeid(T)) return true;
     const ClassInfo* target = StaticClassOf<T>(stack);
     return target != nullptr && box->cls->DerivesFrom(*target);
+}
+
+// Whether `box` (not null) holds a T or an instance of a class derived from it.
+template <typename T>
+bool BoxHolds(const StackView& stack, const Box& box) {
+    if (box.cls->type == &typeid(T)) [[likely]]
+        return true;
+    const ClassInfo* target = StaticClassOf<T>(stack);
+    return target != nullptr && box.cls->DerivesFrom(*target);
+}
+
+// The target of `box` (which BoxHolds a T) as a T*; throws for a destroyed target.
+template <typename T>
+T* BoxTarget(const StackView& stack, const Box& box) {
+    if (!box.Alive()) [[unlikely]]
+        ThrowDestroyed(*box.cls);
+    if (box.cls->type == &typeid(T)) [[likely]]
+        return static_cast<T*>(box.pointer);
+    const ClassInfo* target = StaticClassOf<T>(stack);
+    if (target == nullptr) ThrowUnbound(typeid(T));
+    return static_cast<T*>(box.cls->CastTo(box.pointer, *target));
 }
 
 // The instance at `index` as a T*. Expects IsInstance; throws for a destroyed target.

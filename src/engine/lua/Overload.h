@@ -1,10 +1,13 @@
 #pragma once
 // Bound members: each script-visible name of a class is a Member with one or more overloads (C++
 // callables) tried in registration order. An overload checks the Lua arguments against its parameter
-// types and, when they fit, converts them, calls, and pushes the results.
+// types and, when they fit, converts them, calls, and pushes the results. A member with a single form,
+// the common case, is entered through a C function made for that form's type, which calls it directly
+// (no overload loop, no virtual call) and reads its number arguments in one step each.
 
 #include "engine/lua/Convert.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,12 +19,15 @@
 namespace skiff::engine::lua {
 
 inline constexpr int NO_MATCH = -1;
+inline constexpr int RAISE = -2; // the error message is on top of the stack, to be raised by the caller
 
 class Overload {
 public:
     virtual ~Overload() = default;
     // The number of results pushed, or NO_MATCH when the arguments do not fit. May throw a host exception.
     virtual int TryCall(const StackView& stack) const = 0;
+    // The C function entering a member whose only form is this one (its upvalue: the Member).
+    virtual lua_CFunction SingleFormEntry() const = 0;
 };
 
 class Member {
@@ -31,13 +37,57 @@ public:
     StateCore& Core() const { return mCore; }
     const std::string& NoMatchText() const { return mNoMatchText; }
     const std::vector<std::unique_ptr<Overload>>& Overloads() const { return mOverloads; }
-    void Add(std::unique_ptr<Overload> overload) { mOverloads.push_back(std::move(overload)); }
+    // The only form, or nullptr once there are several.
+    const Overload* SingleForm() const { return mSingleForm; }
+    void Add(std::unique_ptr<Overload> overload) {
+        mOverloads.push_back(std::move(overload));
+        mSingleForm = mOverloads.size() == 1 ? mOverloads.front().get() : nullptr;
+    }
 
 private:
     StateCore& mCore;
     std::string mNoMatchText; // "invalid arguments to method: Class.Member"
     std::vector<std::unique_ptr<Overload>> mOverloads;
+    const Overload* mSingleForm = nullptr;
 };
+
+// ---- The C side (Dispatch.cpp) ----
+
+// The entry of a member with several forms: tries them in order.
+int DispatchMember(lua_State* L);
+// Leaves "position: message" on the stack and returns RAISE.
+[[gnu::cold, gnu::noinline]] int PushCallError(lua_State* L, const char* message);
+
+// Everything C++ of a single-form call happens here: the results count, or RAISE with the message on
+// the stack. By the time the caller raises it, every object of the call (arguments, the exception) is gone.
+template <typename Form>
+int RunSingleForm(lua_State* L, const Member& member, const Form& form) {
+    StateCore& core = member.Core();
+    StackView stack{L, core};
+    try {
+        if (core.StackExhausted()) [[unlikely]]
+            return PushCallError(L, "stack overflow");
+        int count = form.CallAsSingleForm(stack);
+        if (count != NO_MATCH) [[likely]]
+            return count;
+        return PushCallError(L, member.NoMatchText().c_str());
+    } catch (const std::exception& error) {
+        return PushCallError(L, error.what());
+    }
+}
+
+template <typename Form>
+int EnterSingleForm(lua_State* L) {
+    const auto& member = *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const Overload* form = member.SingleForm();
+    // A form added after this entry was handed out: the member now chooses between its forms.
+    if (form == nullptr) [[unlikely]]
+        return DispatchMember(L);
+    int results = RunSingleForm(L, member, static_cast<const Form&>(*form));
+    if (results == RAISE) [[unlikely]]
+        return lua_error(L);
+    return results;
+}
 
 // ---- Callable signatures ----
 
@@ -100,14 +150,40 @@ public:
     explicit BoundOverload(F function) : mFunction(std::move(function)) {}
 
     int TryCall(const StackView& stack) const override {
-        constexpr int most = static_cast<int>(sizeof...(P));
-        constexpr int least = most - TrailingOptionalCount<P...>();
-        int top = lua_gettop(stack.L);
-        if (top < least || top > most) return NO_MATCH;
+        if (!ArgumentCountFits(stack)) return NO_MATCH;
         return Run(stack, std::index_sequence_for<P...>{});
     }
 
+    // The call when this is its member's only form (see SingleFormParam).
+    int CallAsSingleForm(const StackView& stack) const {
+        if (!ArgumentCountFits(stack)) return NO_MATCH;
+        return RunSingle(stack, std::index_sequence_for<P...>{});
+    }
+
+    lua_CFunction SingleFormEntry() const override { return &EnterSingleForm<BoundOverload>; }
+
 private:
+    static bool ArgumentCountFits(const StackView& stack) {
+        constexpr int most = static_cast<int>(sizeof...(P));
+        constexpr int least = most - TrailingOptionalCount<P...>();
+        int top = lua_gettop(stack.L);
+        return top >= least && top <= most;
+    }
+
+    template <size_t... I>
+    int RunSingle(const StackView& stack, std::index_sequence<I...>) const {
+        // Every argument is checked before any is converted, as in Run: a conversion may throw.
+        [[maybe_unused]] SingleFormSlot slots[sizeof...(P) + 1];
+        if (!(SingleFormParam<P>::Check(stack, static_cast<int>(I) + 1, slots[I]) && ...)) return NO_MATCH;
+        if constexpr (std::is_void_v<R>) {
+            std::invoke(mFunction, SingleFormParam<P>::Take(stack, static_cast<int>(I) + 1, slots[I])...);
+            return 0;
+        } else {
+            return PushValue(
+                stack, std::invoke(mFunction, SingleFormParam<P>::Take(stack, static_cast<int>(I) + 1, slots[I])...));
+        }
+    }
+
     template <size_t... I>
     int Run(const StackView& stack, std::index_sequence<I...>) const {
         if (!(Param<P>::Is(stack, static_cast<int>(I) + 1) && ...)) return NO_MATCH;
@@ -129,9 +205,7 @@ std::unique_ptr<Overload> MakeOverload(F function) {
         std::move(function));
 }
 
-// ---- The C side (Dispatch.cpp) ----
-
-// Pushes the C closure that dispatches `member` (its upvalue).
+// Pushes the C closure that enters `member` (its upvalue).
 void PushDispatcher(StateCore& core, Member& member);
 
 // The position prefix ("main.lua:12: ") of the script line that called into the host, skipping the

@@ -18,7 +18,9 @@ namespace skiff::host {
 
 namespace {
 
-constexpr char MAGIC[8] = {'S', 'K', 'C', 'I', 'D', 'X', '0', '1'};
+constexpr char MAGIC[8] = {'S', 'K', 'C', 'I', 'D', 'X', '0', '2'};
+
+constexpr uint64_t CLEAN_LIST = 1;
 
 struct Header {
     char magic[8];
@@ -26,6 +28,7 @@ struct Header {
     FileIdentity folder;
     int64_t surveyNs;
     uint64_t entries;
+    uint64_t flags; // CLEAN_LIST
 };
 
 int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
@@ -65,18 +68,23 @@ bool ReadAll(int descriptor, void* into, size_t size) {
     return true;
 }
 
-// Loads the presence bytes of a saved index when it describes `list` and `folder` as they are now.
+// Loads the presence bytes of a saved index when it describes `list` and `folder` as they are now, for
+// `entries` entries (or, when not given, for as many as it holds, which it must say are a clean list's).
 bool LoadSaved(const std::string& path, const FileIdentity& list, const FileIdentity& folder,
-               std::vector<uint8_t>& presence) {
+               std::optional<size_t> entries, std::vector<uint8_t>& presence) {
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
     Header header{};
     bool loaded = ReadAll(descriptor, &header, sizeof header) && std::memcmp(header.magic, MAGIC, sizeof MAGIC) == 0 &&
-                  header.list == list && header.folder == folder && header.entries == presence.size() &&
-                  header.folder.changedNs + CacheIndex::SETTLED_NS <= header.surveyNs &&
-                  header.folder.statusNs <= header.surveyNs && ReadAll(descriptor, presence.data(), presence.size());
-    char extra = 0;
-    loaded = loaded && ::read(descriptor, &extra, 1) == 0;
+                  header.list == list && header.folder == folder &&
+                  (entries ? header.entries == *entries : (header.flags & CLEAN_LIST) != 0) &&
+                  header.entries <= list.size && header.folder.changedNs + CacheIndex::SETTLED_NS <= header.surveyNs &&
+                  header.folder.statusNs <= header.surveyNs;
+    if (loaded) {
+        presence.assign(static_cast<size_t>(header.entries), 0);
+        char extra = 0;
+        loaded = ReadAll(descriptor, presence.data(), presence.size()) && ::read(descriptor, &extra, 1) == 0;
+    }
     ::close(descriptor);
     return loaded;
 }
@@ -96,7 +104,7 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
 }
 
 CacheIndex CacheIndex::Open(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
-                            size_t entries) {
+                            size_t entries, bool cleanList) {
     CacheIndex index;
     std::string folder = FolderOf(cachePath);
     if (folder.empty()) return index;
@@ -108,13 +116,28 @@ CacheIndex CacheIndex::Open(const std::string& cachePath, std::string_view listN
     index.mList = list;
     index.mFolder = *folderNow;
     index.mSurveyNs = now;
-    index.mPresence.assign(entries, 0);
-    if (LoadSaved(index.mPath, list, *folderNow, index.mPresence)) {
+    index.mCleanList = cleanList;
+    if (LoadSaved(index.mPath, list, *folderNow, entries, index.mPresence)) {
         index.mTrusted = true;
         return index;
     }
-    std::fill(index.mPresence.begin(), index.mPresence.end(), 0);
+    index.mPresence.assign(entries, 0);
     index.mRecording = true;
+    return index;
+}
+
+CacheIndex CacheIndex::OpenSaved(const std::string& cachePath, std::string_view listName, const FileIdentity& list) {
+    CacheIndex index;
+    std::string folder = FolderOf(cachePath);
+    if (folder.empty()) return index;
+    std::optional<FileIdentity> folderNow = IdentityOfPath(folder);
+    if (!folderNow) return index;
+    std::string path = folder + "." + std::string(listName) + ".index";
+    if (LoadSaved(path, list, *folderNow, std::nullopt, index.mPresence)) {
+        index.mTrusted = true;
+    } else {
+        index.mPresence.clear();
+    }
     return index;
 }
 
@@ -126,6 +149,7 @@ void CacheIndex::Save() const {
     header.folder = mFolder;
     header.surveyNs = mSurveyNs;
     header.entries = mPresence.size();
+    header.flags = mCleanList ? CLEAN_LIST : 0;
     std::vector<uint8_t> bytes(sizeof header + mPresence.size());
     std::memcpy(bytes.data(), &header, sizeof header);
     if (!mPresence.empty()) std::memcpy(bytes.data() + sizeof header, mPresence.data(), mPresence.size());

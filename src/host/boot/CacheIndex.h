@@ -42,10 +42,16 @@ public:
     // The index of the folder `cachePath` (ending in "/") for the cached list `listName` of `entries`
     // entries whose file has identity `list`. Call it right before the survey: the folder's state and the time taken
     // here are what a saved index is later checked against.
+    // `cleanList`: the list decoded without refusing a line or logging a repeated name (VersionList::Clean).
     static CacheIndex Open(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
-                           size_t entries);
+                           size_t entries, bool cleanList);
+    // The saved index of that folder and list as it stands, before the list is decoded: trusted only when it
+    // was taken for a clean list, for which it then gives the entry count. Records nothing.
+    static CacheIndex OpenSaved(const std::string& cachePath, std::string_view listName, const FileIdentity& list);
 
     bool Trusted() const { return mTrusted; }
+    // The entries of the list it describes.
+    size_t Size() const { return mPresence.size(); }
     // What the index knows about entry `entry` of the cached list; Unknown when it is not trusted.
     Presence Of(size_t entry) const {
         return entry < mPresence.size() ? static_cast<Presence>(mPresence[entry]) : Presence::Unknown;
@@ -67,6 +73,7 @@ private:
     std::vector<uint8_t> mPresence;
     bool mTrusted = false;
     bool mRecording = false;
+    bool mCleanList = false;
 };
 
 } // namespace skiff::host

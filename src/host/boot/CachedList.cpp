@@ -64,7 +64,12 @@ const VersionList& CachedList::Settle(const VersionList& remote) {
 }
 
 CacheIndex CachedList::OpenIndex(const std::string& cache, std::string_view listName) const {
-    return mIdentity ? CacheIndex::Open(cache, listName, *mIdentity, Entries().Size()) : CacheIndex();
+    return mIdentity ? CacheIndex::Open(cache, listName, *mIdentity, Entries().Size(), Entries().Clean())
+                     : CacheIndex();
+}
+
+CacheIndex CachedList::OpenSavedIndex(const std::string& cache, std::string_view listName) const {
+    return mIdentity ? CacheIndex::OpenSaved(cache, listName, *mIdentity) : CacheIndex();
 }
 
 void CachedList::Drop() {

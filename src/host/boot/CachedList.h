@@ -27,6 +27,12 @@ public:
     // The index of the cache folder for these entries, or one that knows nothing when there is no list.
     CacheIndex OpenIndex(const std::string& cache, std::string_view listName) const;
 
+    // Before Settle: true when the list was read and its bytes are `remote`'s.
+    bool SameText(std::string_view remote) const { return mIdentity.has_value() && mText == remote; }
+    // Before Settle: the saved index of the cache folder for this list, trusted only when it was taken for
+    // this very file, decoded cleanly, and nothing in the folder changed since (CacheIndex::OpenSaved).
+    CacheIndex OpenSavedIndex(const std::string& cache, std::string_view listName) const;
+
 private:
     void Drop();
 

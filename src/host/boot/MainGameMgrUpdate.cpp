@@ -146,13 +146,46 @@ engine::Routine CompareAcrossFrames(CompareOptions options, size_t entries,
     if (!compared) error = compared.ErrorText();
 }
 
+// Runs `work` (a check of `entries` entries) on a thread of its own when the list is long, polled once a
+// frame, as CompareAcrossFrames runs a comparison.
+engine::Routine RunAcrossFrames(size_t entries, std::function<void()> work) {
+    if (entries < BACKGROUND_COMPARE_MIN) {
+        work();
+        co_return;
+    }
+    auto running = std::async(std::launch::async, work);
+    while (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
+    running.get();
+}
+
+// A fetched list whose cached copy has the same bytes may be decided without decoding it; it is then
+// decoded only if something later needs its entries.
+struct FetchedList {
+    std::shared_ptr<const std::string> text;
+    VersionList list;
+    bool decoded = false;
+
+    std::string_view Text() const { return text != nullptr ? std::string_view(*text) : std::string_view(); }
+    engine::Result<void> Decode() {
+        if (decoded) return {};
+        decoded = true;
+        return list.Decode(text);
+    }
+    // For the sweep: a list decided without decoding was decoded cleanly before, so this cannot fail; if
+    // it ever did, every name counts as listed and nothing is removed.
+    bool Contains(std::string_view name) {
+        if (!Decode()) return true;
+        return list.Contains(name);
+    }
+};
+
 } // namespace
 
 engine::Routine MainGameMgr::CheckVersion() {
     const std::string cache = GameConst::CachePath();
     const std::string gameListPath = cache + std::string(GameConst::FileData);
     const std::string dataListPath = cache + std::string(GameConst::FileDataTxt);
-    VersionList remoteGame, remoteData;
+    FetchedList remoteGame, remoteData;
     CachedList cachedGame, cachedData;
     std::vector<std::string> gameFiles, dataFiles;
     size_t gameByDigest = 0, dataByDigest = 0;
@@ -160,10 +193,11 @@ engine::Routine MainGameMgr::CheckVersion() {
     // A failed list fetch starts the whole check again after 3 seconds; a loop rather than a nested
     // sequence, so a server that stays down for hours costs no memory.
     while (true) {
-        remoteGame = VersionList{};
-        remoteData = VersionList{};
+        remoteGame = FetchedList{};
+        remoteData = FetchedList{};
         gameFiles.clear();
         dataFiles.clear();
+        gameByDigest = dataByDigest = 0;
 
         UpdateProgress("Check game version", 1);
         cachedGame = CachedList::Read(gameListPath);
@@ -180,28 +214,46 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
-        if (auto decoded = DecodeVersionFile(std::move(fetched.text), remoteGame); !decoded) {
-            BootError("Boot stopped: " + engine::LoggedUrl(url1) + ": " + decoded.ErrorText());
-            co_return;
-        }
-        const VersionList& localGame = cachedGame.Settle(remoteGame);
-        CacheIndex gameIndex = cachedGame.OpenIndex(cache, GameConst::FileData);
+        remoteGame.text = std::make_shared<const std::string>(std::move(fetched.text));
         CompareOptions options = CurrentCompareOptions();
-        options.currentByDigest = &gameByDigest;
-        options.index = &gameIndex;
-        std::string compareError;
-        co_await CompareAcrossFrames(
-            options, remoteGame.Size(),
-            [&](const CompareOptions& use) { return host::CompareVersionFile(use, localGame, remoteGame, gameFiles); },
-            [&](std::vector<std::string_view> names) {
+        // An unchanged list over a cache the index vouches for is decided from its text alone.
+        bool gameDecided = false;
+        if (cachedGame.SameText(remoteGame.Text())) {
+            CacheIndex saved = cachedGame.OpenSavedIndex(cache, GameConst::FileData);
+            std::vector<std::string_view> names;
+            co_await RunAcrossFrames(saved.Size(), [&] {
+                gameDecided = CompareUnchangedVersionFile(options, remoteGame.Text(), saved,
+                                                          options.addAssetFlag ? &names : nullptr);
+            });
+            if (gameDecided && options.addAssetFlag)
                 if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
-                    assets->AddAssetFlags(remoteGame.SharedText(), std::move(names));
-            },
-            compareError);
-        gameIndex.Save();
-        if (!compareError.empty()) {
-            BootError("Boot stopped: " + compareError);
-            co_return;
+                    assets->AddAssetFlags(remoteGame.text, std::move(names));
+        }
+        if (!gameDecided) {
+            if (auto decoded = remoteGame.Decode(); !decoded) {
+                BootError("Boot stopped: " + engine::LoggedUrl(url1) + ": " + decoded.ErrorText());
+                co_return;
+            }
+            const VersionList& localGame = cachedGame.Settle(remoteGame.list);
+            CacheIndex gameIndex = cachedGame.OpenIndex(cache, GameConst::FileData);
+            options.currentByDigest = &gameByDigest;
+            options.index = &gameIndex;
+            std::string compareError;
+            co_await CompareAcrossFrames(
+                options, remoteGame.list.Size(),
+                [&](const CompareOptions& use) {
+                    return host::CompareVersionFile(use, localGame, remoteGame.list, gameFiles);
+                },
+                [&](std::vector<std::string_view> names) {
+                    if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
+                        assets->AddAssetFlags(remoteGame.list.SharedText(), std::move(names));
+                },
+                compareError);
+            gameIndex.Save();
+            if (!compareError.empty()) {
+                BootError("Boot stopped: " + compareError);
+                co_return;
+            }
         }
 
         UpdateProgress("Check config version", 1);
@@ -215,24 +267,35 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
         }
-        if (auto decoded = DecodeVersionFile(std::move(fetched.text), remoteData); !decoded) {
-            BootError("Boot stopped: " + engine::LoggedUrl(url2) + ": " + decoded.ErrorText());
-            co_return;
+        remoteData.text = std::make_shared<const std::string>(std::move(fetched.text));
+        bool dataDecided = false;
+        if (cachedData.SameText(remoteData.Text())) {
+            CacheIndex saved = cachedData.OpenSavedIndex(cache, GameConst::FileDataTxt);
+            co_await RunAcrossFrames(saved.Size(), [&] {
+                dataDecided = CompareUnchangedDataVersionFile(options, remoteData.Text(), saved);
+            });
         }
-        const VersionList& localData = cachedData.Settle(remoteData);
-        CacheIndex dataIndex = cachedData.OpenIndex(cache, GameConst::FileDataTxt);
-        options.currentByDigest = &dataByDigest;
-        options.index = &dataIndex;
-        co_await CompareAcrossFrames(
-            options, remoteData.Size(),
-            [&](const CompareOptions& use) {
-                return host::CompareDataVersionFile(use, localData, remoteData, dataFiles);
-            },
-            nullptr, compareError);
-        dataIndex.Save();
-        if (!compareError.empty()) {
-            BootError("Boot stopped: " + compareError);
-            co_return;
+        if (!dataDecided) {
+            if (auto decoded = remoteData.Decode(); !decoded) {
+                BootError("Boot stopped: " + engine::LoggedUrl(url2) + ": " + decoded.ErrorText());
+                co_return;
+            }
+            const VersionList& localData = cachedData.Settle(remoteData.list);
+            CacheIndex dataIndex = cachedData.OpenIndex(cache, GameConst::FileDataTxt);
+            options.currentByDigest = &dataByDigest;
+            options.index = &dataIndex;
+            std::string compareError;
+            co_await CompareAcrossFrames(
+                options, remoteData.list.Size(),
+                [&](const CompareOptions& use) {
+                    return host::CompareDataVersionFile(use, localData, remoteData.list, dataFiles);
+                },
+                nullptr, compareError);
+            dataIndex.Save();
+            if (!compareError.empty()) {
+                BootError("Boot stopped: " + compareError);
+                co_return;
+            }
         }
         break;
     }
@@ -254,7 +317,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         co_return;
     }
 
-    const uint64_t totalBytes = SizeOf(gameFiles, remoteGame) + SizeOf(dataFiles, remoteData);
+    const uint64_t totalBytes = SizeOf(gameFiles, remoteGame.list) + SizeOf(dataFiles, remoteData.list);
     const auto totalKB = static_cast<int32_t>(totalBytes / 1024);
     BootLog("Total Download Bytes: " + std::to_string(totalBytes / 1024) + " KB...");
 
@@ -302,7 +365,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         };
         hooks.failedLocally = stopOnLocalFailure;
         DownloadResult result;
-        co_await DownloadFiles(QueueOf(gameFiles, remoteGame, GameConst::ResourcsePath(), cache), std::move(hooks),
+        co_await DownloadFiles(QueueOf(gameFiles, remoteGame.list, GameConst::ResourcsePath(), cache), std::move(hooks),
                                result);
         if (!result.complete) co_return;
         doneBytes = result.bytes;
@@ -327,7 +390,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         };
         hooks.failedLocally = stopOnLocalFailure;
         DownloadResult result;
-        co_await DownloadFiles(QueueOf(dataFiles, remoteData, GameConst::DataResPath(), cache), std::move(hooks),
+        co_await DownloadFiles(QueueOf(dataFiles, remoteData.list, GameConst::DataResPath(), cache), std::move(hooks),
                                result);
         if (!result.complete) co_return;
     }

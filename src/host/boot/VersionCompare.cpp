@@ -8,6 +8,7 @@
 #include "host/boot/WorkerPool.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,12 +87,38 @@ bool HeldBack(const CompareOptions& options, std::string_view name) {
     return options.openAddAsset && options.downAddAssetState != 2 && IsAddAssetBundle(name);
 }
 
+// What a remote entry's cached entry is: for each remote entry, the number of the cached entry of the
+// same name, or NO_MATCH. Lists in name order are matched by one merge walk over both; others are
+// searched entry by entry in the survey, which this then leaves empty.
+constexpr uint32_t NO_MATCH = UINT32_MAX;
+
+std::vector<uint32_t> MatchByOrder(const VersionList& local, const VersionList& remote) {
+    std::vector<uint32_t> matches;
+    if (!local.Sorted() || !remote.Sorted() || local.Size() >= NO_MATCH) return matches;
+    const auto& cached = local.Entries();
+    matches.resize(remote.Size(), NO_MATCH);
+    size_t at = 0;
+    for (size_t index = 0; index < remote.Size(); ++index) {
+        std::string_view name = remote.Entries()[index].name;
+        while (at < cached.size() && cached[at].name < name) ++at;
+        if (at < cached.size() && cached[at].name == name) matches[index] = static_cast<uint32_t>(at);
+    }
+    return matches;
+}
+
 Verdict Survey(const CompareOptions& options, Rules rules, const CacheFolder& cache, const VersionList& local,
-               bool sameList, const VersionList::Entry& entry) {
+               bool sameList, const std::vector<uint32_t>& matches, size_t index, const VersionList::Entry& entry) {
     if (FilterAssetBundle(entry.name, options.is32Bit)) return Verdict::Skipped;
     if (rules == Rules::Game && HeldBack(options, entry.name)) return Verdict::Skipped;
     // With the same text on both sides every entry is its own cached entry, with the same hash.
-    const VersionList::Entry* cached = sameList ? &entry : local.Find(entry.name);
+    const VersionList::Entry* cached = nullptr;
+    if (sameList) {
+        cached = &entry;
+    } else if (!matches.empty()) {
+        cached = matches[index] != NO_MATCH ? &local.Entries()[matches[index]] : nullptr;
+    } else {
+        cached = local.Find(entry.name);
+    }
     size_t cachedEntry =
         cached != nullptr ? static_cast<size_t>(cached - local.Entries().data()) : CacheFolder::NO_ENTRY;
     if (!cache.HasFile(entry.name, options.index, cachedEntry)) return Verdict::Download;
@@ -109,9 +136,10 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     // A believed index answers without the file system; handing its answers out to threads costs more
     // than it shares.
     const bool lookupsAhead = options.index == nullptr || !options.index->Trusted();
+    const std::vector<uint32_t> matches = sameList ? std::vector<uint32_t>() : MatchByOrder(local, remote);
     std::vector<Verdict> verdicts(entries.size());
     const auto survey = [&](size_t index) {
-        verdicts[index] = Survey(options, rules, cache, local, sameList, entries[index]);
+        verdicts[index] = Survey(options, rules, cache, local, sameList, matches, index, entries[index]);
     };
     if (lookupsAhead && entries.size() >= PARALLEL_SURVEY_MIN) {
         ParallelFor(entries.size(), threads, SURVEY_BLOCK, survey);
@@ -156,6 +184,47 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     return {};
 }
 
+// The names of the entry lines of a text the decoder accepted cleanly: every line with a field separator
+// is an entry, its name the bytes before the first one. `visit(name, entryNumber)` returns false to stop.
+template <typename Visit>
+bool ForEachEntryName(std::string_view text, Visit&& visit) {
+    const char* data = text.data();
+    const char* end = data + text.size();
+    size_t entry = 0;
+    for (const char* line = data; line < end;) {
+        auto lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        if (lineEnd == nullptr) lineEnd = end;
+        auto bar = static_cast<const char*>(std::memchr(line, '|', static_cast<size_t>(lineEnd - line)));
+        if (bar != nullptr && !visit(std::string_view(line, static_cast<size_t>(bar - line)), entry++)) return false;
+        line = lineEnd + 1;
+    }
+    return true;
+}
+
+bool CompareUnchanged(const CompareOptions& options, Rules rules, std::string_view text, const CacheIndex& index,
+                      std::vector<std::string_view>* flagged) {
+    if (!index.Trusted()) return false;
+    CacheFolder cache(options.cachePath);
+    size_t start = flagged != nullptr ? flagged->size() : 0;
+    size_t entries = 0;
+    bool present = ForEachEntryName(text, [&](std::string_view name, size_t entry) {
+        ++entries;
+        if (entry >= index.Size()) return false;
+        if (FilterAssetBundle(name, options.is32Bit)) return true;
+        if (rules == Rules::Game && HeldBack(options, name)) return true;
+        // A name in a subfolder is looked up, as the full comparison looks it up: the folder's times do
+        // not follow changes below it.
+        bool found = name.find('/') == std::string_view::npos ? index.Of(entry) == CacheIndex::Presence::Present
+                                                              : cache.HasFile(name);
+        if (!found) return false;
+        if (flagged != nullptr) flagged->push_back(name);
+        return true;
+    });
+    if (present && entries == index.Size()) return true;
+    if (flagged != nullptr) flagged->resize(start);
+    return false;
+}
+
 } // namespace
 
 bool FilterAssetBundle(std::string_view abname, bool is32Bit) {
@@ -173,6 +242,15 @@ engine::Result<void> CompareVersionFile(const CompareOptions& options, const Ver
 engine::Result<void> CompareDataVersionFile(const CompareOptions& options, const VersionList& local,
                                             const VersionList& remote, std::vector<std::string>& files) {
     return Compare(options, Rules::Data, local, remote, files);
+}
+
+bool CompareUnchangedVersionFile(const CompareOptions& options, std::string_view text, const CacheIndex& index,
+                                 std::vector<std::string_view>* flagged) {
+    return CompareUnchanged(options, Rules::Game, text, index, flagged);
+}
+
+bool CompareUnchangedDataVersionFile(const CompareOptions& options, std::string_view text, const CacheIndex& index) {
+    return CompareUnchanged(options, Rules::Data, text, index, nullptr);
 }
 
 void CompareAddFile(const CompareOptions& options, const VersionList& addassets, std::vector<std::string>& files) {

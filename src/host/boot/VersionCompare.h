@@ -52,6 +52,18 @@ bool IsAddAssetBundle(std::string_view abname);
 [[nodiscard]] engine::Result<void> CompareVersionFile(const CompareOptions& options, const VersionList& local,
                                                       const VersionList& remote, std::vector<std::string>& files);
 
+// The comparisons above for a remote list whose text equals the cached list's bytes, decided from the text
+// and the cache index alone, without decoding it. `index` must come from CachedList::OpenSavedIndex for
+// that list. True when decided: every entry the comparison considers has its file, so nothing is to be
+// downloaded, and `flagged` (for the game rules; nullptr for the data rules) has received, in order, the
+// names the main comparison would flag, as views into `text`. False when the index cannot vouch for
+// every such entry: nothing was received, and the full comparison must run. When true, decoding `text`
+// would succeed without a line in the log, and the full comparison would give the same result.
+[[nodiscard]] bool CompareUnchangedVersionFile(const CompareOptions& options, std::string_view text,
+                                               const CacheIndex& index, std::vector<std::string_view>* flagged);
+[[nodiscard]] bool CompareUnchangedDataVersionFile(const CompareOptions& options, std::string_view text,
+                                                   const CacheIndex& index);
+
 // The same for configuration data files: the word-size filter, then the cache checks; no add-asset rule
 // and no flagging.
 [[nodiscard]] engine::Result<void> CompareDataVersionFile(const CompareOptions& options, const VersionList& local,

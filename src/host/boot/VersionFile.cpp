@@ -1,11 +1,15 @@
-// Decoding version lists: one pass over the text, entries kept as views into the list's own copy of it,
-// and an open-addressing index over them, since the boot decodes lists of tens of thousands of lines.
+// Decoding version lists: one pass over the text, entries kept as views into the list's own copy of it;
+// a sorted list is searched in place, any other gets an open-addressing index, since the boot decodes
+// lists of hundreds of thousands of lines.
 #include "host/boot/VersionFile.h"
 
 #include "engine/base/Assert.h"
 #include "engine/io/SafePath.h"
 #include "host/boot/BootLog.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -25,28 +29,63 @@ constexpr uint64_t TAG_MASK = ~INDEX_MASK;
 uint64_t SlotTag(size_t hash) { return static_cast<uint64_t>(hash) & TAG_MASK; }
 uint64_t SlotValue(size_t hash, size_t index) { return SlotTag(hash) | (static_cast<uint64_t>(index) + 1); }
 
-// Lines that may hold an entry: an upper bound, so the list grows once per text.
-size_t CountLines(std::string_view text) {
-    size_t lines = 1;
-    for (const char *cursor = text.data(), *end = text.data() + text.size();;) {
-        auto found = static_cast<const char*>(std::memchr(cursor, '\n', static_cast<size_t>(end - cursor)));
-        if (found == nullptr) return lines;
-        ++lines;
-        cursor = found + 1;
-    }
+constexpr uint64_t ONES = 0x0101'0101'0101'0101ull;
+constexpr uint64_t HIGHS = 0x8080'8080'8080'8080ull;
+constexpr uint64_t LOWS = 0x7f7f'7f7f'7f7f'7f7full;
+
+// Bytes of a 64-bit word equal to `byte`: the high bit of each such byte is set. Exact for the lowest
+// match, which is all NextMark uses (a borrow can only mark bytes above a true match).
+inline uint64_t BytesEqual(uint64_t word, char byte) {
+    uint64_t x = word ^ (ONES * static_cast<unsigned char>(byte));
+    return (x - ONES) & ~x & HIGHS;
 }
 
-// The field that starts at `start` and ends at the next separator or at the end of the line; `next` is
-// the position after that separator, or npos when the field was the last one.
-std::string_view Field(std::string_view line, size_t start, size_t& next) {
-    const void* found = std::memchr(line.data() + start, FIELD_SEPARATOR, line.size() - start);
-    if (found == nullptr) {
-        next = std::string_view::npos;
-        return line.substr(start);
+// The same, exact in every byte (no borrow crosses bytes), for counting.
+inline uint64_t EveryByteEqual(uint64_t word, char byte) {
+    uint64_t x = word ^ (ONES * static_cast<unsigned char>(byte));
+    return ~(((x & LOWS) + LOWS) | x | LOWS);
+}
+
+// Lines that may hold an entry: an upper bound, so the list grows once per text. Matches are summed per
+// byte lane (at most 255 words at a time) and the lanes added up by one multiplication.
+size_t CountLines(std::string_view text) {
+    size_t lines = 1, at = 0;
+    while (at + 8 <= text.size()) {
+        uint64_t lanes = 0;
+        for (int words = 0; words < 255 && at + 8 <= text.size(); ++words, at += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            lanes += EveryByteEqual(word, '\n') >> 7;
+        }
+        // Each lane holds at most 255, so the sum of the eight fits the top byte only when it is small:
+        // add the lanes pairwise instead.
+        lanes = (lanes & 0x00ff'00ff'00ff'00ffull) + ((lanes >> 8) & 0x00ff'00ff'00ff'00ffull);
+        lines += static_cast<size_t>((lanes * 0x0001'0001'0001'0001ull) >> 48);
     }
-    size_t end = static_cast<size_t>(static_cast<const char*>(found) - line.data());
-    next = end + 1;
-    return line.substr(start, end - start);
+    for (; at < text.size(); ++at) lines += text[at] == '\n' ? 1 : 0;
+    return lines;
+}
+
+// The position of the first field separator or line feed at or after `from`, or `size`. Fields are a few
+// dozen bytes long, too short for a library search to pay for its call; eight bytes are tested at once.
+inline size_t NextMark(const char* data, size_t from, size_t size) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; from + 8 <= size; from += 8) {
+            uint64_t word;
+            std::memcpy(&word, data + from, 8);
+            uint64_t marks = BytesEqual(word, FIELD_SEPARATOR) | BytesEqual(word, '\n');
+            if (marks != 0) return from + static_cast<size_t>(std::countr_zero(marks) / 8);
+        }
+    }
+    while (from < size && data[from] != FIELD_SEPARATOR && data[from] != '\n') ++from;
+    return from;
+}
+
+// True when the field that ended at `mark` (a position NextMark returned) was the last of its line.
+inline bool EndsLine(const char* data, size_t mark, size_t size) { return mark >= size || data[mark] == '\n'; }
+
+void StripCarriageReturn(std::string_view& field) {
+    if (!field.empty() && field.back() == '\r') field.remove_suffix(1);
 }
 
 } // namespace
@@ -83,6 +122,7 @@ size_t VersionList::Slot(std::string_view name, size_t hash) const {
 
 void VersionList::Reserve(size_t entries) {
     mEntries.reserve(entries);
+    if (mSorted) return;
     mEntryHashes.reserve(entries);
     size_t slots = mSlots.empty() ? 64 : mSlots.size();
     while (slots < entries * 2) slots *= 2;
@@ -107,9 +147,23 @@ void VersionList::FillSlot(size_t slot, const Entry& entry, size_t hash) {
 }
 
 const VersionList::Entry* VersionList::Find(std::string_view name) const {
+    if (mSorted) {
+        auto found = std::lower_bound(mEntries.begin(), mEntries.end(), name,
+                                      [](const Entry& entry, std::string_view wanted) { return entry.name < wanted; });
+        return found != mEntries.end() && found->name == name ? &*found : nullptr;
+    }
     if (mSlots.empty()) return nullptr;
     uint64_t held = mSlots[Slot(name, HashName(name))];
     return held == 0 ? nullptr : &mEntries[(held & INDEX_MASK) - 1];
+}
+
+void VersionList::StartIndex(size_t entries) {
+    mSorted = false;
+    mEntryHashes.clear();
+    mEntryHashes.reserve(std::max(entries, mEntries.size()));
+    for (const Entry& entry : mEntries) mEntryHashes.push_back(HashName(entry.name));
+    mSlots.clear();
+    Reserve(entries);
 }
 
 const std::string_view* VersionList::FindHash(std::string_view name) const {
@@ -130,49 +184,94 @@ engine::Result<void> VersionList::Decode(std::string&& content) {
     return DecodeOwned(std::make_unique<const std::string>(std::move(content)));
 }
 
-engine::Result<void> VersionList::DecodeOwned(std::unique_ptr<const std::string> owned) {
+engine::Result<void> VersionList::Decode(std::shared_ptr<const std::string> content) {
+    if (content == nullptr || content->empty()) return {};
+    return DecodeOwned(std::move(content));
+}
+
+engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string> owned) {
     std::string_view text(*owned);
     mTexts.push_back(std::move(owned));
-    Reserve(mEntries.size() + CountLines(text));
+    const size_t reserved = mEntries.size() + CountLines(text);
+    Reserve(reserved);
 
     CappedWarnings unsafe("unsafe names refused in a version list");
+    const char* data = text.data();
+    const size_t size = text.size();
     size_t position = 0;
-    while (position < text.size()) {
-        const void* lineFeed = std::memchr(text.data() + position, '\n', text.size() - position);
-        size_t lineEnd =
-            lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text.data()) : text.size();
-        std::string_view line = text.substr(position, lineEnd - position);
-        position = lineEnd + 1;
+    while (position < size) {
+        size_t nameEnd = NextMark(data, position, size);
+        std::string_view name(data + position, nameEnd - position);
+        const bool oneField = EndsLine(data, nameEnd, size);
         // A list written with CR LF endings keeps its carriage returns out of every field: left in a
         // two-field line's hash, it would make that hash match no digest and the check meaningless.
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-        size_t next = 0;
-        std::string_view name = Field(line, 0, next);
-        size_t nameHash = HashName(name);
-        // Reserve made room for every line, so the slot found here is still the one to fill below.
-        size_t slot = Slot(name, nameHash);
-        bool present = mSlots[slot] != 0;
-        if (present) BootLog("Same key name:" + LoggedName(name));
-        if (next == std::string_view::npos) continue;
-        if (present) return engine::MakeError("version list: '" + LoggedName(name) + "' is listed twice");
-        if (!engine::IsSafeRelativePath(name)) {
-            unsafe.Warn("version list: entry '" + LoggedName(name) + "' refused: unsafe name");
-            continue;
+        if (oneField) {
+            StripCarriageReturn(name);
+            position = nameEnd + 1;
         }
+
+        bool present = false;
+        bool inOrder = false;
+        size_t slot = 0, nameHash = 0;
+        if (mSorted) {
+            // In sorted form a name past the last entry is new without a search: the common case by far.
+            inOrder = mEntries.empty() || mEntries.back().name < name;
+            present = !inOrder && Find(name) != nullptr;
+        } else {
+            nameHash = HashName(name);
+            // Reserve made room for every line, so the slot found here is still the one to fill below.
+            slot = Slot(name, nameHash);
+            present = mSlots[slot] != 0;
+        }
+        if (present) {
+            mClean = false;
+            BootLog("Same key name:" + LoggedName(name));
+        }
+        if (oneField) continue;
 
         Entry entry;
         entry.name = name;
-        entry.hash = Field(line, next, next);
-        if (next != std::string_view::npos) {
-            std::string_view sizeText = Field(line, next, next);
-            if (!ParseVersionSize(sizeText, entry.size)) {
-                return engine::MakeError("version list: size '" + LoggedName(sizeText) + "' of '" + LoggedName(name) +
-                                         "' is not a number");
+        size_t hashEnd = NextMark(data, nameEnd + 1, size);
+        entry.hash = std::string_view(data + nameEnd + 1, hashEnd - nameEnd - 1);
+        std::string_view sizeText;
+        size_t lineEnd = hashEnd;
+        entry.hasSize = !EndsLine(data, hashEnd, size);
+        if (!entry.hasSize) {
+            StripCarriageReturn(entry.hash);
+        } else {
+            size_t sizeEnd = NextMark(data, hashEnd + 1, size);
+            sizeText = std::string_view(data + hashEnd + 1, sizeEnd - hashEnd - 1);
+            lineEnd = sizeEnd;
+            if (!EndsLine(data, sizeEnd, size)) {
+                // Fields after the third are ignored, up to the line's end.
+                const void* lineFeed = std::memchr(data + sizeEnd, '\n', size - sizeEnd);
+                lineEnd = lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - data) : size;
+            } else {
+                StripCarriageReturn(sizeText);
             }
-            entry.hasSize = true;
         }
-        FillSlot(slot, entry, nameHash);
+        position = lineEnd + 1;
+
+        if (present) return engine::MakeError("version list: '" + LoggedName(name) + "' is listed twice");
+        if (!engine::IsSafeRelativePath(name)) {
+            mClean = false;
+            unsafe.Warn("version list: entry '" + LoggedName(name) + "' refused: unsafe name");
+            continue;
+        }
+        if (mSorted && !inOrder) {
+            StartIndex(reserved);
+            nameHash = HashName(name);
+            slot = Slot(name, nameHash);
+        }
+        if (entry.hasSize && !ParseVersionSize(sizeText, entry.size)) {
+            return engine::MakeError("version list: size '" + LoggedName(sizeText) + "' of '" + LoggedName(name) +
+                                     "' is not a number");
+        }
+        if (mSorted) {
+            mEntries.push_back(entry);
+        } else {
+            FillSlot(slot, entry, nameHash);
+        }
     }
     return {};
 }

@@ -13,9 +13,12 @@
 namespace skiff::host {
 
 // The decoded entries of one or more version texts, in the order of their lines. Names are
-// case-sensitive. An entry always has a hash; it has a size only when its line had a third field.
-// The list owns a copy of every text decoded into it, and the entries' views point into those copies,
-// so they stay valid for the list's life (moving the list keeps them valid too).
+// case-sensitive. Lists are written sorted by name; while the entries stay in strictly increasing byte
+// order no name can repeat, and a name is found by a binary search, so such a list builds no hash index.
+// The first entry out of that order builds the index over the entries so far and every later one. An entry always has a
+// hash; it has a size only when its line had a third field. The list owns a copy of every text decoded into it, and the
+// entries' views point into those copies, so they stay valid for the list's life (moving the list keeps them valid
+// too).
 class VersionList {
 public:
     struct Entry {
@@ -48,13 +51,23 @@ public:
     [[nodiscard]] engine::Result<void> Decode(std::string_view content);
     [[nodiscard]] engine::Result<void> Decode(std::string&& content);
     [[nodiscard]] engine::Result<void> Decode(const char* content) { return Decode(std::string_view(content)); }
+    // The same, sharing a text that others hold too.
+    [[nodiscard]] engine::Result<void> Decode(std::shared_ptr<const std::string> content);
 
     // The text of the first list decoded into this one; empty when none was.
     std::string_view Text() const { return mTexts.empty() ? std::string_view() : std::string_view(*mTexts.front()); }
     // That text, shared: views into it (names, hashes) stay valid for as long as the pointer is held.
     std::shared_ptr<const std::string> SharedText() const { return mTexts.empty() ? nullptr : mTexts.front(); }
 
+    // True while the entries are in strictly increasing byte order of their names.
+    bool Sorted() const { return mSorted; }
+    // True when decoding refused no line and logged no repeated name: every line with a hash is an entry,
+    // and decoding the same text again would write nothing to the log.
+    bool Clean() const { return mClean; }
+
 private:
+    // Leaves the sorted form: hashes every entry so far into the index, sized for `entries` entries.
+    void StartIndex(size_t entries);
     // The slot holding the name, or the empty slot where it would go.
     size_t Slot(std::string_view name, size_t hash) const;
     // Puts a new entry into the empty slot that Slot found; Reserve must have made room for it.
@@ -62,7 +75,7 @@ private:
     void Reserve(size_t entries);
     void Rehash(size_t slots);
 
-    [[nodiscard]] engine::Result<void> DecodeOwned(std::unique_ptr<const std::string> text);
+    [[nodiscard]] engine::Result<void> DecodeOwned(std::shared_ptr<const std::string> text);
 
     // Behind a pointer each, so the entries' views survive the vector growing (a short string's bytes
     // live inside the string object).
@@ -72,6 +85,8 @@ private:
     // Open addressing over entry indices + 1 with a tag of the name's hash (0 marks an empty slot); the
     // size is a power of two, at most half full.
     std::vector<uint64_t> mSlots;
+    bool mSorted = true;
+    bool mClean = true;
 };
 
 // Adds the entries of `content` to `list`, line by line (lines end at a line feed; the last one may lack

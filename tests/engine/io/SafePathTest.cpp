@@ -40,6 +40,17 @@ TEST(SafePath, AcceptsPlainRelativeNamesOnly) {
         {"a\x7f", false},
         {std::string(1025, 'a'), false},
         {std::string(1024, 'a'), true},
+        // Long names, whose bytes are tested several at a time: a refused byte anywhere is found.
+        {"ui_bundle_12345.u3dres", true},
+        {"ui_bundle_12345\x01.u3dres", false},
+        {"ui_bundle_1234\x1f", false},
+        {"ui_bundle_12345.u3dre\x7f", false},
+        {"ui_bundle_12345\\x.u3dres", false},
+        {std::string("ui_bundle\0_12345", 16), false},
+        {"ui_bundles_12345/../x", false},
+        {"ui_bundles_12345/x", true},
+        {"ui bundle \x20\x7e\x80\xff\xc0 name", true},
+        {"\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87.u3dres", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSafeRelativePath(c.name), c.safe) << "'" << c.name << "'";

@@ -70,6 +70,12 @@ protected:
             .Static("Sum", [](int a, int b) { return a + b; })
             .Static("Sum", [](const std::string& a, const std::string& b) { return a + b; })
             .Static("Clamp", [](int value) { return value; })
+            .Static("CountOf", [](const Probe* probe) { return probe == nullptr ? -1 : probe->count; })
+            .Method("Add",
+                    [](Probe& self, double a, float b) {
+                        self.total += a + b;
+                        return self.total;
+                    })
             .Static("Optional", [](int a, std::optional<int> b) { return a + b.value_or(100); })
             .Static("Numbers",
                     [](const std::vector<int>& items) {
@@ -122,6 +128,51 @@ TEST_F(BinderTest, NoMatchingFormRaisesTheFixedMessage) {
     EXPECT_EQ(ErrorOf("Probe.Sum(1, 'x', 3)"), "test.lua:1: invalid arguments to method: Probe.Sum");
     EXPECT_EQ(ErrorOf("Probe.New('x')"), "test.lua:1: invalid arguments to ctor method: Probe.New");
     EXPECT_EQ(ErrorOf("p.count = 'many'"), "test.lua:1: invalid value for property: Probe.count");
+}
+
+TEST_F(BinderTest, AMemberWithOneFormChecksEveryArgumentAndTakesWhatLuaReadsAsANumber) {
+    Run("p = Probe.New(3)");
+    EXPECT_EQ(Eval<double>("p:Add(1, 2.5)"), 3.5);
+    EXPECT_EQ(Eval<double>("p:Add('1', ' 0x10 ')"), 20.5); // numeric strings, as Lua's own libraries take them
+    EXPECT_EQ(Eval<int>("Probe.Clamp('12')"), 12);
+    EXPECT_EQ(Eval<int>("Probe.CountOf(p)"), 3);
+    EXPECT_EQ(Eval<int>("Probe.CountOf(nil)"), -1);
+    EXPECT_EQ(Eval<int>("Probe.Copy(p).count"), 3);
+    Run("p:Pick('7')"); // several forms: chosen by exact Lua types, so a text stays a text
+    EXPECT_EQ(Eval<std::string>("p.last"), "text 7");
+
+    struct Case {
+        const char* call;
+        const char* member;
+    };
+    const Case mismatches[] = {
+        {"p:Add(1, 'two')", "Add"},
+        {"p:Add(1)", "Add"},
+        {"p:Add(1, 2, 3)", "Add"},
+        {"p.Add(1, 2)", "Add"},
+        {"p.Add(Vector3.New(), 1, 2)", "Add"},
+        {"Probe.Add(nil, 1, 2)", "Add"},
+        {"Probe.Clamp({})", "Clamp"},
+        {"Probe.Clamp(true)", "Clamp"},
+        {"Probe.Clamp()", "Clamp"},
+        {"Probe.CountOf(3)", "CountOf"},
+        {"Probe.Copy(nil)", "Copy"},
+        {"Probe.Copy(io.stdout)", "Copy"},
+    };
+    for (const Case& c : mismatches)
+        EXPECT_EQ(ErrorOf(c.call), std::string("test.lua:1: invalid arguments to method: Probe.") + c.member) << c.call;
+    EXPECT_EQ(Eval<double>("p.total"), 20.5);
+}
+
+TEST_F(BinderTest, AFormAddedLaterIsChosenEvenThroughTheFunctionHandedOutBefore) {
+    binder.Class<Probe>("Probe").Static("Late", [](int value) { return std::to_string(value); });
+    Run("late = Probe.Late");
+    EXPECT_EQ(Eval<std::string>("late('5')"), "5");
+    binder.Class<Probe>("Probe").Static("Late", [](const std::string& text) { return text + "!"; });
+    EXPECT_EQ(Eval<std::string>("late(4)"), "4");
+    EXPECT_EQ(Eval<std::string>("late('5')"), "5!");
+    EXPECT_EQ(Eval<std::string>("Probe.Late('x')"), "x!");
+    EXPECT_EQ(ErrorOf("late({})"), "test.lua:1: invalid arguments to method: Probe.Late");
 }
 
 TEST_F(BinderTest, PropertiesReadWriteAndReadOnly) {
@@ -182,6 +233,7 @@ TEST_F(BinderTest, UserdataInTheMemoryOfACollectedInstanceIsNotTakenForOne) {
     lua_setglobal(L, "keep");
     if (Eval<bool>("fake == nil")) Run("fake = keep[1]");
     EXPECT_EQ(ErrorOf("Probe.Pick(fake, 1)"), "test.lua:1: invalid arguments to method: Probe.Pick");
+    EXPECT_EQ(ErrorOf("Probe.Copy(fake)"), "test.lua:1: invalid arguments to method: Probe.Copy");
     EXPECT_EQ(Eval<std::string>("tostring(fake):sub(1, 8)"), "userdata");
 }
 

@@ -7,7 +7,13 @@
 #include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 
@@ -307,6 +313,61 @@ TEST_F(BootTest, LongListsAreComparedAcrossFramesWithTheSameDecisions) {
     EXPECT_EQ(Requests(GamePath("lua32_0.u3dres")), 0u);
     EXPECT_EQ(ReadCache("changed.u3dres"), "new");
     EXPECT_EQ(ReadCache("filever.txt"), list);
+}
+
+TEST_F(BootTest, UnchangedListsOverASettledCacheGiveTheSameBootEveryTime) {
+    ServeConfig("GameVersion@1\nAddAsset@1\n");
+    ServeGameFile("a.u3dres", "bundle a");
+    ServeGameFile("sub/b.u3dres", "bundle b");
+    ServeGameFile("ui_addast_1.u3dres", "later");
+    ServeDataFile("t.txt", "table");
+    PublishLists();
+    CacheFile("a.u3dres", "bundle a");
+    CacheFile("sub/b.u3dres", "bundle b");
+    CacheFile("t.txt", "table");
+    CacheFile("filever.txt", GameListText());
+    CacheFile("configver.txt", DataListText());
+    // As a cache folder is between two boots: long settled, so what a boot learns of it can be kept.
+    auto settle = [&] {
+        timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, CachePath().c_str(), times, 0), 0);
+    };
+    settle();
+    // The first boot surveys the folder; the later ones find what it recorded.
+    for (int boot = 0; boot < 3; ++boot) {
+        SCOPED_TRACE(boot);
+        mRun.reset();
+        server.ClearRequests();
+        BootRun& run = Start();
+        ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+        EXPECT_EQ(Requests(GamePath("a.u3dres")) + Requests(GamePath("sub/b.u3dres")) +
+                      Requests(GamePath("ui_addast_1.u3dres")) + Requests(DataPath("t.txt")),
+                  0u);
+        EXPECT_NE(run.Find("Update complete"), std::string::npos);
+        const FlaggedBundles& flags = AppFacade::Instance().GetManager<AssetGameMgr>()->Cache().FlaggedBundles();
+        EXPECT_TRUE(flags.Contains("a.u3dres"));
+        EXPECT_TRUE(flags.Contains("sub/b.u3dres"));
+        EXPECT_FALSE(flags.Contains("ui_addast_1.u3dres")) << "held back, so never considered";
+        EXPECT_EQ(ReadCache("filever.txt"), GameListText());
+    }
+    EXPECT_TRUE(fs::exists(CachePath().string() + ".filever.txt.index"));
+
+    // A cached file lost between boots, in the folder and in a subfolder, is fetched again.
+    for (const char* name : {"a.u3dres", "sub/b.u3dres"}) {
+        SCOPED_TRACE(name);
+        fs::remove(CachePath() / name);
+        settle();
+        mRun.reset();
+        server.ClearRequests();
+        BootRun& run = Start();
+        ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+        EXPECT_EQ(Requests(GamePath(name)), 1u);
+        EXPECT_EQ(ReadCache(name), std::string_view(name) == "a.u3dres" ? "bundle a" : "bundle b");
+        settle();
+    }
 }
 
 // ---- Repair and restart ----

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,8 @@ protected:
 
     // One check as the boot runs it with an index: open, compare the equal lists, record.
     std::vector<std::string> CheckWithIndex(bool* trusted = nullptr) {
-        CacheIndex index =
-            CacheIndex::Open(Options(nullptr).cachePath, "filever.txt", *IdentityOfPath(mListPath), mList.Size());
+        CacheIndex index = CacheIndex::Open(Options(nullptr).cachePath, "filever.txt", *IdentityOfPath(mListPath),
+                                            mList.Size(), mList.Clean());
         if (trusted != nullptr) *trusted = index.Trusted();
         std::vector<std::string> files;
         EXPECT_TRUE(CompareVersionFile(Options(&index), mList, mList, files).Ok());
@@ -164,6 +165,119 @@ TEST_F(CacheIndexTest, IndexIsBelievedOnlyForTheSettledFolderAndTheListItWasTake
     fs::resize_file(indexPath, fs::file_size(indexPath) - 1);
     CheckWithIndex(&trusted);
     EXPECT_FALSE(trusted);
+}
+
+// An unchanged list over a fully cached folder is decided from its text and the saved index alone; every
+// edit that could change the outcome makes that shortcut decline, and whenever it decides, it decides what
+// the full comparison decides.
+TEST(CacheIndexShortcut, DecidesOnlyWhatTheFullComparisonDecides) {
+    ScratchFolder root;
+    const fs::path cache = root / "cache";
+    std::string text;
+    for (const char* name : {"a.u3dres", "b_addast.u3dres", "c.u3dres", "lua32x.u3dres", "sub/d.u3dres"}) {
+        text += std::string(name) + "|h|1\n";
+        // The add-asset bundle stays uncached: held back, it is not looked at.
+        if (std::string_view(name) != "b_addast.u3dres") root.Write("cache/" + std::string(name), "x");
+    }
+    std::string listPath = root.Write("filever.txt", text).string();
+    SettleFolder(cache);
+
+    CompareOptions options;
+    options.cachePath = cache.string() + "/";
+    options.threads = 1;
+    options.openAddAsset = true;
+    struct Outcome {
+        std::vector<std::string> files;
+        std::vector<std::string> flagged;
+    };
+    // The boot's full path, which records the index.
+    auto full = [&](const CompareOptions& base) {
+        VersionList list;
+        EXPECT_TRUE(DecodeVersionFile(text, list).Ok());
+        CacheIndex index =
+            CacheIndex::Open(base.cachePath, "filever.txt", *IdentityOfPath(listPath), list.Size(), list.Clean());
+        Outcome outcome;
+        CompareOptions use = base;
+        use.index = &index;
+        use.addAssetFlag = [&](std::string_view name) { outcome.flagged.emplace_back(name); };
+        EXPECT_TRUE(CompareVersionFile(use, list, list, outcome.files).Ok());
+        index.Save();
+        return outcome;
+    };
+    // The shortcut: nullopt when it declines.
+    auto shortcut = [&](const CompareOptions& use) -> std::optional<std::vector<std::string>> {
+        CacheIndex saved = CacheIndex::OpenSaved(use.cachePath, "filever.txt", *IdentityOfPath(listPath));
+        std::vector<std::string_view> names{"left before"};
+        if (!CompareUnchangedVersionFile(use, text, saved, &names)) {
+            EXPECT_EQ(names.size(), 1u) << "a declining shortcut flags nothing";
+            return std::nullopt;
+        }
+        return std::vector<std::string>(names.begin() + 1, names.end());
+    };
+
+    // Recorded twice (the second check finds the index trusted), then decided by the shortcut.
+    full(options);
+    full(options);
+    auto decided = shortcut(options);
+    ASSERT_TRUE(decided.has_value());
+    Outcome expected = full(options);
+    EXPECT_TRUE(expected.files.empty());
+    EXPECT_EQ(*decided, expected.flagged);
+    EXPECT_EQ(*decided, (std::vector<std::string>{"a.u3dres", "c.u3dres", "sub/d.u3dres"}));
+
+    struct Case {
+        const char* edit;
+        std::function<void()> apply;
+        std::function<void()> undo;
+        CompareOptions use;
+        bool downloads; // what the full comparison then says
+    };
+    CompareOptions releasing = options;
+    releasing.downAddAssetState = 2;
+    const std::vector<Case> cases = {
+        {"cached file removed", [&] { fs::remove(cache / "a.u3dres"); }, [&] { root.Write("cache/a.u3dres", "x"); },
+         options, true},
+        // The folder's times do not change: the index is still believed, and must not answer for it.
+        {"file in a subfolder removed", [&] { fs::remove(cache / "sub" / "d.u3dres"); },
+         [&] { root.Write("cache/sub/d.u3dres", "x"); }, options, true},
+        {"file in a subfolder replaced by a folder",
+         [&] {
+             fs::remove(cache / "sub" / "d.u3dres");
+             fs::create_directory(cache / "sub" / "d.u3dres");
+         },
+         [&] {
+             fs::remove(cache / "sub" / "d.u3dres");
+             root.Write("cache/sub/d.u3dres", "x");
+         },
+         options, true},
+        {"list rewritten with the same bytes", [&] { root.Write("filever.txt", text); }, [] {}, options, false},
+        {"held-back bundles released", [] {}, [] {}, releasing, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.edit);
+        test.apply();
+        SettleFolder(cache);
+        EXPECT_FALSE(shortcut(test.use).has_value());
+        EXPECT_EQ(!full(test.use).files.empty(), test.downloads);
+        test.undo();
+        SettleFolder(cache);
+        full(options);
+        full(options);
+        ASSERT_TRUE(shortcut(options).has_value());
+    }
+
+    // A folder changed a moment ago: not believed until it has settled and been surveyed again.
+    root.Write("cache/unlisted", "u");
+    full(options);
+    EXPECT_FALSE(shortcut(options).has_value());
+
+    // A list with a refused line leaves a log line each time it is decoded: never decided from its text.
+    text += "../escape|h|1\n";
+    listPath = root.Write("filever.txt", text).string();
+    SettleFolder(cache);
+    full(options);
+    full(options);
+    EXPECT_FALSE(shortcut(options).has_value());
 }
 
 } // namespace

@@ -116,6 +116,58 @@ TEST(VersionFile, RepeatedNameIsLoggedAndRejectsTheList) {
     EXPECT_FALSE(DecodeVersionFile("a|h|1", twice).Ok());
 }
 
+TEST(VersionFile, SortedAndUnsortedListsFindTheSameEntriesAndCatchTheSameRepeats) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+        bool sorted;
+        std::vector<std::string> findable;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"sorted", "a|h|1\nb|h|1\nc/d|h|1\n", true, true, {"a", "b", "c/d"}, {"", "0", "bb", "c", "d"}},
+        {"a line out of order indexes the rest",
+         "b|h|1\nc|h|1\na|h|1\nd|h|1\n",
+         true,
+         false,
+         {"a", "b", "c", "d"},
+         {"e"}},
+        {"a repeat of an early name while sorted",
+         "a|h|1\nb|h|1\nc|h|1\nb|h|1\nz|h|1\n",
+         false,
+         true,
+         {"a", "b", "c"},
+         {"z"}},
+        {"a repeat after the order broke", "c|h|1\na|h|1\nd|h|1\nc|h|1\nz|h|1\n", false, false, {"a", "c", "d"}, {"z"}},
+        {"refused and one-field lines keep the order",
+         "a|h|1\n../x|h|1\n\nlonely\nb|h|1\n",
+         true,
+         true,
+         {"a", "b"},
+         {"../x", "lonely", ""}},
+        {"byte order: upper case before lower case", "B|h|1\na|h|1\n", true, true, {"B", "a"}, {"b", "A"}},
+    };
+    for (const Case& c : cases) {
+        engine::LogCapture log;
+        VersionList list;
+        EXPECT_EQ(DecodeVersionFile(c.text, list).Ok(), c.ok) << c.what;
+        EXPECT_EQ(list.Sorted(), c.sorted) << c.what;
+        for (const auto& name : c.findable) EXPECT_NE(list.Find(name), nullptr) << c.what << ": " << name;
+        for (const auto& name : c.absent) EXPECT_EQ(list.Find(name), nullptr) << c.what << ": " << name;
+    }
+
+    // A one-field line repeating an earlier name is logged in either form.
+    for (const char* text : {"a|h|1\nb|h|1\na\n", "b|h|1\na|h|1\nb\n"}) {
+        GameConst::LogState = true;
+        engine::LogCapture log;
+        VersionList list;
+        EXPECT_TRUE(DecodeVersionFile(text, list).Ok()) << text;
+        EXPECT_EQ(list.Size(), 2u) << text;
+        EXPECT_TRUE(log.Contains("Same key name:")) << text;
+    }
+}
+
 TEST(VersionFile, SizeThatIsNotAnUnsignedNumberRejectsTheList) {
     for (const char* size :
          {"", " ", "abc", "-1", "+1", "1.5", "1e3", "12a", "0x10", "18446744073709551616", "99999999999999999999999"}) {
