@@ -86,7 +86,7 @@ std::optional<std::string> AssetBundleNaming::GetAssetBundleName(std::string_vie
     if (auto found = mAssetIndex.find(mLowered); found != mAssetIndex.end()) return found->second;
 
     auto name = ResolveBundleName(mAssetConfig, assetPath, mExtension);
-    SKIFF_LOG_RETURN_IF(!name, Util::Log, "Failed to get AssetBundle name: " + std::string(assetPath), std::nullopt);
+    SKIFF_LOG_RETURN_IF(!name, Util::Log, "Failed to get AssetBundle name: ", assetPath, std::nullopt);
     mAssetIndex.emplace(mLowered, *name);
     return name;
 }
