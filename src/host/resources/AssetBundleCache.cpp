@@ -207,8 +207,10 @@ std::shared_ptr<Object> AssetBundleCache::LoadTyped(std::string_view assetPath, 
     auto bundleName = GetAssetBundleName(assetPath);
     if (!bundleName) return nullptr;
     AssetBundle* bundle = GetAssetBundle(*bundleName);
-    SKIFF_LOG_RETURN_IF(bundle == nullptr, Util::Log, "Load '", assetPath, "' failed! Please load the AssetBundle '",
-                        *bundleName, "' first.", nullptr);
+    if (bundle == nullptr) {
+        Util::Log("Load '", assetPath, "' failed! Please load the AssetBundle '", *bundleName, "' first.");
+        return nullptr;
+    }
     auto asset = bundle->LoadAsset(AssetNameOf(assetPath), typeName);
     if (asset == nullptr) Util::Log("Load Asset '", assetPath, "' Failed!!");
     return asset;
@@ -223,8 +225,10 @@ std::optional<std::vector<std::shared_ptr<Object>>> AssetBundleCache::LoadAll(st
     auto bundleName = GetAssetBundleName(assetPath);
     if (!bundleName) return std::nullopt;
     AssetBundle* bundle = GetAssetBundle(*bundleName);
-    SKIFF_LOG_RETURN_IF(bundle == nullptr, Util::Log, "Load '", assetPath, "' failed! Please load the AssetBundle '",
-                        *bundleName, "' first.", std::nullopt);
+    if (bundle == nullptr) {
+        Util::Log("Load '", assetPath, "' failed! Please load the AssetBundle '", *bundleName, "' first.");
+        return std::nullopt;
+    }
     auto objects = bundle->LoadAssetWithSubAssets(AssetNameOf(assetPath));
     if (objects.empty()) Util::Log("Load Asset '", assetPath, "' Failed!!");
     return objects;
@@ -258,8 +262,10 @@ std::shared_ptr<Object> AssetBundleCache::LoadUncachedAsset(std::string_view ass
 std::shared_ptr<Object> AssetBundleCache::LoadAsset(const std::string& bundleName, std::string_view assetName,
                                                     std::string_view typeName) {
     AssetBundle* bundle = GetAssetBundle(bundleName);
-    SKIFF_LOG_RETURN_IF(bundle == nullptr, Util::Log, "Load '", assetName, "' failed! AssetBundle: ", bundleName,
-                        nullptr);
+    if (bundle == nullptr) {
+        Util::Log("Load '", assetName, "' failed! AssetBundle: ", bundleName);
+        return nullptr;
+    }
     auto asset = bundle->LoadAsset(assetName, typeName);
     if (asset == nullptr) Util::Log("Load Asset '", assetName, "' in '", bundleName, "' Failed!!");
     return asset;

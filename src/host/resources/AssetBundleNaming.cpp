@@ -2,7 +2,6 @@
 #include "host/resources/AssetBundleNaming.h"
 
 #include "engine/assets/AssetNames.h"
-#include "engine/io/Guard.h"
 #include "host/services/Util.h"
 
 namespace skiff::host {
@@ -86,7 +85,10 @@ std::optional<std::string> AssetBundleNaming::GetAssetBundleName(std::string_vie
     if (auto found = mAssetIndex.find(mLowered); found != mAssetIndex.end()) return found->second;
 
     auto name = ResolveBundleName(mAssetConfig, assetPath, mExtension);
-    SKIFF_LOG_RETURN_IF(!name, Util::Log, "Failed to get AssetBundle name: ", assetPath, std::nullopt);
+    if (!name) {
+        Util::Log("Failed to get AssetBundle name: ", assetPath);
+        return std::nullopt;
+    }
     mAssetIndex.emplace(mLowered, *name);
     return name;
 }
