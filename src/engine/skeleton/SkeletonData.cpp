@@ -55,7 +55,7 @@ KeySample Seek(const std::vector<float>& times, float time, KeyCursor* cursor) {
         key = KeyBefore(times, time);
     }
     constexpr float INFINITE = std::numeric_limits<float>::infinity();
-    KeyCursor found{key, -INFINITE, count > 0 ? times.front() : INFINITE, 0};
+    KeyCursor found{key, -INFINITE, count > 0 ? times.front() : INFINITE, 0, {}, {}};
     float fraction = 0;
     if (key >= 0) {
         found.start = times[static_cast<size_t>(key)];
@@ -87,20 +87,29 @@ float AngleDifference(float to, float from) {
     return difference;
 }
 
-// The timeline's value at a sampled key.
-Vector2 Interpolated(const BoneTimeline& timeline, KeySample sample) {
+// The bone timeline's key span at `time` into the cursor, value and change included: what a sample
+// outside the cursor's span does. Before the first key the cursor's key is -1.
+void SeekBone(const BoneTimeline& timeline, float time, KeyCursor& cursor) {
+    const KeySample sample = Seek(timeline.times, time, &cursor);
+    if (sample.key < 0) return;
     const Vector2 value = timeline.values[static_cast<size_t>(sample.key)];
-    if (sample.fraction <= 0) return value;
-    const Vector2 next = timeline.values[static_cast<size_t>(sample.key) + 1];
-    const float fraction = sample.fraction;
-    if (timeline.kind == BoneTimeline::Kind::Rotate) return {value.x + AngleDifference(next.x, value.x) * fraction, 0};
-    return {value.x + (next.x - value.x) * fraction, value.y + (next.y - value.y) * fraction};
+    cursor.value = value;
+    cursor.change = {};
+    if (cursor.inverseSpan > 0) {
+        const Vector2 next = timeline.values[static_cast<size_t>(sample.key) + 1];
+        cursor.change = timeline.kind == BoneTimeline::Kind::Rotate ? Vector2{AngleDifference(next.x, value.x), 0}
+                                                                    : Vector2{next.x - value.x, next.y - value.y};
+    }
 }
 
-void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha, KeyCursor* cursor) {
-    const KeySample sample = Sample(timeline.times, time, cursor);
-    if (sample.key < 0) return;
-    const Vector2 value = Interpolated(timeline, sample);
+void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha, KeyCursor* given) {
+    // Without a player's cursor, one for this call alone: the same arithmetic, searched from the first key.
+    KeyCursor local;
+    KeyCursor& cursor = given != nullptr ? *given : local;
+    if (!(time >= cursor.start && time < cursor.end)) SeekBone(timeline, time, cursor);
+    if (cursor.key < 0) return;
+    const float fraction = (time - cursor.start) * cursor.inverseSpan;
+    const Vector2 value{cursor.value.x + cursor.change.x * fraction, cursor.value.y + cursor.change.y * fraction};
     const BoneData& setup = *bone.data;
     if (alpha >= 1) {
         // Replacing outright (no mix) needs no short-way turn: the angle's pose is the same either way.

@@ -28,13 +28,15 @@ void SinesAndCosines(const float (&degrees)[TURN_BLOCK], float (&sines)[TURN_BLO
         // Rounded to the nearest quarter turn by a truncating conversion, which SSE2 and NEON both
         // have for whole vectors (a rounding instruction is not on every target).
         const float quarters = angle * (1.0f / 90.0f);
-        const float half = std::bit_cast<float>(std::bit_cast<uint32_t>(0.5f) | (std::bit_cast<uint32_t>(quarters) & SIGN));
+        const float half =
+            std::bit_cast<float>(std::bit_cast<uint32_t>(0.5f) | (std::bit_cast<uint32_t>(quarters) & SIGN));
         const int32_t quarter = static_cast<int32_t>(quarters + half);
         const float x = (angle - static_cast<float>(quarter) * 90.0f) * DEGREES_TO_RADIANS; // within [-pi/4, pi/4]
         const float x2 = x * x;
         const float sine = x + x * x2 * (-1.6666654611e-1f + x2 * (8.3321608736e-3f + x2 * -1.9515295891e-4f));
-        const float cosine = 1.0f - 0.5f * x2 +
-                             x2 * x2 * (4.166664568298827e-2f + x2 * (-1.388731625493765e-3f + x2 * 2.443315711809948e-5f));
+        const float cosine =
+            1.0f - 0.5f * x2 +
+            x2 * x2 * (4.166664568298827e-2f + x2 * (-1.388731625493765e-3f + x2 * 2.443315711809948e-5f));
         const uint32_t q = static_cast<uint32_t>(quarter);
         const uint32_t swap = 0u - (q & 1u); // odd quarter turns trade sine and cosine
         const uint32_t sineBits = std::bit_cast<uint32_t>(sine), cosineBits = std::bit_cast<uint32_t>(cosine);

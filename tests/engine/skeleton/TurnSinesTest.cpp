@@ -14,10 +14,35 @@ namespace {
 
 TEST(TurnSinesTest, MatchesTheLibraryInEveryQuarterAndOutsideTheReducibleRange) {
     constexpr float INF = std::numeric_limits<float>::infinity();
-    std::vector<float> angles = {0,     -0.0f,  45,     -45,   90,    -90,     135,     180,    -180,
-                                 225,   270,    -270,   315,   360,   720.5f,  -1000.25f, 44.999f, 45.001f,
-                                 89.99f, 30,    -30,    1e6f,  -9.99e6f, 2e7f, -3e8f,   1e30f,  INF,
-                                 -INF,  std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> angles = {0,
+                                 -0.0f,
+                                 45,
+                                 -45,
+                                 90,
+                                 -90,
+                                 135,
+                                 180,
+                                 -180,
+                                 225,
+                                 270,
+                                 -270,
+                                 315,
+                                 360,
+                                 720.5f,
+                                 -1000.25f,
+                                 44.999f,
+                                 45.001f,
+                                 89.99f,
+                                 30,
+                                 -30,
+                                 1e6f,
+                                 -9.99e6f,
+                                 2e7f,
+                                 -3e8f,
+                                 1e30f,
+                                 INF,
+                                 -INF,
+                                 std::numeric_limits<float>::quiet_NaN()};
     for (float a = -400; a <= 400; a += 7.3f) angles.push_back(a);
     for (size_t first = 0; first < angles.size(); first += TURN_BLOCK) {
         float degrees[TURN_BLOCK] = {}, sines[TURN_BLOCK], cosines[TURN_BLOCK];
