@@ -36,9 +36,7 @@ Result<std::shared_ptr<Object>> MakeSprite(const std::shared_ptr<Object>& main, 
 
 AssetBundle::AssetBundle(Key, std::string name, std::unique_ptr<BundleArchive> archive, BundleDescription description)
     : Object(std::move(name)), mArchive(std::move(archive)), mDescription(std::move(description)),
-      mLoaded(mDescription.assets.size()) {
-    BuildNameIndex();
-}
+      mLoaded(mDescription.assets.size()) {}
 
 AssetBundle::~AssetBundle() = default;
 
@@ -97,7 +95,8 @@ bool AssetBundle::TypeFits(const AssetDescription& asset, std::string_view typeN
     return typeName == TextAsset::TYPE_NAME && !AssetTypeRegistry::Find(asset.type).has_value();
 }
 
-void AssetBundle::BuildNameIndex() {
+void AssetBundle::BuildNameIndex() const {
+    mNameIndexBuilt = true;
     const auto& assets = mDescription.assets;
     auto add = [&](std::string_view spelling, Match match) { mNameIndex[std::string(spelling)].push_back(match); };
     // Filled tier by tier, so each list is ordered by exactness: full path, then file name, then file name
@@ -118,6 +117,9 @@ void AssetBundle::BuildNameIndex() {
 }
 
 std::optional<AssetBundle::Match> AssetBundle::Find(std::string_view name, std::string_view typeName) const {
+    // Built at the first search: many bundles are opened only so that others' references resolve, or
+    // to be closed again, and never searched by name.
+    if (!mNameIndexBuilt) BuildNameIndex();
     auto found = mNameIndex.find(LowerAssetName(name));
     if (found == mNameIndex.end()) return std::nullopt;
     for (const Match& match : found->second) {

@@ -93,13 +93,14 @@ private:
     [[nodiscard]] Result<Loaded> ReadGroup(const AssetDescription& asset) const;
     std::string Where(const AssetDescription& asset) const;
 
-    void BuildNameIndex();
+    void BuildNameIndex() const;
 
     std::unique_ptr<BundleArchive> mArchive;
     BundleDescription mDescription;
     // Every spelling an asset answers to (path, file name, stem; a sub-asset's name) -> the assets that
     // answer to it, most exact spelling first, then in the bundle's order.
-    std::unordered_map<std::string, std::vector<Match>> mNameIndex;
+    mutable std::unordered_map<std::string, std::vector<Match>> mNameIndex;
+    mutable bool mNameIndexBuilt = false;
     std::vector<std::optional<Loaded>> mLoaded; // parallel to the description's assets
 };
 

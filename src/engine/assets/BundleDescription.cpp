@@ -2,6 +2,7 @@
 // description that lies fails here with the asset and field named, not later with a surprise.
 #include "engine/assets/BundleDescription.h"
 #include "engine/assets/AssetNames.h"
+#include "engine/assets/BundleDescriptionQuickParse.h"
 #include "engine/assets/JsonLimits.h"
 
 #include <cmath>
@@ -13,42 +14,48 @@ namespace {
 
 using nlohmann::json;
 
-Result<std::vector<float>> ReadNumbers(const json& object, const char* key, size_t count, const std::string& where) {
+// Where a field sits ("bundle 'ui.u3dres': asset 'ui/bg.png'"), put into words only when a check fails:
+// a bundle opens on the common path without building one text per asset. `where` is a callable giving
+// the text.
+template <typename Where>
+Result<std::vector<float>> ReadNumbers(const json& object, const char* key, size_t count, const Where& where) {
     auto found = object.find(key);
     if (found == object.end() || !found->is_array() || found->size() != count) {
-        return MakeError(where + ": '" + key + "' must be an array of " + std::to_string(count) + " numbers");
+        return MakeError(where() + ": '" + key + "' must be an array of " + std::to_string(count) + " numbers");
     }
     std::vector<float> numbers;
     for (const json& value : *found) {
         // Checked as the float it is kept as: a double beyond the float range would become infinite.
         if (!value.is_number() || !std::isfinite(value.get<float>())) {
-            return MakeError(where + ": '" + key + "' holds something that is not a finite number");
+            return MakeError(where() + ": '" + key + "' holds something that is not a finite number");
         }
         numbers.push_back(value.get<float>());
     }
     return numbers;
 }
 
-Result<std::string> ReadString(const json& object, const char* key, const std::string& where) {
+template <typename Where>
+Result<std::string> ReadString(const json& object, const char* key, const Where& where) {
     auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return MakeError(where + ": '" + key + "' must be a string");
+    if (found == object.end() || !found->is_string()) return MakeError(where() + ": '" + key + "' must be a string");
     return found->get<std::string>();
 }
 
-Result<SubAssetDescription> ReadSubAsset(const json& item, const std::string& where) {
-    if (!item.is_object()) return MakeError(where + ": a sub-asset is not an object");
+template <typename Where>
+Result<SubAssetDescription> ReadSubAsset(const json& item, const Where& where) {
+    if (!item.is_object()) return MakeError(where() + ": a sub-asset is not an object");
     SubAssetDescription sub;
-    auto name = ReadString(item, "name", where + ", sub-asset");
+    auto name = ReadString(item, "name", [&] { return where() + ", sub-asset"; });
     if (!name) return MakeError(name.ErrorText());
     sub.name = LowerAssetName(*name);
-    std::string subWhere = where + ", sub-asset '" + sub.name + "'";
+    auto subWhere = [&] { return where() + ", sub-asset '" + sub.name + "'"; };
     if (!IsSafeRelativePath(sub.name) || sub.name.find('/') != std::string::npos) {
-        return MakeError(subWhere + ": a sub-asset name is one plain segment");
+        return MakeError(subWhere() + ": a sub-asset name is one plain segment");
     }
     auto type = ReadString(item, "type", subWhere);
     if (!type) return MakeError(type.ErrorText());
     if (*type != Sprite::TYPE_NAME)
-        return MakeError(subWhere + ": sub-assets must be of type 'sprite', not '" + *type + "'");
+        return MakeError(subWhere() + ": sub-assets must be of type 'sprite', not '" + *type + "'");
     sub.type = *type;
 
     auto rect = ReadNumbers(item, "rect", 4, subWhere);
@@ -66,7 +73,7 @@ Result<SubAssetDescription> ReadSubAsset(const json& item, const std::string& wh
     }
     if (auto ppu = item.find("pixelsPerUnit"); ppu != item.end()) {
         if (!ppu->is_number() || !std::isfinite(ppu->get<float>()) || ppu->get<float>() <= 0) {
-            return MakeError(subWhere + ": 'pixelsPerUnit' must be a positive number");
+            return MakeError(subWhere() + ": 'pixelsPerUnit' must be a positive number");
         }
         sub.shape.pixelsPerUnit = ppu->get<float>();
     }
@@ -76,43 +83,43 @@ Result<SubAssetDescription> ReadSubAsset(const json& item, const std::string& wh
 Result<AssetDescription> ReadAsset(const json& item, const std::string& what) {
     if (!item.is_object()) return MakeError(what + ": an asset entry is not an object");
     AssetDescription asset;
-    auto name = ReadString(item, "name", what + ": asset");
+    auto name = ReadString(item, "name", [&] { return what + ": asset"; });
     if (!name) return MakeError(name.ErrorText());
     asset.name = LowerAssetName(*name);
-    std::string where = what + ": asset '" + asset.name + "'";
-    if (!IsSafeRelativePath(asset.name)) return MakeError(where + ": the name is not a relative path");
+    auto where = [&] { return what + ": asset '" + asset.name + "'"; };
+    if (!IsSafeRelativePath(asset.name)) return MakeError(where() + ": the name is not a relative path");
 
     auto type = ReadString(item, "type", where);
     if (!type) return MakeError(type.ErrorText());
-    if (!IsValidTypeName(*type)) return MakeError(where + ": bad type name '" + *type + "'");
-    if (*type == Sprite::TYPE_NAME) return MakeError(where + ": sprites exist only as sub-assets of a texture");
+    if (!IsValidTypeName(*type)) return MakeError(where() + ": bad type name '" + *type + "'");
+    if (*type == Sprite::TYPE_NAME) return MakeError(where() + ": sprites exist only as sub-assets of a texture");
     asset.type = *type;
 
     auto entry = ReadString(item, "entry", where);
     if (!entry) return MakeError(entry.ErrorText());
     if (!IsSafeRelativePath(*entry) || *entry == BUNDLE_DESCRIPTION_ENTRY) {
-        return MakeError(where + ": entry name '" + *entry +
+        return MakeError(where() + ": entry name '" + *entry +
                          "' is refused (it must be a relative path inside the bundle)");
     }
     asset.entry = *entry;
 
     auto size = item.find("size");
-    if (size == item.end() || !size->is_number_unsigned()) return MakeError(where + ": 'size' must be a byte count");
+    if (size == item.end() || !size->is_number_unsigned()) return MakeError(where() + ": 'size' must be a byte count");
     asset.size = size->get<uint64_t>();
     if (asset.size > MAX_BUNDLE_ENTRY_BYTES) {
-        return MakeError(where + ": declares " + std::to_string(asset.size) + " bytes, more than the limit of " +
+        return MakeError(where() + ": declares " + std::to_string(asset.size) + " bytes, more than the limit of " +
                          std::to_string(MAX_BUNDLE_ENTRY_BYTES));
     }
 
     if (auto subs = item.find("subAssets"); subs != item.end()) {
-        if (!subs->is_array()) return MakeError(where + ": 'subAssets' must be an array");
-        if (!subs->empty() && asset.type != "texture") return MakeError(where + ": only textures have sub-assets");
+        if (!subs->is_array()) return MakeError(where() + ": 'subAssets' must be an array");
+        if (!subs->empty() && asset.type != "texture") return MakeError(where() + ": only textures have sub-assets");
         std::set<std::string> names;
         for (const json& sub : *subs) {
             auto parsed = ReadSubAsset(sub, where);
             if (!parsed) return MakeError(parsed.ErrorText());
             if (!names.insert(parsed->name).second)
-                return MakeError(where + ": sub-asset '" + parsed->name + "' appears twice");
+                return MakeError(where() + ": sub-asset '" + parsed->name + "' appears twice");
             asset.subAssets.push_back(std::move(parsed).Value());
         }
     }
@@ -122,7 +129,13 @@ Result<AssetDescription> ReadAsset(const json& item, const std::string& what) {
 } // namespace
 
 Result<BundleDescription> ParseBundleDescription(std::span<const uint8_t> bytes, const std::string& what) {
-    std::string where = what + ": " + BUNDLE_DESCRIPTION_ENTRY;
+    // Descriptions as the writer makes them take the quick path; the full reader below decides the rest.
+    if (auto quick = QuickParseBundleDescription(bytes)) return std::move(*quick);
+    return ParseBundleDescriptionFully(bytes, what);
+}
+
+Result<BundleDescription> ParseBundleDescriptionFully(std::span<const uint8_t> bytes, const std::string& what) {
+    const std::string where = what + ": " + BUNDLE_DESCRIPTION_ENTRY;
     auto parsed = ParseBoundedJson(bytes, where);
     if (!parsed) return MakeError(parsed.ErrorText());
     const json& root = *parsed;

@@ -65,6 +65,10 @@ struct BundleDescription {
 // Checks everything that can be checked without the payloads: field types, name rules, uniqueness,
 // sizes within MAX_BUNDLE_ENTRY_BYTES, sub-assets only of type "sprite". `what` prefixes errors.
 [[nodiscard]] Result<BundleDescription> ParseBundleDescription(std::span<const uint8_t> json, const std::string& what);
+// The same decision through the JSON tree alone, without the quick path for plain descriptions (see
+// BundleDescriptionQuickParse.h); tests hold the two against each other.
+[[nodiscard]] Result<BundleDescription> ParseBundleDescriptionFully(std::span<const uint8_t> json,
+                                                                    const std::string& what);
 
 // The JSON text; equal descriptions give equal bytes.
 std::string SerializeBundleDescription(const BundleDescription& description);

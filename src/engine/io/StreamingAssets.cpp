@@ -1,4 +1,4 @@
-// Listing and whole-file reads under the package folder.
+// Listing, whole-file and piece-by-piece reads under the package folder.
 #include "engine/io/StreamingAssets.h"
 
 #include "engine/io/Paths.h"
@@ -60,6 +60,16 @@ bool StreamingAssets::IsMissing(std::string_view relativePath) const {
 }
 
 Result<std::vector<uint8_t>> StreamingAssets::Read(std::string_view relativePath) const {
+    std::vector<uint8_t> bytes;
+    SKIFF_TRY(ReadInPieces(relativePath, 64 * 1024, [&bytes](std::span<const uint8_t> piece) -> Result<void> {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return {};
+    }));
+    return bytes;
+}
+
+Result<void> StreamingAssets::ReadInPieces(std::string_view relativePath, size_t pieceSize,
+                                           const PieceSink& sink) const {
     auto joined = JoinSafePath(Root(), relativePath);
     if (!joined) return MakeError("streaming assets: " + joined.ErrorText());
     const fs::path& path = joined.Value();
@@ -70,16 +80,14 @@ Result<std::vector<uint8_t>> StreamingAssets::Read(std::string_view relativePath
     if (!file) return MakeError("streaming assets: cannot open '" + name + "': " + std::strerror(errno));
     // Read to the end rather than trusting a size taken beforehand, so a file that changes while it is
     // read still gives what was actually there.
-    std::vector<uint8_t> bytes;
-    if (auto size = fs::file_size(path, error); !error) bytes.reserve(size);
-    uint8_t chunk[64 * 1024];
+    std::vector<uint8_t> piece(std::max<size_t>(pieceSize, 1));
     while (true) {
-        size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + count);
-        if (count < sizeof chunk) break;
+        size_t count = std::fread(piece.data(), 1, piece.size(), file.get());
+        if (std::ferror(file.get())) return MakeError("streaming assets: cannot read '" + name + "'");
+        if (count > 0) SKIFF_TRY(sink(std::span<const uint8_t>(piece.data(), count)));
+        if (count < piece.size()) break;
     }
-    if (std::ferror(file.get())) return MakeError("streaming assets: cannot read '" + name + "'");
-    return bytes;
+    return {};
 }
 
 bool StreamingAssets::Exists(std::string_view relativePath) const {

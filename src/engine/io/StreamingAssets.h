@@ -4,7 +4,10 @@
 
 #include "engine/base/Result.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,12 @@ public:
 
     // The whole content of a file. Fails when the path is unsafe, missing, not a regular file or unreadable.
     [[nodiscard]] Result<std::vector<uint8_t>> Read(std::string_view relativePath) const;
+    // The content of a file handed to `sink` in order, in pieces of at most `pieceSize` bytes, so that a
+    // large file needs no memory of its size and a copy can stop between two pieces. A sink error stops
+    // the reading and is returned; the other failures are Read's.
+    using PieceSink = std::function<Result<void>(std::span<const uint8_t> piece)>;
+    [[nodiscard]] Result<void> ReadInPieces(std::string_view relativePath, size_t pieceSize,
+                                            const PieceSink& sink) const;
 
     // True when the path is safe and names an existing regular file.
     bool Exists(std::string_view relativePath) const;

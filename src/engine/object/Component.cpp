@@ -25,6 +25,9 @@ App& Component::GetApp() const { return mObject->GetWorld().GetApp(); }
 void Component::SetEnabled(bool enabled) {
     if (mEnabled == enabled || mDestroyed) return;
     mEnabled = enabled;
+    // Whether a component is enabled decides what the tree's caches hold (an enclosing canvas, say), even
+    // on an inactive object where no callback runs.
+    if (mObject != nullptr) GetWorld().NoteStructureChange();
     if (mObject == nullptr || !mObject->IsLive() || !mObject->ActiveInHierarchy()) return;
     if (enabled) {
         GetWorld().WakeAndEnable(*this);

@@ -84,6 +84,8 @@ public:
     void CancelInvoke();
 
 protected:
+    // Whether the component sits on an object yet (a factory's component is made before it is added).
+    bool IsAttached() const { return mObject != nullptr; }
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}

@@ -2,8 +2,14 @@
 #include "engine/object/RectTransform.h"
 
 #include "engine/object/ScreenObject.h"
+#include "engine/object/World.h"
 
 namespace skiff::engine {
+
+void RectTransform::NoteSizeChange() {
+    // A transform not yet on an object has no world; attaching it counts as a change of its own.
+    if (IsAttached()) GetWorld().NoteRectChange();
+}
 
 Rect RectTransform::ParentRect() const {
     ScreenObject* parent = GetScreenObject().Parent();
@@ -44,12 +50,14 @@ void RectTransform::SetOffsetMin(Vector2 value) {
     Vector2 offset = value - OffsetMin();
     mSizeDelta = mSizeDelta - offset;
     mAnchoredPosition = mAnchoredPosition + offset.Scale(Vector2{1, 1} - mPivot);
+    NoteSizeChange();
 }
 
 void RectTransform::SetOffsetMax(Vector2 value) {
     Vector2 offset = value - OffsetMax();
     mSizeDelta = mSizeDelta + offset;
     mAnchoredPosition = mAnchoredPosition + offset.Scale(mPivot);
+    NoteSizeChange();
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
@@ -59,6 +67,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     } else {
         mSizeDelta.y = size - (mAnchorMax.y - mAnchorMin.y) * parentSize.y;
     }
+    NoteSizeChange();
 }
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {

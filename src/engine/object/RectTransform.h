@@ -20,18 +20,34 @@ public:
     RectTransform() = default;
 
     Vector2 AnchorMin() const { return mAnchorMin; }
-    void SetAnchorMin(Vector2 value) { mAnchorMin = value; }
+    void SetAnchorMin(Vector2 value) {
+        if (mAnchorMin == value) return;
+        mAnchorMin = value;
+        NoteSizeChange();
+    }
     Vector2 AnchorMax() const { return mAnchorMax; }
-    void SetAnchorMax(Vector2 value) { mAnchorMax = value; }
+    void SetAnchorMax(Vector2 value) {
+        if (mAnchorMax == value) return;
+        mAnchorMax = value;
+        NoteSizeChange();
+    }
     Vector2 Pivot() const { return mPivot; }
     // Keeps the anchored position, so the rectangle moves around its new pivot.
-    void SetPivot(Vector2 value) { mPivot = value; }
+    void SetPivot(Vector2 value) {
+        if (mPivot == value) return;
+        mPivot = value;
+        NoteSizeChange();
+    }
     Vector2 AnchoredPosition() const { return mAnchoredPosition; }
     void SetAnchoredPosition(Vector2 value) { mAnchoredPosition = value; }
     Vector3 AnchoredPosition3D() const { return {mAnchoredPosition.x, mAnchoredPosition.y, mLocalPosition.z}; }
     void SetAnchoredPosition3D(Vector3 value);
     Vector2 SizeDelta() const { return mSizeDelta; }
-    void SetSizeDelta(Vector2 value) { mSizeDelta = value; }
+    void SetSizeDelta(Vector2 value) {
+        if (mSizeDelta == value) return;
+        mSizeDelta = value;
+        NoteSizeChange();
+    }
     Vector2 OffsetMin() const { return mAnchoredPosition - mSizeDelta.Scale(mPivot); }
     void SetOffsetMin(Vector2 value);
     Vector2 OffsetMax() const { return mAnchoredPosition + mSizeDelta.Scale(Vector2{1, 1} - mPivot); }
@@ -52,6 +68,8 @@ private:
     // The parent's rectangle in the parent's local space, and the anchor reference point in it.
     Rect ParentRect() const;
     Vector2 AnchorReferencePoint(const Rect& parentRect) const;
+    // Tells the world a rectangle's size may have changed (see World::RectRevision).
+    void NoteSizeChange();
 
     Vector2 mAnchorMin{0.5f, 0.5f};
     Vector2 mAnchorMax{0.5f, 0.5f};

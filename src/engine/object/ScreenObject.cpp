@@ -45,6 +45,7 @@ Component& ScreenObject::Attach(std::unique_ptr<Component> component) {
     component->mObject = this;
     Component& added = *component;
     mComponents.push_back(std::move(component));
+    mWorld->NoteStructureChange();
     if (mLive) {
         mWorld->RegisterComponent(added);
         if (mActiveInHierarchy) mWorld->WakeAndEnable(added);
@@ -57,6 +58,8 @@ void ScreenObject::ReplaceTransform(std::unique_ptr<Transform> transform) {
     // plain one and keeps its rotation and scale.
     transform->mObject = this;
     transform->mAwoken = true;
+    mWorld->NoteStructureChange();
+    mWorld->NoteRectChange();
     transform->SetLocalRotation(mTransform->LocalRotation());
     transform->SetLocalScale(mTransform->LocalScale());
     transform->SetLocalPosition(mTransform->LocalPosition());
@@ -113,6 +116,7 @@ void ScreenObject::SetSiblingIndex(size_t index) {
     size_t current = SiblingIndex();
     if (current >= siblings.size()) return;
     index = std::min(index, siblings.size() - 1);
+    if (index != current) mWorld->NoteStructureChange();
     auto self = std::move(siblings[current]);
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(current));
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));

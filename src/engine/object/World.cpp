@@ -41,6 +41,8 @@ std::unique_ptr<ScreenObject> World::CreateDetached(std::string name, TransformK
 ScreenObject& World::Attach(std::unique_ptr<ScreenObject> tree, ScreenObject* parent) {
     ScreenObject& attached = *tree;
     attached.mParent = parent;
+    ++mStructureRevision;
+    ++mRectRevision;
     if (parent != nullptr) {
         parent->mChildren.push_back(std::move(tree));
     } else {
@@ -54,6 +56,7 @@ ScreenObject& World::Attach(std::unique_ptr<ScreenObject> tree, ScreenObject* pa
 }
 
 void World::MarkLive(ScreenObject& tree) {
+    ++mStructureRevision;
     // Register every component first, so that a wake-up step can find its siblings in the update order.
     tree.VisitTree([this](ScreenObject& object) {
         object.mLive = true;
@@ -93,6 +96,7 @@ void World::WakeAndEnable(Component& component) {
     if (component.mDestroyed || !component.mEnabled || !component.mObject->mActiveInHierarchy) return;
     if (!component.mEnabledCalled) {
         component.mEnabledCalled = true;
+        ++mStructureRevision;
         SyncSlot(component);
         component.OnEnable();
     }
@@ -106,6 +110,7 @@ void World::RefreshActiveState(ScreenObject& object, bool parentActive) {
     bool active = parentActive && object.mActiveSelf;
     bool changed = active != object.mActiveInHierarchy;
     object.mActiveInHierarchy = active;
+    if (changed) ++mStructureRevision;
     if (object.mLive) {
         // Index loops: a callback may add components or children while we walk.
         for (size_t i = 0; i < object.mComponents.size(); ++i) {
@@ -147,6 +152,7 @@ void World::DestroyImmediate(ScreenObject& object) {
     if (object.mDestroyed) return;
     DisableAndDestroyTree(object);
     if (auto owned = Unlink(object)) mGraveyard.push_back(std::move(owned));
+    ++mStructureRevision;
 }
 
 void World::DestroyImmediate(Component& component) {
@@ -162,6 +168,7 @@ void World::DestroyImmediate(Component& component) {
         if (components[i].get() == &component) {
             mComponentGraveyard.push_back(std::move(components[i]));
             components.erase(components.begin() + static_cast<std::ptrdiff_t>(i));
+            ++mStructureRevision;
             break;
         }
     }
@@ -169,6 +176,8 @@ void World::DestroyImmediate(Component& component) {
 
 void World::DisableAndDestroyTree(ScreenObject& object) {
     object.mDestroyed = true;
+    ++mStructureRevision;
+    ++mRectRevision;
     object.mPendingDestroy = false;
     for (size_t i = 0; i < object.mComponents.size(); ++i)
         if (object.mComponents[i].get() != object.mTransform) DisableAndDestroyComponent(*object.mComponents[i]);
@@ -183,6 +192,7 @@ void World::DisableAndDestroyComponent(Component& component) {
     if (component.mDestroyed) return;
     component.mDestroyed = true;
     component.mPendingDestroy = false;
+    ++mStructureRevision;
     if (component.mEnabledCalled) {
         component.mEnabledCalled = false;
         SyncSlot(component);
@@ -224,6 +234,8 @@ void World::Reparent(ScreenObject& object, ScreenObject* newParent) {
     auto owned = Unlink(object);
     if (!owned) return;
     object.mParent = newParent;
+    ++mStructureRevision;
+    ++mRectRevision;
     if (newParent != nullptr) {
         newParent->mChildren.push_back(std::move(owned));
     } else {

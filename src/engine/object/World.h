@@ -6,6 +6,7 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/ScreenObject.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,17 @@ public:
     // For the transform: moves a live object under another parent (nullptr: the root).
     void Reparent(ScreenObject& object, ScreenObject* newParent);
 
+    // ---- Change counters, so caches of the tree can tell it is unchanged without walking it ----
+    // Bumped by every change of what the tree holds and in which order: objects attached, moved,
+    // reordered, activated, deactivated or destroyed; components added, enabled, disabled or destroyed.
+    uint64_t StructureRevision() const { return mStructureRevision; }
+    // For settings outside the object layer that change the same caches (a canvas's sorting order).
+    void NoteStructureChange() { ++mStructureRevision; }
+    // Bumped by every change that can alter the size of a rectangle: anchors, pivot, size delta, a parent
+    // changed, a plain transform replaced by a rectangle. Positions alone do not bump it.
+    uint64_t RectRevision() const { return mRectRevision; }
+    void NoteRectChange() { ++mRectRevision; }
+
     enum class Pass { Update, LateUpdate };
     // Takes a component out of one per-frame pass for good (its type has nothing to do there).
     void DropFromPass(Component& component, Pass pass);
@@ -116,6 +128,8 @@ private:
     std::vector<std::unique_ptr<ScreenObject>> mGraveyard;
     std::vector<std::unique_ptr<Component>> mComponentGraveyard;
     bool mHasNullSlots = false;
+    uint64_t mStructureRevision = 0;
+    uint64_t mRectRevision = 0;
 
     std::vector<std::shared_ptr<const Template>> mScenes;
     std::optional<size_t> mRequestedScene;

@@ -3,6 +3,7 @@
 
 #include "engine/object/RectTransform.h"
 #include "engine/object/ScreenObject.h"
+#include "engine/object/World.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/UiSystem.h"
 
@@ -66,6 +67,19 @@ Canvas* Canvas::SortingCanvas() const {
 }
 
 int Canvas::SortingOrder() const { return SortingCanvas()->mSortingOrder; }
+
+void Canvas::SetSortingOrder(int order) {
+    if (order == mSortingOrder) return;
+    mSortingOrder = order;
+    // The UI system keeps the canvases in drawing order until the tree's structure changes.
+    if (IsAttached()) GetWorld().NoteStructureChange();
+}
+
+void Canvas::SetOverrideSorting(bool value) {
+    if (value == mOverrideSorting) return;
+    mOverrideSorting = value;
+    if (IsAttached()) GetWorld().NoteStructureChange();
+}
 
 // ---- Scale ----
 

@@ -77,9 +77,9 @@ public:
     int SortingOrder() const;
     // The value stored on this canvas, whether or not it is in effect.
     int OwnSortingOrder() const { return mSortingOrder; }
-    void SetSortingOrder(int order) { mSortingOrder = order; }
+    void SetSortingOrder(int order);
     bool OverrideSorting() const { return mOverrideSorting; }
-    void SetOverrideSorting(bool value) { mOverrideSorting = value; }
+    void SetOverrideSorting(bool value);
     const std::string& SortingLayerName() const { return mSortingLayerName; }
     void SetSortingLayerName(std::string name) { mSortingLayerName = std::move(name); }
 

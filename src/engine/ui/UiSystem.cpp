@@ -6,6 +6,7 @@
 #include "engine/loop/App.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/ScreenObject.h"
+#include "engine/object/World.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -44,11 +45,14 @@ void UiSystem::Layout() {
         if (CanvasScaler* alive = scaler.Get()) alive->Handle();
     for (const Ref<Canvas>& canvas : Handles(mCanvases))
         if (Canvas* alive = canvas.Get()) alive->UpdateScreenLayout();
-    // Rectangles carry no change notice, so a graphic compares the rectangle it was built for.
-    for (const Ref<Graphic>& graphic : Handles(mGraphics)) {
-        Graphic* alive = graphic.Get();
-        if (alive != nullptr && !alive->mVerticesDirty && alive->GetPixelAdjustedRect() != alive->mBuiltRect)
-            alive->SetVerticesDirty();
+    // A graphic compares the rectangle it was built for, but only when some rectangle's size may have
+    // changed since the last comparison. Marking a graphic dirty only queues it, so the list holds still.
+    const World& world = mApp.GetWorld();
+    if (world.RectRevision() != mComparedRectRevision) {
+        mComparedRectRevision = world.RectRevision();
+        for (Graphic* graphic : mGraphics)
+            if (!graphic->mVerticesDirty && graphic->GetPixelAdjustedRect() != graphic->mBuiltRect)
+                graphic->SetVerticesDirty();
     }
     RebuildDirtyGraphics();
     AssignDepths();
@@ -79,11 +83,24 @@ void UiSystem::RebuildDirtyGraphics() {
 }
 
 void UiSystem::AssignDepths() {
+    // Depths follow from the drawing order alone, so they stand until the tree changes.
+    const uint64_t revision = mApp.GetWorld().StructureRevision();
+    if (revision == mDepthsRevision) return;
+    mDepthsRevision = revision;
     for (Graphic* graphic : mGraphics) graphic->mDepth = -1;
     for (Canvas* canvas : SortingCanvases()) {
-        std::vector<Graphic*> order = DrawOrder(*canvas);
+        const std::vector<Graphic*>& order = DrawOrder(*canvas);
         for (size_t i = 0; i < order.size(); ++i) order[i]->mDepth = static_cast<int>(i);
     }
+}
+
+void UiSystem::RefreshOrderCache() const {
+    const uint64_t revision = mApp.GetWorld().StructureRevision();
+    if (revision == mOrderCache.revision) return;
+    mOrderCache.revision = revision;
+    mOrderCache.sortingCanvasesKnown = false;
+    mOrderCache.sortingCanvases.clear();
+    mOrderCache.drawOrders.clear();
 }
 
 // ---- Drawing order ----
@@ -103,14 +120,17 @@ bool UiSystem::ComesAfter(const ScreenObject& a, const ScreenObject& b) {
     return (*itA)->SiblingIndex() > (*itB)->SiblingIndex();
 }
 
-std::vector<Canvas*> UiSystem::SortingCanvases() const {
-    std::vector<Canvas*> canvases;
+const std::vector<Canvas*>& UiSystem::SortingCanvases() const {
+    RefreshOrderCache();
+    if (mOrderCache.sortingCanvasesKnown) return mOrderCache.sortingCanvases;
+    std::vector<Canvas*>& canvases = mOrderCache.sortingCanvases;
     for (Canvas* canvas : mCanvases)
         if (canvas->IsActiveAndEnabled() && canvas->SortingCanvas() == canvas) canvases.push_back(canvas);
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
         if (a->SortingOrder() != b->SortingOrder()) return a->SortingOrder() < b->SortingOrder();
         return ComesAfter(b->GetScreenObject(), a->GetScreenObject());
     });
+    mOrderCache.sortingCanvasesKnown = true;
     return canvases;
 }
 
@@ -123,12 +143,14 @@ UiSystem::HelperLease::HelperLease(UiSystem& ui) : mUi(ui) {
 UiSystem::HelperLease::~HelperLease() { --mUi.mHelpersInUse; }
 
 void UiSystem::Add(Canvas& canvas) {
+    mApp.GetWorld().NoteStructureChange();
     size_t before = mCanvases.size();
     AddTo(mCanvases, canvas);
     if (mCanvases.size() != before) ++mCanvasesByObject[&canvas.GetScreenObject()];
 }
 
 void UiSystem::Remove(Canvas& canvas) {
+    mApp.GetWorld().NoteStructureChange();
     size_t before = mCanvases.size();
     RemoveFrom(mCanvases, canvas);
     if (mCanvases.size() == before) return;
@@ -137,12 +159,14 @@ void UiSystem::Remove(Canvas& canvas) {
 }
 
 void UiSystem::Add(Graphic& graphic) {
+    mApp.GetWorld().NoteStructureChange();
     size_t before = mGraphics.size();
     AddTo(mGraphics, graphic);
     if (mGraphics.size() != before) mGraphicsByObject[&graphic.GetScreenObject()].push_back(&graphic);
 }
 
 void UiSystem::Remove(Graphic& graphic) {
+    mApp.GetWorld().NoteStructureChange();
     RemoveFrom(mGraphics, graphic);
     auto found = mGraphicsByObject.find(&graphic.GetScreenObject());
     if (found == mGraphicsByObject.end()) return;
@@ -150,10 +174,19 @@ void UiSystem::Remove(Graphic& graphic) {
     if (found->second.empty()) mGraphicsByObject.erase(found);
 }
 
-std::vector<Graphic*> UiSystem::DrawOrder(const Canvas& sortingCanvas) {
+const std::vector<Graphic*>& UiSystem::DrawOrder(const Canvas& sortingCanvas) {
+    const UiSystem& ui = Of(sortingCanvas.GetApp());
+    ui.RefreshOrderCache();
+    auto found = ui.mOrderCache.drawOrders.find(&sortingCanvas);
+    if (found == ui.mOrderCache.drawOrders.end())
+        found = ui.mOrderCache.drawOrders.emplace(&sortingCanvas, ui.WalkDrawOrder(sortingCanvas)).first;
+    return found->second;
+}
+
+std::vector<Graphic*> UiSystem::WalkDrawOrder(const Canvas& sortingCanvas) const {
     std::vector<Graphic*> order;
     const ScreenObject& top = sortingCanvas.GetScreenObject();
-    const UiSystem& ui = Of(sortingCanvas.GetApp());
+    const UiSystem& ui = *this;
     auto visit = [&](auto& self, const ScreenObject& object) -> void {
         if (!object.ActiveInHierarchy()) return;
         if (&object != &top && ui.mCanvasesByObject.contains(&object)) {

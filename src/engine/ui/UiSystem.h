@@ -7,6 +7,7 @@
 #include "engine/base/Math.h"
 #include "engine/object/Object.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -43,12 +44,13 @@ public:
     void RebuildDirtyGraphics();
 
     // The canvases that draw a batch of their own (roots, and nested canvases that override the sorting
-    // order), back to front: by sorting order, then in hierarchy order.
-    std::vector<Canvas*> SortingCanvases() const;
+    // order), back to front: by sorting order, then in hierarchy order. Kept until the tree or a canvas's
+    // sorting changes; the list is valid until then.
+    const std::vector<Canvas*>& SortingCanvases() const;
     // The graphics a sorting canvas draws, back to front: its tree in hierarchy order, parents before
     // children, leaving out inactive objects, disabled graphics and the trees of nested canvases that
-    // sort on their own.
-    static std::vector<Graphic*> DrawOrder(const Canvas& sortingCanvas);
+    // sort on their own. Kept, and valid, like SortingCanvases.
+    static const std::vector<Graphic*>& DrawOrder(const Canvas& sortingCanvas);
     // Whether `a` comes after `b` in a walk of the scene that visits parents before their children and
     // siblings in order (what draws later within one sorting order).
     static bool ComesAfter(const ScreenObject& a, const ScreenObject& b);
@@ -104,6 +106,11 @@ private:
         return std::vector<Ref<T>>(list.begin(), list.end());
     }
     void AssignDepths();
+    // Drops the kept drawing order when the tree changed since it was worked out.
+    void RefreshOrderCache() const;
+    std::vector<Graphic*> WalkDrawOrder(const Canvas& sortingCanvas) const;
+    // The world's structure revision nothing has been worked out for yet.
+    static constexpr uint64_t NO_REVISION = ~uint64_t{0};
 
     App& mApp;
     int mHookToken;
@@ -119,6 +126,19 @@ private:
     std::unordered_map<const ScreenObject*, int> mCanvasesByObject;
     std::vector<std::unique_ptr<VertexHelper>> mHelpers;
     size_t mHelpersInUse = 0;
+
+    // The drawing order as of the world's structure revision `revision` (an idle frame reuses it rather
+    // than walking every object), the rectangle revision the graphics were last compared at, and the
+    // structure revision the depths were assigned at.
+    struct OrderCache {
+        uint64_t revision = NO_REVISION;
+        bool sortingCanvasesKnown = false;
+        std::vector<Canvas*> sortingCanvases;
+        std::unordered_map<const Canvas*, std::vector<Graphic*>> drawOrders;
+    };
+    mutable OrderCache mOrderCache;
+    uint64_t mComparedRectRevision = NO_REVISION;
+    uint64_t mDepthsRevision = NO_REVISION;
 };
 
 } // namespace skiff::engine

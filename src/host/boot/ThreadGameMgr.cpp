@@ -3,6 +3,7 @@
 
 #include "engine/io/StreamingAssets.h"
 #include "host/boot/BootLog.h"
+#include "host/boot/PackageCopy.h"
 #include "host/boot/PartFile.h"
 #include "host/boot/Zip.h"
 #include "host/core/GameConst.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view PACKED_FOLDER = "ResFiles";
 constexpr int32_t UNZIP_BUFFER = 2048;
+// Pieces of a packaged file's copy: the app closing waits for one piece at most.
+constexpr size_t COPY_PIECE = 256 * 1024;
 
 // The text argument at `index`: a std::string (or a C string) in the job's arguments.
 std::string TextArgument(const std::vector<std::any>& evParams, size_t index, std::string_view job) {
@@ -144,7 +147,11 @@ void ThreadGameMgr::OnExtractFile(const std::vector<std::any>& evParams) {
     if (archive == nullptr) throw std::invalid_argument("bad argument #1 to 'ExtractFile' (bytes expected)");
     std::string destination = TextArgument(evParams, 1, Notice::EXTRACT_FILE);
     auto unpacked = Zip::UnZipDirectory(
-        *archive, destination, [this](float progress) { OnExtractUpdate(progress); }, UNZIP_BUFFER);
+        *archive, destination, [this](float progress) { OnExtractUpdate(progress); }, UNZIP_BUFFER,
+        [this] { return mStopping.load(); });
+    // A job stopped as the app closes ends quietly: its receiver may be going too, and the boot that
+    // asked for it sees neither a finish nor a failure, so the next launch starts the job again.
+    if (!unpacked && mStopping) return;
     if (!unpacked) return Fail(Notice::EXTRACT_FILE, unpacked.ErrorText());
     m_SyncEvent(NotiData(std::string(Notice::EXTRACT_FINISH), {}));
 }
@@ -175,11 +182,11 @@ void ThreadGameMgr::OnExtractStream(const std::vector<std::any>& evParams) {
         if (mStopping) return;
         const std::string& name = files[i];
         if (IsCopiedName(name)) {
-            auto bytes = package.Read(std::string(PACKED_FOLDER) + "/" + name);
-            if (!bytes) return Fail(Notice::EXTRACT_STREAM, bytes.ErrorText());
-            // Through a .part file: a copy cut short by a crash never stands as a packaged file.
-            auto written = WriteFileAtomically(destination + name, *bytes);
-            if (!written) return Fail(Notice::EXTRACT_STREAM, written.ErrorText());
+            // Through a .part file: a copy cut short by a crash or a close never stands as a packaged file.
+            auto copied = CopyPackageFile(package, std::string(PACKED_FOLDER) + "/" + name, destination + name,
+                                          COPY_PIECE, [this] { return mStopping.load(); });
+            if (!copied && mStopping) return;
+            if (!copied) return Fail(Notice::EXTRACT_STREAM, copied.ErrorText());
         }
         OnExtractUpdate(static_cast<float>(i + 1) / static_cast<float>(count));
     }

@@ -50,6 +50,10 @@ public:
     // Bound to OnSyncEvent at wake-up; every worker event goes through it.
     ThreadSyncEvent m_SyncEvent;
 
+    // Whether the manager is going away: a running job then stops within one piece of the file it
+    // writes, leaving no partial file behind and sending no further event.
+    bool StopRequested() const { return mStopping; }
+
     // The class-wide queue and lock, for tests that look at what waits.
     static size_t QueuedJobs();
 
@@ -79,7 +83,7 @@ private:
     std::vector<std::function<void()>> mMainThreadTasks;
 
     std::jthread thread;
-    // Set when the manager goes away; a running copy job stops between two files.
+    // Set when the manager goes away; a running job stops between two pieces of a file.
     std::atomic<bool> mStopping{false};
 };
 

@@ -18,7 +18,8 @@ constexpr uint64_t LOCAL_HEADER_BYTES = 30;
 } // namespace
 
 engine::Result<void> Zip::UnZipDirectory(std::vector<uint8_t> fileStream, const std::string& unZipDirecotyPath,
-                                         const std::function<void(float)>& action, int32_t buffSize) {
+                                         const std::function<void(float)>& action, int32_t buffSize,
+                                         const std::function<bool()>& stopRequested) {
     const double length = static_cast<double>(fileStream.size());
     auto reader = engine::ZipReader::Open(std::move(fileStream), engine::ZipNames::BackslashIsSeparator);
     if (!reader) return engine::MakeError(reader.ErrorText());
@@ -36,12 +37,16 @@ engine::Result<void> Zip::UnZipDirectory(std::vector<uint8_t> fileStream, const 
     const size_t pieceSize = static_cast<size_t>(std::max<int32_t>(buffSize, 1));
     uint64_t consumed = 0;
     for (const auto& entry : reader->Entries()) {
+        if (stopRequested && stopRequested()) return engine::MakeError(std::string(STOPPED));
         if (!entry.isFolder) {
             if (entry.compressedSize == 0) break;
             auto file = PartFile::Create(folder / entry.name);
             if (!file) return engine::MakeError(file.ErrorText());
-            SKIFF_TRY(reader->ReadInPieces(entry, pieceSize,
-                                           [&](std::span<const uint8_t> piece) { return file->Write(piece); }));
+            SKIFF_TRY(
+                reader->ReadInPieces(entry, pieceSize, [&](std::span<const uint8_t> piece) -> engine::Result<void> {
+                    if (stopRequested && stopRequested()) return engine::MakeError(std::string(STOPPED));
+                    return file->Write(piece);
+                }));
             SKIFF_TRY(file->Commit());
         }
         consumed += LOCAL_HEADER_BYTES + entry.name.size() + entry.compressedSize;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skiff::host {
@@ -26,10 +27,13 @@ public:
     // Names that could leave the folder (absolute, "..", empty segments) are refused with a warning and
     // skipped. Fails on a damaged archive, an entry whose data does not match its declared size, an archive
     // over MAX_UNPACKED_BYTES, or a file that cannot be written; the entries before it stay written.
+    // `stopRequested`, when set, is asked before each piece: once it says yes the unpacking ends with the
+    // error STOPPED, the file being written is dropped (no .part stays) and the entries before it stay.
     [[nodiscard]] static engine::Result<void> UnZipDirectory(std::vector<uint8_t> fileStream,
                                                              const std::string& unZipDirecotyPath,
-                                                             const std::function<void(float)>& action,
-                                                             int32_t buffSize);
+                                                             const std::function<void(float)>& action, int32_t buffSize,
+                                                             const std::function<bool()>& stopRequested = {});
+    static constexpr std::string_view STOPPED = "zip: unpacking stopped";
 };
 
 } // namespace skiff::host

@@ -66,11 +66,14 @@ std::string PosAStar::CellText(GridPosition cell) {
 }
 
 std::vector<Vector3> PosAStar::FindPath2(GridPosition start, GridPosition end) {
-    Util::Log("START:" + CellText(start) + "   END:" + CellText(end));
+    // The path's lines cost a text per cell, so they are built only when they are written.
+    const bool logged = Util::LogEnabled();
+    if (logged) Util::Log("START:", CellText(start), "   END:", CellText(end));
     std::vector<GridPosition> path = Grid().FindPath(start, end, mPattern);
     std::vector<Vector3> points =
         CornerPoints(path, Vector3(static_cast<float>(start.X), static_cast<float>(start.Y), 0),
                      Vector3(static_cast<float>(end.X), static_cast<float>(end.Y), 0));
+    if (!logged) return points;
     std::string cells = "PATH:";
     for (GridPosition cell : path) cells += CellText(cell) + ",";
     Util::Log(cells);

@@ -86,7 +86,7 @@ std::optional<std::string> AssetBundleNaming::GetAssetBundleName(std::string_vie
 
     auto name = ResolveBundleName(mAssetConfig, assetPath, mExtension);
     if (!name) {
-        Util::Log("Failed to get AssetBundle name: " + std::string(assetPath));
+        Util::Log("Failed to get AssetBundle name: ", assetPath);
         return std::nullopt;
     }
     mAssetIndex.emplace(mLowered, *name);

@@ -37,6 +37,8 @@ void Util::Log(std::string_view text) {
     if (GameConst::LogState) engine::Log::Info(text);
 }
 
+bool Util::LogEnabled() { return GameConst::LogState; }
+
 void Util::LogWarning(std::string_view text) { engine::Log::Warning(text); }
 void Util::LogError(std::string_view text) { engine::Log::Error(text); }
 void Util::LogUI(std::string_view text) { UIDebug::Log(text); }

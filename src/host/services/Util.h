@@ -30,6 +30,16 @@ public:
     // ---- Logging ----
     // An information line, only while GameConst::LogState is on.
     static void Log(std::string_view text);
+    // The same line given in pieces, joined only while GameConst::LogState is on, so that a line nobody
+    // writes (every bundle open of a released game) costs no text.
+    template <typename... Pieces>
+    requires(sizeof...(Pieces) > 1) static void Log(const Pieces&... pieces) {
+        if (!LogEnabled()) return;
+        std::string text;
+        (text.append(std::string_view(pieces)), ...);
+        Log(std::string_view(text));
+    }
+    static bool LogEnabled();
     static void LogWarning(std::string_view text);
     static void LogError(std::string_view text);
     // A line on the on-screen debug overlay.

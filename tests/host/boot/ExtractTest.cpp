@@ -10,7 +10,10 @@
 #include "support/Harness.h"
 #include "support/ZipBuilder.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace skiff::host::testing {
 namespace {
@@ -106,6 +109,57 @@ TEST_F(WorkerTest, FailingJobIsLoggedAndSendsNoFinishButTheWorkerGoesOn) {
 
     worker->AddEvent(ThreadEvent{"ExtractStream", {std::string(), (data / "cache").string() + "/"}}, Receiver());
     EXPECT_TRUE(WaitFor(Notice::EXTRACT_FINISH)) << "a failed job does not stop the worker";
+}
+
+TEST_F(WorkerTest, ClosingDuringALongExtractionEndsItPromptlyWithOnlyCompleteFilesAndNoEvent) {
+    // Each job has one small file, then much more; the receiver holds the worker at the first progress
+    // report until the close has begun, so the close always lands in the middle of the job.
+    const std::string big(1 << 20, 'x');
+    std::vector<test::ZipBuilderEntry> entries{{"a.txt", "first"}};
+    for (int i = 0; i < 16; ++i) {
+        std::string name = "b" + std::to_string(i) + ".bytes";
+        package.Write("ResFiles/" + name, big);
+        entries.push_back({name, big, false});
+    }
+    package.Write("ResFiles/a.txt", "first");
+    struct Job {
+        const char* name;
+        ThreadEvent event;
+    };
+    const std::vector<Job> jobs = {
+        {"ExtractStream", ThreadEvent{"ExtractStream", {std::string(), (data / "stream").string() + "/"}}},
+        {"ExtractFile", ThreadEvent{"ExtractFile", {test::BuildZip(entries), (data / "unzip").string() + "/"}}},
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.name);
+        // Jobs go to whichever worker takes them, so one worker at a time: the fixture's, then a new one.
+        if (worker == nullptr) worker = &harness.GetWorld().CreateObject(job.name).AddComponent<ThreadGameMgr>();
+        ThreadGameMgr* closing = worker;
+        std::atomic<bool> reported{false};
+        closing->AddEvent(job.event, [&, closing](const NotiData& data) {
+            events.Add(data);
+            if (reported.exchange(true)) return;
+            for (int i = 0; i < 60'000 && !closing->StopRequested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ASSERT_TRUE(harness.RunUntilReal([&] { return reported.load(); }, 30));
+        const auto start = std::chrono::steady_clock::now();
+        harness.GetWorld().DestroyImmediate(closing->GetScreenObject());
+        worker = nullptr;
+        // Far above one piece's work on a loaded machine, far below the job's.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_FALSE(events.Has(Notice::EXTRACT_FINISH));
+        EXPECT_FALSE(events.Has(ThreadGameMgr::EXTRACT_FAILED));
+        const fs::path folder = data / (job.event.Key == "ExtractFile" ? "unzip" : "stream");
+        EXPECT_EQ(data.Read(fs::relative(folder / "a.txt", data.Path()).string()), "first");
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+            if (entry.path().filename() != "a.txt") {
+                EXPECT_EQ(fs::file_size(entry.path()), big.size()) << entry.path();
+            }
+        }
+    }
+    EXPECT_EQ(ThreadGameMgr::QueuedJobs(), 0u);
 }
 
 // ---- The boot's extraction step ----

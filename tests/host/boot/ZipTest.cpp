@@ -1,5 +1,5 @@
 // Unpacking real zip archives below a folder: files and folders, progress, the early stop at an empty
-// compressed entry, names that would leave the folder, and damaged archives.
+// compressed entry, names that would leave the folder, damaged archives, and a stop asked midway.
 #include "host/boot/Zip.h"
 
 #include "engine/io/Log.h"
@@ -133,6 +133,24 @@ TEST(Zip, EntriesThatLieAboutTheirSizeAreRefused) {
     EXPECT_FALSE(unpacked.result.Ok());
     EXPECT_NE(unpacked.result.ErrorText().find("more than"), std::string::npos) << unpacked.result.ErrorText();
     EXPECT_FALSE(fs::exists(folder / "one.bin"));
+}
+
+TEST(Zip, AStopAskedWithinAnEntryEndsTheUnpackingAtOnceWithoutAPartialFile) {
+    ScratchFolder folder;
+    folder.Write("big.bin", "the old file stays");
+    const std::string big(10000, 'z');
+    auto zip = BuildZip({{"first.txt", "first"}, {"big.bin", big, false}, {"last.txt", "last"}});
+    int asked = 0;
+    // Yes from the fifth question on: before "first.txt", its piece, before "big.bin", two of its pieces.
+    auto result = Zip::UnZipDirectory(
+        zip, folder.Path().string() + "/", [](float) {}, 100, [&] { return ++asked >= 5; });
+    ASSERT_FALSE(result.Ok());
+    EXPECT_EQ(result.ErrorText(), Zip::STOPPED);
+    EXPECT_EQ(asked, 5) << "nothing more is read once the stop is seen";
+    EXPECT_EQ(folder.Read("first.txt"), "first");
+    EXPECT_EQ(folder.Read("big.bin"), "the old file stays");
+    EXPECT_FALSE(fs::exists(folder / "big.bin.part"));
+    EXPECT_FALSE(fs::exists(folder / "last.txt"));
 }
 
 } // namespace

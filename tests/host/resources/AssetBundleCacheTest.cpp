@@ -67,6 +67,19 @@ TEST_F(AssetBundleCacheTest, ABundleOpenedTwiceClosesOnTheSecondUnloadAndCountsI
     EXPECT_TRUE(cache.OpenBundleNames().empty());
 }
 
+TEST_F(AssetBundleCacheTest, OpenAndCloseLinesAreWrittenOnlyWhileLogStateIsOn) {
+    engine::LogCapture log;
+    GameConst::LogState = false;
+    ASSERT_NE(cache.LoadAssetBundle(PANEL), nullptr);
+    cache.UnloadAssetBundle(PANEL);
+    EXPECT_FALSE(log.Contains("AssetBundle"));
+    GameConst::LogState = true;
+    ASSERT_NE(cache.LoadAssetBundle(UI), nullptr);
+    cache.UnloadAssetBundle(UI);
+    EXPECT_TRUE(log.Contains("Load AssetBundle: " + CacheDir() + UI));
+    EXPECT_TRUE(log.Contains("Unload AssetBundle: " + UI));
+}
+
 TEST_F(AssetBundleCacheTest, ADependencyOpenedOnItsOwnStaysOpenWhenItsDependentCloses) {
     ASSERT_NE(cache.LoadAssetBundle(UI), nullptr);
     ASSERT_NE(cache.LoadAssetBundle(PANEL), nullptr);

@@ -1,7 +1,9 @@
 // The utility services that can go wrong: hashing and hex, random strings, rounding, the capped log
 // file, text insertion, child helpers and the rotation tween.
 #include "host/services/Util.h"
+#include "engine/io/Log.h"
 #include "engine/io/Paths.h"
+#include "host/core/GameConst.h"
 #include "host/ui/UIDebug.h"
 #include "support/Harness.h"
 #include "support/ScratchFolder.h"
@@ -77,6 +79,23 @@ TEST(Util, StrInsertCountsUtf16Units) {
         << "a character outside the basic plane counts twice";
     EXPECT_THROW(Util::StrInsert(4, "abc", "X"), std::out_of_range);
     EXPECT_THROW(Util::StrInsert(-1, "abc", "X"), std::out_of_range);
+}
+
+TEST(Util, InformationLinesFollowLogStateWhetherGivenWholeOrInPieces) {
+    const bool saved = GameConst::LogState;
+    engine::LogCapture log;
+    GameConst::LogState = false;
+    Util::Log("hidden whole");
+    Util::Log("hidden ", std::string("in"), std::string_view(" pieces"));
+    EXPECT_TRUE(log.Lines().empty());
+    GameConst::LogState = true;
+    Util::Log("shown whole");
+    Util::Log("shown ", std::string("in"), std::string_view(" pieces"));
+    GameConst::LogState = saved;
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].message, "shown whole");
+    EXPECT_EQ(log.Lines()[1].message, "shown in pieces");
+    EXPECT_EQ(log.Lines()[1].level, engine::LogLevel::Info);
 }
 
 TEST(Util, LogFileIsReplacedAtTwoMebibytesAndAppendedBelow) {
