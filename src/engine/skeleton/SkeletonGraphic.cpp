@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -105,7 +106,8 @@ bool SkeletonGraphic::PopulateMeshDirect(Mesh& mesh) {
         const RegionAttachment* attachment = slot.attachment;
         if (attachment == nullptr) continue;
         const QuadLook quadLook{attachment, slot.color};
-        if (!keptLook || !(*written == quadLook)) {
+        // Compared as bytes: float comparison's NaN handling costs branches, and equal bytes draw equally.
+        if (!keptLook || std::memcmp(written, &quadLook, sizeof(QuadLook)) != 0) {
             *written = quadLook;
             const Color32 color{ColorChannel(base.r * slot.color.r), ColorChannel(base.g * slot.color.g),
                                 ColorChannel(base.b * slot.color.b), ColorChannel(base.a * slot.color.a)};

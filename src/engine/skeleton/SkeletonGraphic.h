@@ -59,6 +59,7 @@ private:
         Color slotColor;
         bool operator==(const QuadLook&) const = default;
     };
+    static_assert(sizeof(QuadLook) == sizeof(const RegionAttachment*) + sizeof(Color), "compared as bytes: no padding");
     // What every quad shares; any change rewrites them all.
     struct MeshLook {
         const Mesh* mesh = nullptr;

@@ -6,6 +6,8 @@
 #include "engine/object/World.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/IMeshModifier.h"
+#include "engine/ui/VertexHelper.h"
 
 #include <functional>
 #include <string>
@@ -16,6 +18,20 @@ namespace {
 
 using testing::ARM_SKELETON;
 using testing::ReadSkeleton;
+
+// Moves every vertex 1000 to the right.
+class ShiftRight : public Component, public IMeshModifier {
+    SKIFF_COMPONENT(ShiftRight)
+public:
+    void ModifyMesh(VertexHelper& helper) override {
+        for (int i = 0; i < helper.CurrentVertCount(); ++i) {
+            UIVertex v;
+            helper.PopulateUIVertex(v, i);
+            v.position.x += 1000;
+            helper.SetUIVertex(v, i);
+        }
+    }
+};
 
 class SkeletonMeshTest : public ::testing::Test {
 protected:
@@ -107,6 +123,25 @@ TEST_F(SkeletonMeshTest, KeptMeshFollowsEveryChangeAsAFreshOneShowsIt) {
         fresh.Rebuild();
         ExpectSameMesh(kept.GetMesh(), fresh.GetMesh(), steps[i].first);
     }
+}
+
+TEST_F(SkeletonMeshTest, AModifierAddedOrDestroyedBetweenRebuildsTakesOrLeavesTheMesh) {
+    SkeletonGraphic& graphic = NewGraphic("Arm");
+    // Another object's modifier is none of this graphic's business.
+    NewGraphic("Other").GetScreenObject().AddComponent<ShiftRight>();
+    graphic.Rebuild();
+    ASSERT_FALSE(graphic.GetMesh().vertices.empty());
+    const float plainX = graphic.GetMesh().vertices[0].x;
+
+    ShiftRight& shift = graphic.GetScreenObject().AddComponent<ShiftRight>();
+    graphic.Rebuild();
+    EXPECT_NEAR(graphic.GetMesh().vertices[0].x, plainX + 1000, 1e-3f);
+    graphic.Rebuild();
+    EXPECT_NEAR(graphic.GetMesh().vertices[0].x, plainX + 1000, 1e-3f) << "a second rebuild with it";
+
+    app.GetWorld().DestroyImmediate(shift);
+    graphic.Rebuild();
+    EXPECT_NEAR(graphic.GetMesh().vertices[0].x, plainX, 1e-3f);
 }
 
 } // namespace
