@@ -69,6 +69,10 @@ private:
         bool operator==(const MeshLook&) const = default;
     };
 
+    // Writes the mesh for `quads` quads; false, leaving the mesh to be written again, when the skeleton
+    // shows another number.
+    bool WriteQuads(Mesh& mesh, size_t quads);
+
     std::unique_ptr<Skeleton> mSkeleton;
     std::unique_ptr<AnimationState> mState;
     MeshLook mWrittenLook;

@@ -125,6 +125,26 @@ TEST_F(SkeletonMeshTest, KeptMeshFollowsEveryChangeAsAFreshOneShowsIt) {
     }
 }
 
+TEST_F(SkeletonMeshTest, EveryQuadHiddenEmptiesTheMeshAndOneShownBringsItsQuadBack) {
+    SkeletonGraphic& kept = NewGraphic("kept");
+    kept.Rebuild();
+    ASSERT_EQ(kept.GetMesh().vertices.size(), 8u);
+    for (Slot& slot : kept.GetSkeleton()->Slots()) slot.attachment = nullptr;
+    kept.Rebuild();
+    EXPECT_TRUE(kept.GetMesh().vertices.empty());
+    EXPECT_TRUE(kept.GetMesh().triangles.empty());
+    kept.Rebuild();
+    EXPECT_TRUE(kept.GetMesh().vertices.empty()) << "a second rebuild with nothing shown";
+    Skeleton& skeleton = *kept.GetSkeleton();
+    skeleton.Slots()[0].attachment = skeleton.FindAttachment(0, "torso");
+    kept.Rebuild();
+    SkeletonGraphic& fresh = NewGraphic("fresh");
+    fresh.GetSkeleton()->Slots()[1].attachment = nullptr;
+    fresh.Rebuild();
+    ASSERT_EQ(fresh.GetMesh().vertices.size(), 4u);
+    ExpectSameMesh(kept.GetMesh(), fresh.GetMesh(), "one slot shown again");
+}
+
 TEST_F(SkeletonMeshTest, AModifierAddedOrDestroyedBetweenRebuildsTakesOrLeavesTheMesh) {
     SkeletonGraphic& graphic = NewGraphic("Arm");
     // Another object's modifier is none of this graphic's business.
