@@ -102,10 +102,7 @@ void SeekBone(const BoneTimeline& timeline, float time, KeyCursor& cursor) {
     }
 }
 
-void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha, KeyCursor* given) {
-    // Without a player's cursor, one for this call alone: the same arithmetic, searched from the first key.
-    KeyCursor local;
-    KeyCursor& cursor = given != nullptr ? *given : local;
+inline void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha, KeyCursor& cursor) {
     if (!(time >= cursor.start && time < cursor.end)) SeekBone(timeline, time, cursor);
     if (cursor.key < 0) return;
     const float fraction = (time - cursor.start) * cursor.inverseSpan;
@@ -183,9 +180,18 @@ void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool attachme
     // One cursor per timeline, or none at all (a span of the wrong size is ignored, not overrun).
     KeyCursor* cursor = cursors.size() == TimelineCount() ? cursors.data() : nullptr;
     auto nextCursor = [&cursor] { return cursor != nullptr ? cursor++ : nullptr; };
-    std::vector<Bone>& bones = skeleton.Bones();
-    for (const BoneTimeline& timeline : this->bones)
-        ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha, nextCursor());
+    Bone* bones = skeleton.Bones().data();
+    if (cursor != nullptr) {
+        for (const BoneTimeline& timeline : this->bones)
+            ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha, *cursor++);
+    } else {
+        // Without a player's cursors, one for each timeline alone: the same arithmetic, searched from the
+        // first key.
+        for (const BoneTimeline& timeline : this->bones) {
+            KeyCursor alone;
+            ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha, alone);
+        }
+    }
     std::vector<Slot>& slots = skeleton.Slots();
     for (const ColorTimeline& timeline : colors) {
         const KeySample sample = Sample(timeline.times, time, nextCursor());
