@@ -79,13 +79,16 @@ void Skeleton::UpdateWorldTransform() {
     const size_t count = mBones.size();
     // Two passes: the local matrices first, which depend on nothing but the bone, their sines and
     // cosines a block at a time; then the walk down the hierarchy, which is a chain of parent products.
-    for (size_t first = 0; first < count; first += TURN_BLOCK) {
-        const size_t inBlock = std::min(TURN_BLOCK, count - first);
-        float degrees[TURN_BLOCK] = {};
-        float sines[TURN_BLOCK], cosines[TURN_BLOCK];
-        for (size_t i = 0; i < inBlock; ++i) degrees[i] = bones[first + i].rotation;
-        SinesAndCosines(degrees, sines, cosines);
-        for (size_t i = 0; i < inBlock; ++i) {
+    constexpr size_t CHUNK = 64;
+    for (size_t first = 0; first < count; first += CHUNK) {
+        const size_t inChunk = std::min(CHUNK, count - first);
+        // Padded to whole vectors of four, so no angle takes the scalar tail.
+        const size_t padded = (inChunk + 3) & ~size_t{3};
+        float degrees[CHUNK], sines[CHUNK], cosines[CHUNK];
+        for (size_t i = 0; i < inChunk; ++i) degrees[i] = bones[first + i].rotation;
+        for (size_t i = inChunk; i < padded; ++i) degrees[i] = 0;
+        SinesAndCosines(degrees, sines, cosines, padded);
+        for (size_t i = 0; i < inChunk; ++i) {
             Bone& bone = bones[first + i];
             bone.a = cosines[i] * bone.scaleX;
             bone.b = -sines[i] * bone.scaleY;

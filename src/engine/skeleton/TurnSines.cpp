@@ -18,10 +18,11 @@ constexpr float DEGREES_TO_RADIANS = std::numbers::pi_v<float> / 180.0f;
 
 } // namespace
 
-void SinesAndCosines(const float (&degrees)[TURN_BLOCK], float (&sines)[TURN_BLOCK], float (&cosines)[TURN_BLOCK]) {
+void SinesAndCosines(const float* __restrict degrees, float* __restrict sines, float* __restrict cosines,
+                     size_t count) {
     // Bit operations rather than branches or selects, so the loop vectorises.
     uint32_t outside = 0;
-    for (size_t i = 0; i < TURN_BLOCK; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const uint32_t reducible = std::fabs(degrees[i]) <= REDUCIBLE_DEGREES ? ~0u : 0u;
         outside |= ~reducible;
         const float angle = std::bit_cast<float>(std::bit_cast<uint32_t>(degrees[i]) & reducible);
@@ -44,7 +45,7 @@ void SinesAndCosines(const float (&degrees)[TURN_BLOCK], float (&sines)[TURN_BLO
         cosines[i] = std::bit_cast<float>(((cosineBits & ~swap) | (sineBits & swap)) ^ (((q + 1u) & 2u) << 30));
     }
     if (outside == 0) return;
-    for (size_t i = 0; i < TURN_BLOCK; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (std::fabs(degrees[i]) <= REDUCIBLE_DEGREES) continue;
         const float radians = degrees[i] * DEGREES_TO_RADIANS;
         sines[i] = std::sin(radians);

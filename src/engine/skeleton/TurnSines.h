@@ -7,12 +7,10 @@
 
 namespace skiff::engine::skeleton {
 
-// Angles are handled in blocks of this many; a caller pads the last block.
-constexpr size_t TURN_BLOCK = 16;
-
-// sines[i], cosines[i] of degrees[i] for one block. Accurate to a few units in the last place for
+// sines[i], cosines[i] of degrees[i] for i below `count`. Accurate to a few units in the last place for
 // angles up to ten million degrees, past which (and for NaN and infinities) the library's functions
 // give the answer.
-void SinesAndCosines(const float (&degrees)[TURN_BLOCK], float (&sines)[TURN_BLOCK], float (&cosines)[TURN_BLOCK]);
+// The arrays do not overlap.
+void SinesAndCosines(const float* degrees, float* sines, float* cosines, size_t count);
 
 } // namespace skiff::engine::skeleton

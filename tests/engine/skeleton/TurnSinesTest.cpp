@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -44,12 +45,13 @@ TEST(TurnSinesTest, MatchesTheLibraryInEveryQuarterAndOutsideTheReducibleRange) 
                                  -INF,
                                  std::numeric_limits<float>::quiet_NaN()};
     for (float a = -400; a <= 400; a += 7.3f) angles.push_back(a);
-    for (size_t first = 0; first < angles.size(); first += TURN_BLOCK) {
-        float degrees[TURN_BLOCK] = {}, sines[TURN_BLOCK], cosines[TURN_BLOCK];
-        for (size_t i = 0; i < TURN_BLOCK && first + i < angles.size(); ++i) degrees[i] = angles[first + i];
-        SinesAndCosines(degrees, sines, cosines);
-        for (size_t i = 0; i < TURN_BLOCK; ++i) {
-            const float degree = degrees[i];
+    // Counts from one up to all of them, so both the vector loop and its scalar tail are seen.
+    for (size_t count = 1; count <= angles.size();
+         count = count == angles.size() ? count + 1 : std::min(count + (count < 12 ? 1 : 9), angles.size())) {
+        std::vector<float> sines(count), cosines(count);
+        SinesAndCosines(angles.data(), sines.data(), cosines.data(), count);
+        for (size_t i = 0; i < count; ++i) {
+            const float degree = angles[i];
             // The reference in double: the float library call rounds the angle to radians first, which
             // for far angles is further off than the reduction in degrees.
             const double radians = static_cast<double>(degree) * std::numbers::pi / 180.0;
