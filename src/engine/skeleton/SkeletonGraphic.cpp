@@ -140,8 +140,13 @@ bool SkeletonGraphic::WriteQuads(Mesh& mesh, size_t quads) {
         const Bone& bone = bones[static_cast<size_t>(slot.data->bone)];
         const float a = bone.a, b = bone.b, c = bone.c, d = bone.d, x = bone.worldX, y = bone.worldY;
         const Vector2* corners = attachment->corners;
-        for (size_t i = 0; i < 4; ++i)
-            positions[i] = {a * corners[i].x + b * corners[i].y + x, c * corners[i].x + d * corners[i].y + y, 0};
+        // Depth is 0 in every quad: a kept layout has it from the last full write.
+        for (size_t i = 0; i < 4; ++i) {
+            positions[i].x = a * corners[i].x + b * corners[i].y + x;
+            positions[i].y = c * corners[i].x + d * corners[i].y + y;
+        }
+        if (!keptLayout)
+            for (size_t i = 0; i < 4; ++i) positions[i].z = 0;
         positions += 4;
         colors += 4;
         uvs += 4;

@@ -62,6 +62,7 @@ void ExpectSameMesh(const Mesh& kept, const Mesh& fresh, const std::string& step
     for (size_t i = 0; i < fresh.vertices.size(); ++i) {
         EXPECT_NEAR(kept.vertices[i].x, fresh.vertices[i].x, 1e-4f) << "vertex " << i;
         EXPECT_NEAR(kept.vertices[i].y, fresh.vertices[i].y, 1e-4f) << "vertex " << i;
+        EXPECT_EQ(kept.vertices[i].z, fresh.vertices[i].z) << "vertex " << i;
         EXPECT_EQ(kept.colors[i], fresh.colors[i]) << "vertex " << i;
         EXPECT_EQ(kept.uv0[i].x, fresh.uv0[i].x) << "vertex " << i;
         EXPECT_EQ(kept.uv0[i].y, fresh.uv0[i].y) << "vertex " << i;
