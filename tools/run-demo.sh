@@ -3,7 +3,8 @@
 # written) as the application's snapshot and two server versions, serves it and a game server on
 # loopback, and boots the host twice on a fresh data folder: first against v1 (first-run extraction, then
 # the update), then against v2 (only what changed is fetched). Headless runs play themselves; with
-# --window the v1 run opens a window to play with the mouse.
+# --window both runs open a window where the mouse is the finger, and play themselves whenever nobody has
+# touched the window for three seconds.
 #   run-demo.sh SKIFF [--window]
 set -euo pipefail
 SKIFF="$1"
@@ -142,14 +143,19 @@ run_logged() {
     return "$status"
 }
 
-# run NAME: one headless boot on the shared data folder; its log, picture, UI tree and sound are kept.
+# run NAME: one boot on the shared data folder, headless or in a window; its log, picture, UI tree and
+# sound are kept.
 run() {
-    local name="$1"
-    say "run $name: booting the host headless on the data folder $OUT/data"
+    # Headless, a run that stops playing is cut off; a window is open as long as someone plays in it.
+    local name="$1" autoplay=1 where="headless" window=() limit=(timeout 300)
+    if ((WINDOW)); then
+        autoplay=window where="in a window" window=(--window) limit=()
+    fi
+    say "run $name: booting the host $where on the data folder $OUT/data"
     local status=0
-    SKIFF_DEMO_AUTOPLAY=1 run_logged "$OUT/$name.log" timeout 300 "$SKIFF" run "$OUT/package" --data "$OUT/data" \
-        --native "$WORK/native.json" --print-preload --audio-out "$OUT/$name.wav" --screenshot "$OUT/$name.png" \
-        --dump-ui || status=$?
+    SKIFF_DEMO_AUTOPLAY=$autoplay run_logged "$OUT/$name.log" "${limit[@]}" "$SKIFF" run "$OUT/package" \
+        --data "$OUT/data" "${window[@]}" --native "$WORK/native.json" --print-preload --audio-out "$OUT/$name.wav" \
+        --screenshot "$OUT/$name.png" --dump-ui || status=$?
     # The UI tree is the dump after the last frame: from its first root line, without the log lines that
     # the shutdown writes after it.
     sed -n '/^[A-Za-z][A-Za-z0-9_]* \[[-0-9]/,$p' "$OUT/$name.log" | grep -v '^\[\|^demo: ' > "$OUT/$name-ui.txt" || true
@@ -157,6 +163,10 @@ run() {
         say "run $name failed with status $status; its log is $OUT/$name.log"
         tail -20 "$OUT/$name.log"
         exit 1
+    fi
+    if ((WINDOW)) && ! grep -q "^demo: autoplay finished" "$OUT/$name.log"; then
+        say "the window of run $name was closed before the game played to its end; its log is $OUT/$name.log"
+        exit 0
     fi
     if ! grep -q "^demo: autoplay finished" "$OUT/$name.log"; then
         say "run $name did not play to its end; its log is $OUT/$name.log"
@@ -191,13 +201,6 @@ bytes_of() {
 }
 
 publish v1
-if ((WINDOW)); then
-    say "opening a window on content v1: the mouse is the finger; close the window to end"
-    run_logged "$OUT/window.log" "$SKIFF" run "$OUT/package" --data "$OUT/data" --native "$WORK/native.json" \
-        --print-preload --window || true
-    say "the window was closed; the run's log is $OUT/window.log"
-    exit 0
-fi
 run v1
 publish v2
 run v2

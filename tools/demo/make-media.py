@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the demo's pictures (PNG, drawn here pixel by pixel) and sounds (WAV, synthesised with sox) into a
-content tree, for one content variant: "package" (the snapshot inside the application), "v1" or "v2".
+"""Writes the demo's pictures (PNG, drawn here pixel by pixel), sounds (WAV, synthesised with sox) and font set
+(Debian's DejaVu fonts, one per font-set suffix) into a content tree, for one content variant: "package"
+(the snapshot inside the application), "v1" or "v2".
 
     make-media.py VARIANT CONTENT_DIR
 
 The variants differ in the banner only, so that an update has exactly one changed picture to fetch."""
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -87,6 +89,85 @@ def icon(colour):
     return pixel
 
 
+def hero_atlas(x, y):
+    # Two regions side by side: the torso (left square) and the arm (right square) of the skeleton.
+    if x < 32:
+        if 8 <= y <= 12 and (9 <= x <= 12 or 19 <= x <= 22):
+            return (30, 30, 40, 255)  # eyes
+        if y >= 24:
+            return (150, 70, 20, 255)  # belt
+        return (240, 130, 30, 255)
+    if x >= 56:
+        return (250, 220, 180, 255)  # hand
+    return (30, 190, 190, 255)
+
+
+# The spinning coin: frames of one row of a sprite sheet, the coin's width following the turn.
+COIN_FRAMES = 8
+
+
+def coin_sheet(x, y):
+    frame, fx = divmod(x, 64)
+    half_width = 2 + 26 * abs(math.cos(math.pi * frame / COIN_FRAMES))
+    dx, dy = (fx - 31.5) / half_width, (y - 31.5) / 28
+    distance = dx * dx + dy * dy
+    if distance > 1:
+        return (0, 0, 0, 0)
+    # The light changes as it turns, so that no two frames look alike (the width repeats each half turn).
+    shade = 8 * frame
+    if distance > 0.7:
+        return (200, 140 - shade // 2, 20, 255)  # rim
+    return (255, 215 - shade, 60 + shade // 2, 255)
+
+
+def sparkle(frame, frames):
+    # A four-pointed twinkle that grows and shrinks over the frames.
+    reach = 8 + 22 * math.sin(math.pi * (frame + 0.5) / frames)
+    def pixel(x, y):
+        dx, dy = abs(x - 31.5), abs(y - 31.5)
+        if dx * dy < reach * 2.5 and max(dx, dy) < reach:
+            return (255, 120 + frame * 20, 230, 255)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+# The walker's sheet: four rows of four frames, one row per facing (down, left, right, up), as the role
+# animation expects them one after the other.
+WALKER_FRAMES = 4
+
+
+def walker(facing, step):
+    stride = (-6, 0, 6, 0)[step]
+    def pixel(x, y):
+        if (x - 23.5) ** 2 + (y - 14) ** 2 < 10 ** 2:
+            if facing != 3 and y > 10 and y < 16:
+                eye_x = {0: (19, 28), 1: (15,), 2: (32,)}[facing]
+                if any(abs(x - ex) < 2 for ex in eye_x):
+                    return (20, 20, 30, 255)
+            return (250, 210, 170, 255)  # head
+        if 24 <= y < 46 and 12 <= x < 36:
+            return (150, 60, 200, 255)  # body
+        if 46 <= y < 64:
+            left, right = 14 + stride // 2, 28 - stride // 2
+            if left <= x < left + 7 or right <= x < right + 7:
+                return (50, 50, 120, 255)  # legs
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def spark_dot(x, y):
+    # A soft round dot, the particles' picture: white so the particles' colours tint it.
+    distance = math.hypot(x - 7.5, y - 7.5) / 8
+    alpha = max(0.0, 1 - distance) ** 1.5
+    return (255, 255, 255, int(255 * alpha))
+
+
+# The font set: one font per font-set suffix, from Debian's fonts-dejavu-core (the English texts in a
+# serif, the European-language set in a condensed serif), so a change of language changes the title's face.
+FONT_FOLDER = "/usr/share/fonts/truetype/dejavu"
+FONT_SETS = {"en": "DejaVuSerif-Bold.ttf", "eu": "DejaVuSerifCondensed-BoldItalic.ttf"}
+
+
 # No dither and a fixed seed: the same sources must give the same bytes, or every build would look like a
 # changed sound to the update.
 def sox(*arguments):
@@ -104,6 +185,21 @@ def main():
     for name, colour in (("gem", (80, 200, 255)), ("coin", (250, 200, 60)), ("heart", (230, 60, 90))):
         write_png(os.path.join(ui, "Icons", name + ".png"), 64, 64, icon(colour))
     write_png(os.path.join(root, "Addast", "Bonus", "star.png"), 128, 128, star)
+    write_png(os.path.join(root, "Demo", "hero_atlas.png"), 64, 32, hero_atlas)
+    write_png(os.path.join(ui, "coin_sheet.png"), 64 * COIN_FRAMES, 64, coin_sheet)
+    for frame in range(6):
+        write_png(os.path.join(ui, "Sparkle", "sparkle%d.png" % frame), 64, 64, sparkle(frame, 6))
+    for facing in range(4):
+        for step in range(WALKER_FRAMES):
+            write_png(os.path.join(ui, "Walker", "walker%d%d.png" % (facing, step)), 48, 64, walker(facing, step))
+    write_png(os.path.join(ui, "spark.png"), 16, 16, spark_dot)
+    for suffix, font in FONT_SETS.items():
+        source = os.path.join(FONT_FOLDER, font)
+        if not os.path.exists(source):
+            sys.exit("make-media.py: %s is missing (Debian's fonts-dejavu-core provides it)" % source)
+        target = os.path.join(root, "FontSets", suffix, "Fonts", "Text", "title.ttf")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(source, target)
 
     audio = os.path.join(root, "Audio")
     os.makedirs(os.path.join(audio, "Music"), exist_ok=True)

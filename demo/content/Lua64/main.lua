@@ -3,6 +3,7 @@
 -- content on request and, when SKIFF_DEMO_AUTOPLAY is set, plays itself with injected taps and quits.
 local ui = require("demo.ui")
 local screens = require("demo.screens")
+local showcase = require("demo.showcase")
 local wire = require("demo.wire")
 local autoplay = require("demo.autoplay")
 local version = require("demo.version")
@@ -84,6 +85,10 @@ function network.onmessage(bytes)
     end
     if game.replies == game.expected then
         screens.status(langmgr.gettxt("ui", 7) .. " " .. game.replies)
+        showcase.addScore(100 * game.replies, function(total)
+            report("score rolled to " .. total)
+            game.scored = true
+        end)
     end
 end
 function network.ondisconnected() report("the game server closed the connection") end
@@ -107,7 +112,10 @@ function gamemgr.addfilefinish(totalMB)
     screens.bonusBar.Value = 1
     report("bonus content in place (" .. totalMB .. " MB listed)")
     screens.showBonus()
-    game.bonus = true
+    showcase.addScore(500, function(total)
+        report("score rolled to " .. total)
+        game.bonus = true
+    end)
 end
 
 function game.fetchBonus()
@@ -128,7 +136,15 @@ function main()
     audio:PlayMusic("Audio/Music/theme.wav")
     screens.build({items = items, version = version, game = game, text = langmgr.gettxt})
     report("screens built: title, " .. #items .. " items in the list, a language choice")
-    if os.getenv("SKIFF_DEMO_AUTOPLAY") == "1" then autoplay.start(screens, game, report) end
+    -- "1": the run plays itself at once (headless); "window": it plays itself whenever nobody has touched
+    -- the window for three seconds.
+    local mode = os.getenv("SKIFF_DEMO_AUTOPLAY")
+    if mode == "1" then
+        autoplay.start(screens, game, report)
+    elseif mode == "window" then
+        report("the mouse is the finger; hands off for three seconds and the game plays itself")
+        autoplay.start(screens, game, report, 3)
+    end
 end
 
 -- The application went to the background and came back: the music waits meanwhile.
@@ -144,5 +160,6 @@ function resume()
 end
 
 function Update()
+    screens.update()
     autoplay.update()
 end

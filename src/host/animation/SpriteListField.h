@@ -31,7 +31,8 @@ engine::FieldInfo SpriteListField(std::string name, std::vector<std::shared_ptr<
             list->records.push_back({{"sprite", static_cast<engine::Object*>(sprite.get())}});
         return list;
     };
-    // A record naming another field, or a value that is not a shared sprite, leaves the list unchanged.
+    // A record naming another field, or a value that is neither null nor a shared sprite, leaves the list
+    // unchanged.
     info.set = [member](engine::Component& component, const engine::FieldValue& value) -> bool {
         const auto* list = std::get_if<std::shared_ptr<engine::FieldList>>(&value);
         if (list == nullptr || *list == nullptr) return false;
@@ -40,6 +41,12 @@ engine::FieldInfo SpriteListField(std::string name, std::vector<std::shared_ptr<
             if (record.size() != 1 || !record.contains("sprite")) return false;
             const auto* object = std::get_if<engine::Object*>(&record.at("sprite"));
             if (object == nullptr) return false;
+            // A null entry (a reference the content tool checks without loading it, or an asset that
+            // could not be found) stays as an empty frame, as a single sprite field takes null.
+            if (*object == nullptr) {
+                sprites.push_back(nullptr);
+                continue;
+            }
             auto* sprite = dynamic_cast<engine::Sprite*>(*object);
             if (sprite == nullptr) return false;
             auto shared = std::static_pointer_cast<engine::Sprite>(sprite->Share());

@@ -1,5 +1,6 @@
 // The animation components as templates set them: every registered field of the frame, role, path,
-// skeleton and particle components read from a template with its asset references, and kept by a clone.
+// skeleton and particle components read from a template with its asset references (a null frame kept as
+// an empty one), and kept by a clone.
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture.h"
 #include "engine/object/Template.h"
@@ -34,7 +35,7 @@ constexpr std::string_view TEMPLATE = R"({
     {"name": "Burst", "components": [
       {"type": "RectTransform"}, {"type": "Image"},
       {"type": "UISpriteAnimation", "ani_IsLoop": false, "ani_Fps": 2,
-       "ani_Sprites": [{"sprite": {"asset": "s1"}}, {"sprite": {"asset": "s0"}}]}]},
+       "ani_Sprites": [{"sprite": {"asset": "s1"}}, {"sprite": {"asset": "s0"}}, {"sprite": null}]}]},
     {"name": "Hero", "components": [
       {"type": "RectTransform"},
       {"type": "SkeletonGraphic", "skeletonDataAsset": {"asset": "arm"}, "texture": {"asset": "atlas"},
@@ -89,7 +90,9 @@ TEST_F(AnimationTemplateTest, TemplatesSetEveryAnimationField) {
     ASSERT_EQ(path->pathpoints.size(), 2u);
     EXPECT_EQ(path->pathpoints[1].y, 40);
     auto* burst = map->FindChild("Burst")->GetComponent<UISpriteAnimation>();
-    ASSERT_EQ(burst->ani_Sprites.size(), 2u);
+    // A null frame (how the content tool checks every reference) stays as an empty frame.
+    ASSERT_EQ(burst->ani_Sprites.size(), 3u);
+    EXPECT_EQ(burst->ani_Sprites[2], nullptr);
     EXPECT_FALSE(burst->ani_IsLoop);
     auto* hero = map->FindChild("Hero")->GetComponent<engine::skeleton::SkeletonGraphic>();
     ASSERT_TRUE(hero->IsValid());

@@ -312,14 +312,22 @@ TEST_F(PackTest, BadTreesAreRefusedWithEveryProblemNamedAndNothingWritten) {
     }
 }
 
-TEST_F(PackTest, TemplatesOfTheHostsOwnTypesWithTablesPack) {
-    WriteFile(content() / "AssetConfig.txt", "Views|2\n");
+TEST_F(PackTest, TemplatesOfTheHostsOwnTypesWithTablesAndFrameListsPack) {
     WriteFile(content() / "Views/Shop.prefab", R"({"name": "Shop", "components": [
         {"type": "UIInterface", "pChilds": [{"pComponent": {"ref": "Buy"}, "pDescription": "buy"}]}],
       "children": [{"name": "Buy", "components": [{"type": "RectTransform"}, {"type": "UIComponent"}, {"type": "Image"}]}]})");
+    // Frame lists hold sprite references, which the check reads as null like any other reference.
+    WriteFile(content() / "Views/Walker.prefab", R"({"name": "Walker", "components": [
+        {"type": "RectTransform"}, {"type": "Image"},
+        {"type": "UIRoleAnimation", "hCount": 1, "VCount": 2,
+         "ani_Sprites": [{"sprite": {"asset": "UI/Main/a.png"}}, {"sprite": {"asset": "UI/Main/b.png"}}]}]})");
+    WriteFile(content() / "AssetConfig.txt", "Views|2\nUI|1\n");
+    WriteFile(content() / "UI/Main/a.png", Picture(2, 2));
+    WriteFile(content() / "UI/Main/b.png", Picture(2, 2));
     PackRun run = RunPack(content(), out());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(out() / "views_shop.u3dres"));
+    EXPECT_TRUE(fs::exists(out() / "views_walker.u3dres"));
 }
 
 TEST_F(PackTest, AllProblemsOfATreeAreReportedTogether) {

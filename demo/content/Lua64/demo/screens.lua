@@ -2,14 +2,28 @@
 -- layouts, animations) slot in as one more entry. Each builder gets the shared context and the canvas,
 -- and returns the points an automatic player may tap.
 local ui = require("demo.ui")
+local showcase = require("demo.showcase")
 
 local screens = {points = {}}
 local statusLabel
 local bonusSpot
 
+-- The title's face comes from the font set of the language of the moment: the fonts bundle is named by
+-- the language's font-set suffix, so after a change of language it is loaded again.
+local function titleFont(reload)
+    local assets = MgrUtil.GetAssetGameMgr()
+    if reload then assets:UnloadAssetBundle("fonts_text.u3dres") end
+    return assets:LoadAsset("Fonts/Text/title.ttf")
+end
+
 local function title(context, canvas)
     ui.picture("Banner", canvas, "UI/Demo/banner.png", 0, 480, 512, 128)
-    ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 50, 40)
+    local object, label = ui.label("Title", canvas, context.text("ui", 1), 0, 380, 600, 56, 44)
+    label.font = titleFont(false)
+    -- A dark blue outline, drawn by the outline shader of the Shaders bundle.
+    local outline = object:AddComponent("OutlineEx")
+    outline.OutlineColor = Color.New(0.05, 0.15, 0.45, 1)
+    outline.OutlineWidth = 3
     ui.label("Version", canvas, "content " .. context.version.name .. ": " .. context.version.note, 0, 335, 680, 36, 22)
 end
 
@@ -42,41 +56,37 @@ local function hint(context, canvas)
     ScreenObject.Instantiate(template, canvas)
 end
 
+-- The item list: a recycled layout on a scroll view, clipped to the view by a rectangle mask. The layout
+-- makes only the cells the view can show plus one and refills each as it scrolls into view.
 local function itemList(context, canvas)
     local rowHeight = 90
     local view = ui.picture("ItemList", canvas, "UI/Demo/panel.png", 0, -100, 600, 300)
+    view:AddComponent("RectMask2D")
     local scroll = view:AddComponent("ScrollView")
-    local content = ui.box("Content", view, 0, 0, 0, #context.items * rowHeight)
-    local rect = content.rectTransform
-    rect.anchorMin = Vector2.New(0, 1)
-    rect.anchorMax = Vector2.New(1, 1)
-    rect.pivot = Vector2.New(0.5, 1)
-    rect.sizeDelta = Vector2.New(0, #context.items * rowHeight)
-    rect.anchoredPosition = Vector2.New(0, 0)
-    scroll.content = rect
-    scroll.horizontal = false
+    local content = ui.box("Content", view, 0, 0, 600, 300)
+    scroll.content = content.rectTransform
     scroll.inertia = false
-    local rows = {}
-    for index, item in ipairs(context.items) do
-        local row = ui.box("Row" .. index, content, 0, -(index - 0.5) * rowHeight, 560, rowHeight - 10)
-        local rowRect = row.rectTransform
-        rowRect.anchorMin = Vector2.New(0.5, 1)
-        rowRect.anchorMax = Vector2.New(0.5, 1)
-        ui.picture("Icon", row, "UI/Demo/Icons/" .. item.icon .. ".png", -230, 0, 64, 64)
-        ui.label("Name", row, item.name .. "  x" .. item.count, 40, 0, 440, 60, 26)
-        rows[index] = row
+    local cell = ui.box("Cell", canvas, 0, 0, 560, rowHeight - 10)
+    ui.picture("Icon", cell, "UI/Demo/Icons/gem.png", -230, 0, 64, 64)
+    ui.label("Name", cell, "", 40, 0, 440, 60, 26)
+    cell:SetActive(false)
+    local layout = content:AddComponent("UILayoutVertical")
+    layout.cellHeight = rowHeight
+    local icons = {}
+    for _, item in ipairs(context.items) do
+        icons[item.icon] = icons[item.icon] or MgrUtil.GetAssetGameMgr():LoadSprite("UI/Demo/Icons/" .. item.icon .. ".png")
     end
-    -- Nothing clips the content to the view, so rows that would stick out of it are hidden.
-    local viewHeight = 300
-    local function showRowsInView()
-        local top = rect.anchoredPosition.y
-        for index, row in ipairs(rows) do
-            local centre = top - (index - 0.5) * rowHeight
-            row:SetActive(centre <= -rowHeight / 2 + 1 and centre >= -viewHeight + rowHeight / 2 - 1)
-        end
+    screens.cellsFilled = 0
+    layout.onUpdate = function(row, index)
+        local item = context.items[index]
+        row.transform:Find("Icon"):GetComponent("Image").sprite = icons[item.icon]
+        row.transform:Find("Name"):GetComponent("Text").text = item.name .. "  x" .. item.count
+        screens.cellsFilled = screens.cellsFilled + 1
     end
-    scroll:AddValueChangedListener(showRowsInView)
-    showRowsInView()
+    scroll:AddValueChangedListener(function() ui.touched() end)
+    layout.ItemRenderer = cell
+    layout:SetDataCount(#context.items)
+    screens.layout = layout
     screens.scroll = scroll
     screens.points.list = {0, -100}
 end
@@ -91,6 +101,7 @@ local function language(context, canvas)
     dropdown:AddOptions({"English", "Français"})
     list:SetActive(false)
     dropdown:AddValueChangedListener(function(value)
+        ui.touched()
         local code = value == 1 and "FR" or "EN"
         MgrUtil.GetLangGameMgr():Change(code)
         screens.refreshTexts(context)
@@ -103,22 +114,32 @@ local function language(context, canvas)
     bonusSpot = {220, -400}
 end
 
--- The demo character: a skeleton from the Demo bundle, waving at the bottom of the screen.
+-- The demo character: a skeleton from the Demo bundle, waving as it paces the bottom left of the screen.
+-- Its template walks it along a path; the skeleton is turned to face the way it goes.
 local function hero(context, canvas)
     local template = MgrUtil.GetAssetGameMgr():LoadAsset("Demo/HeroView.prefab")
     if template == nil then return end
     local character = ScreenObject.Instantiate(template, canvas)
-    character.rectTransform.anchoredPosition = Vector2.New(0, -560)
-    local spine = character:GetComponent("SpineController")
+    local spine = character.transform:Find("Skeleton"):GetComponent("SpineController")
     local waved = false
     spine.onEvent = function(entry, event)
         if not waved then print("demo: the hero " .. event.Name .. "s (" .. entry.Animation .. ")") end
         waved = true
     end
     spine:Play("wave", true)
+    screens.heroPath = character:GetComponent("UIRoleAnimation")
+    screens.heroSpine = spine
 end
 
-screens.builders = {title, account, bonusProgress, hint, itemList, language, hero}
+-- Every frame: the hero faces left on the way back (the path sets the facing: 1 left, 2 right).
+function screens.update()
+    if screens.heroPath == nil then return end
+    local left = screens.heroPath.ani_Act == 1
+    if screens.heroSpine.FlipX ~= left then screens.heroSpine.FlipX = left end
+end
+
+screens.builders = {title, account, bonusProgress, hint, itemList, language, hero, showcase.score, showcase.coin,
+                    showcase.sparkle, showcase.typing, showcase.walker}
 
 function screens.build(context)
     local canvas = ScreenObject.New("DemoCanvas", nil, true)
@@ -126,14 +147,17 @@ function screens.build(context)
     canvas:AddComponent("GraphicRaycaster")
     screens.canvas = canvas
     screens.scale = canvas:GetComponent("Canvas").scaleFactor
-    ui.picture("Background", canvas, "UI/Demo/panel.png", 0, 0, 720, 1280)
+    local background = ui.picture("Background", canvas, "UI/Demo/panel.png", 0, 0, 720, 1280)
+    PointerListener.Get(background).PointerDown = function() ui.touched() end
     for _, builder in ipairs(screens.builders) do builder(context, canvas) end
     screens.context = context
 end
 
 function screens.refreshTexts(context)
     local canvas = screens.canvas
-    canvas.transform:Find("Title"):GetComponent("Text").text = context.text("ui", 1)
+    local title = canvas.transform:Find("Title"):GetComponent("Text")
+    title.text = context.text("ui", 1)
+    title.font = titleFont(true)
     canvas.transform:Find("LoginButton/Caption"):GetComponent("Text").text = context.text("ui", 2)
     canvas.transform:Find("BonusButton/Caption"):GetComponent("Text").text = context.text("ui", 3)
 end
@@ -142,6 +166,7 @@ function screens.status(text) statusLabel.text = text end
 
 function screens.showBonus()
     ui.picture("BonusStar", screens.canvas, "Addast/Bonus/star.png", bonusSpot[1], bonusSpot[2], 100, 100)
+    showcase.fountain(screens.canvas, bonusSpot[1], bonusSpot[2] + 40)
     screens.status(screens.context.text("ui", 8))
 end
 

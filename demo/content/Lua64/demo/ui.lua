@@ -4,6 +4,9 @@ local ui = {}
 
 local assets = MgrUtil.GetAssetGameMgr()
 
+-- Called whenever the screen answers a touch (the automatic player listens); nothing by default.
+function ui.touched() end
+
 function ui.box(name, parent, x, y, width, height)
     local object = ScreenObject.New(name, parent, true)
     local rect = object.rectTransform
@@ -36,6 +39,7 @@ function ui.button(name, parent, caption, x, y, width, onClick)
     local listener = LuaListener.Get(object, name)
     listener.openClickSound = false
     listener.onClick = function()
+        ui.touched()
         MgrUtil.GetAudioGameMgr():PlaySound("Audio/Sound/click.wav", 1)
         onClick()
     end
