@@ -1,4 +1,4 @@
-// Block sines and cosines: the angle is reduced in degrees to within 45 of a quarter turn, so the
+// Sines and cosines over arrays: each angle is reduced in degrees to within 45 of a quarter turn, so the
 // reduction is exact, then short polynomials give both values and the quarter turn swaps and signs them.
 #include "engine/skeleton/TurnSines.h"
 
