@@ -1,4 +1,11 @@
 # Helpers that turn the folder layout into targets, so that a new source or test file needs no CMake edit.
+#
+# Who may see whom. Arrows point one way: app, tools, tests, benchmarks, fuzz targets -> host -> engine, and
+# host -> luamods. The engine sees only "engine/..." headers, luamods only "luamods/...", the host
+# "host/...", "engine/..." and "luamods/...", tools those and "tools/...". Each layer library is given just
+# its own include root (a folder holding one link to the layer's sources) and gets the roots below it
+# through the layers it links, so an upward #include does not compile. Shared layer libraries are linked
+# with --no-undefined, so a call into a layer that is not linked below fails at link time as well.
 
 set(SKIFF_WARNINGS -Wall -Wextra -Werror)
 # GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O2 and above (its
@@ -25,7 +32,14 @@ function(skiff_layer target dir)
         set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     endif()
     add_library(${target} ${SKIFF_LAYER_LIBRARY_TYPE} ${sources})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    get_filename_component(layer_name ${dir} NAME)
+    set(include_root ${CMAKE_BINARY_DIR}/include-roots/${layer_name})
+    file(MAKE_DIRECTORY ${include_root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${include_root}/${layer_name} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${include_root})
+    if(SKIFF_LAYER_LIBRARY_TYPE STREQUAL "SHARED")
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     target_compile_options(${target} PRIVATE ${SKIFF_WARNINGS})
 endfunction()
 
@@ -47,4 +61,9 @@ function(skiff_test_folder layer subsystem)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${layer}-${subsystem}" TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The whole program once more as one process, its cases in a random order: state that one case leaves
+    # behind for the next (a class-wide value nobody owns) fails here, though every case passes alone.
+    add_test(NAME ${target}_in_one_process COMMAND ${target} --gtest_shuffle)
+    set_tests_properties(${target}_in_one_process PROPERTIES LABELS "${layer}-${subsystem};one-process"
+        TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -1,6 +1,15 @@
 #pragma once
 // The native Lua modules scripts load by name: registration in package.preload, and the C entry points of
 // the modules written here (struct, sproto.core, pb and its companions).
+//
+// NOTE: How these modules raise errors. They call luaL_error (and the luaL_check* family) straight from C++
+// frames that may hold non-trivial locals: a parser's stack of open groups, a string being built. That is
+// sound because LuaJIT, on the 64-bit targets this host is built for, raises errors with the platform's C++
+// unwinder ("external unwinding"), which runs those locals' destructors on the way to the protected call;
+// tests/luamods/raise holds the check, and the sanitizer build's leak checker watches every error test.
+// A Lua built with setjmp/longjmp would skip them: a port to one must first route these raises through the
+// binder's raise-after-cleanup path (engine/lua/Dispatch.cpp: the C++ work returns first, then the error
+// is raised from a frame with nothing left to destroy), as the host's own bindings do.
 
 #include <lua.hpp>
 

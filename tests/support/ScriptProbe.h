@@ -20,8 +20,8 @@ public:
     template <typename T>
     void Global(const char* name, T* value) {
         engine::lua::LuaState& lua = ProbedState();
-        engine::lua::Frame frame{lua.Raw(), lua.Core()};
-        engine::lua::PushValue(frame, value);
+        engine::lua::StackView stack{lua.Raw(), lua.Core()};
+        engine::lua::PushValue(stack, value);
         lua_setglobal(lua.Raw(), name);
     }
     void Run(std::string_view code) {

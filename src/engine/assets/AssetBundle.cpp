@@ -8,6 +8,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 
 #include <exception>
@@ -71,19 +72,13 @@ Result<std::unique_ptr<AssetBundle>> AssetBundle::Open(std::unique_ptr<BundleArc
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
     auto bundle = OpenFile(path);
-    if (!bundle) {
-        Log::Error(bundle.ErrorText());
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!bundle, Log::Error, bundle.ErrorText(), nullptr);
     return std::move(bundle).Value();
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, const std::string& name) {
     auto bundle = OpenMemory(std::move(bytes), name);
-    if (!bundle) {
-        Log::Error(bundle.ErrorText());
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!bundle, Log::Error, bundle.ErrorText(), nullptr);
     return std::move(bundle).Value();
 }
 
@@ -181,35 +176,26 @@ AssetBundle::Loaded* AssetBundle::LoadGroup(size_t index) {
         for (size_t j = 0; j < slot->subs.size(); ++j) {
             if (slot->subs[j]->IsAlive()) continue;
             auto sprite = MakeSprite(slot->main, asset.subAssets[j]);
-            if (!sprite) {
-                Log::Error(Where(asset) + ": " + sprite.ErrorText());
-                return nullptr;
-            }
+            SKIFF_LOG_RETURN_IF(!sprite, Log::Error, Where(asset) + ": " + sprite.ErrorText(), nullptr);
             slot->subs[j] = std::move(sprite).Value();
         }
         return &*slot;
     }
     auto loaded = ReadGroup(asset);
-    if (!loaded) {
-        Log::Error(loaded.ErrorText());
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!loaded, Log::Error, loaded.ErrorText(), nullptr);
     slot = std::move(loaded).Value();
     return &*slot;
 }
 
 std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view name, std::string_view typeName) {
     std::string what = Describe(Name());
-    if (IsUnloaded()) {
-        Log::Warning(what + ": unloaded, cannot load '" + std::string(name) + "'");
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(IsUnloaded(), Log::Warning, what + ": unloaded, cannot load '" + std::string(name) + "'",
+                        nullptr);
     auto match = Find(name, typeName);
-    if (!match) {
-        Log::Warning(what + ": no asset '" + std::string(name) + "'" +
-                     (typeName.empty() ? std::string() : " of type '" + std::string(typeName) + "'"));
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!match, Log::Warning,
+                        what + ": no asset '" + std::string(name) + "'" +
+                            (typeName.empty() ? std::string() : " of type '" + std::string(typeName) + "'"),
+                        nullptr);
     Loaded* loaded = LoadGroup(match->asset);
     if (loaded == nullptr) return nullptr;
     return match->sub ? loaded->subs[*match->sub] : loaded->main;
@@ -217,15 +203,10 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view name, std::strin
 
 std::vector<std::shared_ptr<Object>> AssetBundle::LoadAssetWithSubAssets(std::string_view name,
                                                                          std::string_view typeName) {
-    if (IsUnloaded()) {
-        Log::Warning(Describe(Name()) + ": unloaded, cannot load '" + std::string(name) + "'");
-        return {};
-    }
+    SKIFF_LOG_RETURN_IF(IsUnloaded(), Log::Warning,
+                        Describe(Name()) + ": unloaded, cannot load '" + std::string(name) + "'", {});
     auto match = Find(name, typeName);
-    if (!match) {
-        Log::Warning(Describe(Name()) + ": no asset '" + std::string(name) + "'");
-        return {};
-    }
+    SKIFF_LOG_RETURN_IF(!match, Log::Warning, Describe(Name()) + ": no asset '" + std::string(name) + "'", {});
     Loaded* loaded = LoadGroup(match->asset);
     if (loaded == nullptr) return {};
     if (match->sub) return {loaded->subs[*match->sub]};

@@ -52,9 +52,23 @@ inline Error MakeError(std::string message) { return Error{std::move(message)}; 
 
 } // namespace skiff::engine
 
-// Propagates the error of a Result-returning expression out of the enclosing function.
+namespace skiff::engine::detail {
+
+// What SKIFF_TRY yields: the value of a Result<T>, nothing for a Result<void>.
+template <typename R>
+auto TryValue(R&& result) {
+    if constexpr (requires { std::move(result).Value(); }) return std::move(result).Value();
+}
+
+} // namespace skiff::engine::detail
+
+// Evaluates a Result-returning expression: an error returns from the enclosing function (which returns a
+// Result of any type), a value is what the macro yields, so `auto tree = SKIFF_TRY(ParseTree(text));`
+// reads as the happy path. A GNU statement expression, as SerenityOS's TRY is (GCC and Clang both take it);
+// not for coroutines, whose return is co_return.
 #define SKIFF_TRY(expression)                                                                                          \
-    do {                                                                                                               \
+    ({                                                                                                                 \
         auto skiffTryResult = (expression);                                                                            \
         if (!skiffTryResult.Ok()) return ::skiff::engine::Error{skiffTryResult.ErrorText()};                           \
-    } while (false)
+        ::skiff::engine::detail::TryValue(std::move(skiffTryResult));                                                  \
+    })

@@ -1,6 +1,7 @@
 // The reachability rule over a list of interfaces.
 #include "engine/device/NetworkReachability.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 
 #include <arpa/inet.h>
@@ -62,10 +63,7 @@ NetworkReachability DecideReachability(const std::vector<NetworkInterface>& inte
 
 NetworkReachability CurrentReachability() {
     auto interfaces = ListNetworkInterfaces();
-    if (!interfaces) {
-        Log::Warning(interfaces.ErrorText());
-        return NetworkReachability::NotReachable;
-    }
+    SKIFF_LOG_RETURN_IF(!interfaces, Log::Warning, interfaces.ErrorText(), NetworkReachability::NotReachable);
     return DecideReachability(*interfaces);
 }
 

@@ -19,9 +19,9 @@ StateCore& CoreAt(lua_State* L, int upvalue) {
 // ---- Shared instance metamethods (upvalue: the core) ----
 
 int InstanceGc(lua_State* L) {
-    Frame frame{L, CoreAt(L, 1)};
-    if (Box* box = ToBox(frame, 1)) {
-        if (frame.core.lastBox == box) frame.core.lastBox = nullptr;
+    StackView stack{L, CoreAt(L, 1)};
+    if (Box* box = ToBox(stack, 1)) {
+        if (stack.core.lastBox == box) stack.core.lastBox = nullptr;
         const ClassInfo* cls = box->cls;
         box->~Box();
         // Left as a box that reads as destroyed, in case anything still reaches the userdata.
@@ -37,9 +37,9 @@ bool SameTarget(const Box& a, const Box& b) {
 }
 
 int InstanceEq(lua_State* L) {
-    Frame frame{L, CoreAt(L, 1)};
-    Box* a = ToBox(frame, 1);
-    Box* b = ToBox(frame, 2);
+    StackView stack{L, CoreAt(L, 1)};
+    Box* a = ToBox(stack, 1);
+    Box* b = ToBox(stack, 2);
     lua_pushboolean(L, a != nullptr && b != nullptr && SameTarget(*a, *b) ? 1 : 0);
     return 1;
 }
@@ -73,8 +73,8 @@ void PushDescription(lua_State* L, const Box* box) {
 }
 
 int InstanceToString(lua_State* L) {
-    Frame frame{L, CoreAt(L, 1)};
-    PushDescription(L, ToBox(frame, 1));
+    StackView stack{L, CoreAt(L, 1)};
+    PushDescription(L, ToBox(stack, 1));
     return 1;
 }
 
@@ -300,6 +300,6 @@ void AddConstantFromTop(StateCore& core, ClassInfo& cls, std::string_view name) 
     StoreTop(core.L, cls.classTableRef, name);
 }
 
-Frame RawFrame(lua_State* L) { return Frame{L, CoreAt(L, 1)}; }
+StackView RawStackView(lua_State* L) { return StackView{L, CoreAt(L, 1)}; }
 
 } // namespace skiff::engine::lua

@@ -46,9 +46,9 @@ void AddRawFunction(StateCore& core, ClassInfo& cls, MemberKind kind, std::strin
 // Sets classTable[name] to the value on top of the stack (popped).
 void AddConstantFromTop(StateCore& core, ClassInfo& cls, std::string_view name);
 
-// For a function registered with RawMethod or RawStatic: the frame of its state (the core is its first
+// For a function registered with RawMethod or RawStatic: the stack view of its state (the core is its first
 // upvalue).
-Frame RawFrame(lua_State* L);
+StackView RawStackView(lua_State* L);
 
 // Rebinds a member function of T or of one of its (possibly unbound) bases to take a T as its object, so
 // that `Method("name", &Object::Name)` on a bound ScreenObject matches ScreenObject instances.
@@ -143,13 +143,13 @@ public:
     // A number, boolean or text stored in the class table.
     template <typename V>
     ClassBuilder& Constant(std::string_view name, const V& value) {
-        Frame frame{mCore.L, mCore};
-        PushValue(frame, value);
+        StackView stack{mCore.L, mCore};
+        PushValue(stack, value);
         AddConstantFromTop(mCore, mClass, name);
         return *this;
     }
 
-    // A lua_CFunction as it is (variable arguments); RawFrame(L) gives its frame.
+    // A lua_CFunction as it is (variable arguments); RawStackView(L) gives its stack view.
     ClassBuilder& RawMethod(std::string_view name, lua_CFunction function) {
         AddRawFunction(mCore, mClass, MemberKind::Method, name, function);
         return *this;

@@ -38,7 +38,7 @@ struct ValueConvert; // specialised for every value type below (and in ScriptFun
 template <typename P>
 struct Param; // a parameter of a bound function or a result read back from a script
 template <typename R>
-int PushValue(const Frame& frame, R&& value);
+int PushValue(const StackView& stack, R&& value);
 
 // ---- Which types convert as values ----
 
@@ -72,7 +72,7 @@ template <typename... T>
 struct IsValueType<std::tuple<T...>> : std::true_type {};
 
 template <typename T>
-inline constexpr bool kIsValueType = IsValueType<std::remove_cv_t<T>>::value;
+inline constexpr bool IS_VALUE_TYPE = IsValueType<std::remove_cv_t<T>>::value;
 
 template <typename T>
 struct IsRef : std::false_type {};
@@ -91,9 +91,9 @@ struct IsWeak<std::weak_ptr<T>> : std::true_type {};
 
 template <>
 struct ValueConvert<bool> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TBOOLEAN; }
-    static bool Get(const Frame& f, int i) { return lua_toboolean(f.L, i) != 0; }
-    static void Push(const Frame& f, bool value) { lua_pushboolean(f.L, value ? 1 : 0); }
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TBOOLEAN; }
+    static bool Get(const StackView& f, int i) { return lua_toboolean(f.L, i) != 0; }
+    static void Push(const StackView& f, bool value) { lua_pushboolean(f.L, value ? 1 : 0); }
 };
 
 // Truncates toward zero and saturates at the type's bounds, so no script number is undefined behaviour.
@@ -107,67 +107,67 @@ T SaturatingCast(double value) {
 
 template <typename T>
 requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueConvert<T> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
     static T FromNumber(lua_Number number) { return SaturatingCast<T>(number); }
-    static T Get(const Frame& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
-    static void Push(const Frame& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
+    static T Get(const StackView& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
+    static void Push(const StackView& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
 };
 
 template <std::floating_point T>
 struct ValueConvert<T> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
     static T FromNumber(lua_Number number) { return static_cast<T>(number); }
-    static T Get(const Frame& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
-    static void Push(const Frame& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
+    static T Get(const StackView& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
+    static void Push(const StackView& f, T value) { lua_pushnumber(f.L, static_cast<lua_Number>(value)); }
 };
 
 template <typename T>
 requires std::is_enum_v<T>
 struct ValueConvert<T> {
     using Underlying = std::underlying_type_t<T>;
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TNUMBER; }
     static T FromNumber(lua_Number number) { return static_cast<T>(SaturatingCast<Underlying>(number)); }
-    static T Get(const Frame& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
-    static void Push(const Frame& f, T value) {
+    static T Get(const StackView& f, int i) { return FromNumber(lua_tonumber(f.L, i)); }
+    static void Push(const StackView& f, T value) {
         lua_pushnumber(f.L, static_cast<lua_Number>(static_cast<Underlying>(value)));
     }
 };
 
 // ---- Texts and bytes ----
 
-inline bool IsStringLike(const Frame& f, int i) {
+inline bool IsStringLike(const StackView& f, int i) {
     int type = lua_type(f.L, i);
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
-inline std::string_view ToStringView(const Frame& f, int i) {
+inline std::string_view ToStringView(const StackView& f, int i) {
     size_t length = 0;
     const char* data = lua_tolstring(f.L, i, &length);
     return data == nullptr ? std::string_view{} : std::string_view(data, length);
 }
 
-inline void PushBytes(const Frame& f, const void* data, size_t length) {
+inline void PushBytes(const StackView& f, const void* data, size_t length) {
     lua_pushlstring(f.L, length == 0 ? "" : static_cast<const char*>(data), length);
 }
 
 template <>
 struct ValueConvert<std::string_view> {
-    static bool Is(const Frame& f, int i) { return IsStringLike(f, i); }
+    static bool Is(const StackView& f, int i) { return IsStringLike(f, i); }
     // Points into the Lua string, which lives on the stack for the whole call.
-    static std::string_view Get(const Frame& f, int i) { return ToStringView(f, i); }
-    static void Push(const Frame& f, std::string_view value) { PushBytes(f, value.data(), value.size()); }
+    static std::string_view Get(const StackView& f, int i) { return ToStringView(f, i); }
+    static void Push(const StackView& f, std::string_view value) { PushBytes(f, value.data(), value.size()); }
 };
 
 template <>
 struct ValueConvert<std::string> {
-    static bool Is(const Frame& f, int i) { return IsStringLike(f, i); }
-    static std::string Get(const Frame& f, int i) { return std::string(ToStringView(f, i)); }
-    static void Push(const Frame& f, const std::string& value) { PushBytes(f, value.data(), value.size()); }
+    static bool Is(const StackView& f, int i) { return IsStringLike(f, i); }
+    static std::string Get(const StackView& f, int i) { return std::string(ToStringView(f, i)); }
+    static void Push(const StackView& f, const std::string& value) { PushBytes(f, value.data(), value.size()); }
 };
 
 template <>
 struct ValueConvert<const char*> {
-    static void Push(const Frame& f, const char* value) {
+    static void Push(const StackView& f, const char* value) {
         if (value == nullptr)
             lua_pushnil(f.L);
         else
@@ -177,22 +177,24 @@ struct ValueConvert<const char*> {
 
 template <>
 struct ValueConvert<std::vector<uint8_t>> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
-    static std::vector<uint8_t> Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
+    static std::vector<uint8_t> Get(const StackView& f, int i) {
         std::string_view bytes = ToStringView(f, i);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
-    static void Push(const Frame& f, const std::vector<uint8_t>& value) { PushBytes(f, value.data(), value.size()); }
+    static void Push(const StackView& f, const std::vector<uint8_t>& value) {
+        PushBytes(f, value.data(), value.size());
+    }
 };
 
 template <>
 struct ValueConvert<std::span<const uint8_t>> {
-    static bool Is(const Frame& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
-    static std::span<const uint8_t> Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_type(f.L, i) == LUA_TSTRING; }
+    static std::span<const uint8_t> Get(const StackView& f, int i) {
         std::string_view bytes = ToStringView(f, i);
         return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     }
-    static void Push(const Frame& f, std::span<const uint8_t> value) { PushBytes(f, value.data(), value.size()); }
+    static void Push(const StackView& f, std::span<const uint8_t> value) { PushBytes(f, value.data(), value.size()); }
 };
 
 // ---- Vectors and colours: tables with the value type's metatable ----
@@ -204,32 +206,34 @@ void PushNumberTable(lua_State* L, int metatableRef, std::initializer_list<std::
 
 template <>
 struct ValueConvert<Vector2> {
-    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
-    static Vector2 Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_istable(f.L, i); }
+    static Vector2 Get(const StackView& f, int i) {
         return {RawNumberField(f.L, i, "x", 0), RawNumberField(f.L, i, "y", 0)};
     }
-    static void Push(const Frame& f, Vector2 v) { PushNumberTable(f.L, f.core.vector2Ref, {{"x", v.x}, {"y", v.y}}); }
+    static void Push(const StackView& f, Vector2 v) {
+        PushNumberTable(f.L, f.core.vector2Ref, {{"x", v.x}, {"y", v.y}});
+    }
 };
 
 template <>
 struct ValueConvert<Vector3> {
-    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
-    static Vector3 Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_istable(f.L, i); }
+    static Vector3 Get(const StackView& f, int i) {
         return {RawNumberField(f.L, i, "x", 0), RawNumberField(f.L, i, "y", 0), RawNumberField(f.L, i, "z", 0)};
     }
-    static void Push(const Frame& f, Vector3 v) {
+    static void Push(const StackView& f, Vector3 v) {
         PushNumberTable(f.L, f.core.vector3Ref, {{"x", v.x}, {"y", v.y}, {"z", v.z}});
     }
 };
 
 template <>
 struct ValueConvert<Color> {
-    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
-    static Color Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_istable(f.L, i); }
+    static Color Get(const StackView& f, int i) {
         return {RawNumberField(f.L, i, "r", 0), RawNumberField(f.L, i, "g", 0), RawNumberField(f.L, i, "b", 0),
                 RawNumberField(f.L, i, "a", 1)};
     }
-    static void Push(const Frame& f, Color c) {
+    static void Push(const StackView& f, Color c) {
         PushNumberTable(f.L, f.core.colorRef, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
     }
 };
@@ -238,12 +242,12 @@ struct ValueConvert<Color> {
 
 template <typename T>
 struct ValueConvert<std::optional<T>> {
-    static bool Is(const Frame& f, int i) { return lua_isnoneornil(f.L, i) || Param<T>::Is(f, i); }
-    static std::optional<T> Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_isnoneornil(f.L, i) || Param<T>::Is(f, i); }
+    static std::optional<T> Get(const StackView& f, int i) {
         if (lua_isnoneornil(f.L, i)) return std::nullopt;
         return Param<T>::Get(f, i);
     }
-    static int Push(const Frame& f, const std::optional<T>& value) {
+    static int Push(const StackView& f, const std::optional<T>& value) {
         if (!value) {
             lua_pushnil(f.L);
             return 1;
@@ -254,7 +258,7 @@ struct ValueConvert<std::optional<T>> {
 
 template <typename T, typename A>
 struct ValueConvert<std::vector<T, A>> {
-    static bool Is(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) {
         if (!lua_istable(f.L, i)) return false;
         int table = i < 0 && i > LUA_REGISTRYINDEX ? lua_gettop(f.L) + i + 1 : i;
         size_t count = lua_objlen(f.L, table);
@@ -266,7 +270,7 @@ struct ValueConvert<std::vector<T, A>> {
         }
         return true;
     }
-    static std::vector<T, A> Get(const Frame& f, int i) {
+    static std::vector<T, A> Get(const StackView& f, int i) {
         int table = i < 0 && i > LUA_REGISTRYINDEX ? lua_gettop(f.L) + i + 1 : i;
         size_t count = lua_objlen(f.L, table);
         std::vector<T, A> items;
@@ -278,7 +282,7 @@ struct ValueConvert<std::vector<T, A>> {
         }
         return items;
     }
-    static void Push(const Frame& f, const std::vector<T, A>& items) {
+    static void Push(const StackView& f, const std::vector<T, A>& items) {
         lua_createtable(f.L, static_cast<int>(items.size()), 0);
         for (size_t n = 0; n < items.size(); ++n) {
             PushValue(f, items[n]);
@@ -294,10 +298,10 @@ struct ValueConvert<std::vector<T, A>> {
 template <typename P>
 struct Param {
     using Bare = std::remove_cvref_t<P>;
-    static constexpr bool kOptional = false;
+    static constexpr bool IS_OPTIONAL = false;
 
-    static bool Is(const Frame& f, int i) {
-        if constexpr (kIsValueType<Bare>) {
+    static bool Is(const StackView& f, int i) {
+        if constexpr (IS_VALUE_TYPE<Bare>) {
             return ValueConvert<Bare>::Is(f, i);
         } else if constexpr (std::is_pointer_v<Bare>) {
             return lua_isnil(f.L, i) || IsInstance<std::remove_pointer_t<Bare>>(f, i);
@@ -308,8 +312,8 @@ struct Param {
         }
     }
 
-    static decltype(auto) Get(const Frame& f, int i) {
-        if constexpr (kIsValueType<Bare>) {
+    static decltype(auto) Get(const StackView& f, int i) {
+        if constexpr (IS_VALUE_TYPE<Bare>) {
             static_assert(!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>,
                           "value parameters are taken by value or by const reference");
             return ValueConvert<Bare>::Get(f, i);
@@ -330,9 +334,9 @@ struct Param {
 
 template <typename T>
 struct Param<std::optional<T>> {
-    static constexpr bool kOptional = true;
-    static bool Is(const Frame& f, int i) { return ValueConvert<std::optional<T>>::Is(f, i); }
-    static std::optional<T> Get(const Frame& f, int i) { return ValueConvert<std::optional<T>>::Get(f, i); }
+    static constexpr bool IS_OPTIONAL = true;
+    static bool Is(const StackView& f, int i) { return ValueConvert<std::optional<T>>::Is(f, i); }
+    static std::optional<T> Get(const StackView& f, int i) { return ValueConvert<std::optional<T>>::Get(f, i); }
 };
 template <typename T>
 struct Param<const std::optional<T>&> : Param<std::optional<T>> {};
@@ -351,21 +355,21 @@ struct SingleFormSlot {
 template <typename P>
 struct SingleFormParam {
     using Bare = std::remove_cvref_t<P>;
-    static constexpr bool kNumber = (std::is_arithmetic_v<Bare> && !std::is_same_v<Bare, bool>) || std::is_enum_v<Bare>;
-    static constexpr bool kInstancePointer =
-        !kIsValueType<Bare> && std::is_pointer_v<Bare> && std::is_class_v<std::remove_pointer_t<Bare>>;
-    static constexpr bool kInstance = !kIsValueType<Bare> && !std::is_pointer_v<Bare> && !IsRef<Bare>::value;
-    using Target = std::remove_cv_t<std::conditional_t<kInstancePointer, std::remove_pointer_t<Bare>, Bare>>;
+    static constexpr bool NUMBER = (std::is_arithmetic_v<Bare> && !std::is_same_v<Bare, bool>) || std::is_enum_v<Bare>;
+    static constexpr bool INSTANCE_POINTER =
+        !IS_VALUE_TYPE<Bare> && std::is_pointer_v<Bare> && std::is_class_v<std::remove_pointer_t<Bare>>;
+    static constexpr bool INSTANCE = !IS_VALUE_TYPE<Bare> && !std::is_pointer_v<Bare> && !IsRef<Bare>::value;
+    using Target = std::remove_cv_t<std::conditional_t<INSTANCE_POINTER, std::remove_pointer_t<Bare>, Bare>>;
 
-    static bool Check(const Frame& f, int i, SingleFormSlot& slot) {
-        if constexpr (kNumber) {
+    static bool Check(const StackView& f, int i, SingleFormSlot& slot) {
+        if constexpr (NUMBER) {
             int isNumber = 0;
             slot.number = lua_tonumberx(f.L, i, &isNumber);
             return isNumber != 0;
-        } else if constexpr (kInstance || kInstancePointer) {
+        } else if constexpr (INSTANCE || INSTANCE_POINTER) {
             slot.box = FindBox(f.L, f.core, i);
             if (slot.box == nullptr) {
-                if constexpr (kInstancePointer) return lua_isnil(f.L, i);
+                if constexpr (INSTANCE_POINTER) return lua_isnil(f.L, i);
                 return false;
             }
             return BoxHolds<Target>(f, *slot.box);
@@ -374,13 +378,13 @@ struct SingleFormParam {
         }
     }
 
-    static decltype(auto) Take(const Frame& f, int i, const SingleFormSlot& slot) {
-        if constexpr (kNumber) {
+    static decltype(auto) Take(const StackView& f, int i, const SingleFormSlot& slot) {
+        if constexpr (NUMBER) {
             return ValueConvert<Bare>::FromNumber(slot.number);
-        } else if constexpr (kInstancePointer) {
+        } else if constexpr (INSTANCE_POINTER) {
             return slot.box == nullptr ? static_cast<Bare>(nullptr)
                                        : static_cast<Bare>(BoxTarget<Target>(f, *slot.box));
-        } else if constexpr (kInstance) {
+        } else if constexpr (INSTANCE) {
             if constexpr (std::is_lvalue_reference_v<P>)
                 return static_cast<P>(*BoxTarget<Target>(f, *slot.box));
             else
@@ -395,7 +399,7 @@ struct SingleFormParam {
 
 // Pushes a host value; returns how many Lua values it pushed (a tuple pushes each element, void nothing).
 template <typename R>
-int PushValue(const Frame& f, R&& value) {
+int PushValue(const StackView& f, R&& value) {
     using Bare = std::remove_cvref_t<R>;
     if constexpr (IsValueType<Bare>::value) {
         if constexpr (requires { std::tuple_size<Bare>::value; } && !std::is_arithmetic_v<Bare>) {
@@ -426,7 +430,8 @@ int PushValue(const Frame& f, R&& value) {
     } else if constexpr (IsWeak<Bare>::value) {
         PushWeak(f, value);
         return 1;
-    } else if constexpr (std::is_lvalue_reference_v<R> && (std::is_base_of_v<Object, Bare> || kLivesForProcess<Bare>)) {
+    } else if constexpr (std::is_lvalue_reference_v<R> &&
+                         (std::is_base_of_v<Object, Bare> || LIVES_FOR_PROCESS<Bare>)) {
         PushObjectPointer(f, &value);
         return 1;
     } else {

@@ -13,16 +13,16 @@ namespace {
 // Chunk name of the binder's own Lua closures (property access), which error positions skip.
 constexpr const char* BINDER_CHUNK = "=[binder]";
 
-// Everything C++ happens here: the results count, or kRaise with the message on the stack. By the time
+// Everything C++ happens here: the results count, or RAISE with the message on the stack. By the time
 // the caller raises it, this frame and its objects (arguments, the exception) are destroyed.
 int RunOverloads(lua_State* L, const Member& member) {
     StateCore& core = member.Core();
-    Frame frame{L, core};
+    StackView stack{L, core};
     try {
         if (core.StackExhausted()) return PushCallError(L, "stack overflow");
         for (const auto& overload : member.Overloads()) {
-            int count = overload->TryCall(frame);
-            if (count != kNoMatch) return count;
+            int count = overload->TryCall(stack);
+            if (count != NO_MATCH) return count;
         }
         return PushCallError(L, member.NoMatchText().c_str());
     } catch (const std::exception& error) {
@@ -35,12 +35,12 @@ int RunOverloads(lua_State* L, const Member& member) {
 int PushCallError(lua_State* L, const char* message) {
     std::string text = ScriptPosition(L) + message;
     lua_pushlstring(L, text.data(), text.size());
-    return kRaise;
+    return RAISE;
 }
 
 int DispatchMember(lua_State* L) {
     int results = RunOverloads(L, *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1))));
-    if (results == kRaise) return lua_error(L);
+    if (results == RAISE) return lua_error(L);
     return results;
 }
 

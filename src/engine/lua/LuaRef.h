@@ -2,7 +2,7 @@
 // LuaRef: an owning registry reference to one Lua value, tied to the state it came from. It reads as unset
 // once that state is disposed, and releasing it then does nothing. Copies take a reference of their own.
 
-#include "engine/lua/Frame.h"
+#include "engine/lua/StackView.h"
 
 #include <memory>
 

@@ -2,6 +2,7 @@
 // function look-up by dotted path.
 #include "engine/lua/LuaState.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/lua/Overload.h"
 
@@ -302,11 +303,10 @@ bool LuaState::PushFunctionAtPath(StateCore& core, std::string_view path) {
 bool LuaState::CheckFunction(std::string_view path, bool pushed, StateCore& core) {
     if (pushed) {
         if (lua_isfunction(core.L, -1)) return true;
-        if (!lua_isnil(core.L, -1)) {
-            Log::Warning("Lua value '" + std::string(path) + "' is not a function (it is a " +
-                         luaL_typename(core.L, -1) + ")");
-            return false;
-        }
+        SKIFF_LOG_RETURN_IF(!lua_isnil(core.L, -1), Log::Warning,
+                            "Lua value '" + std::string(path) + "' is not a function (it is a " +
+                                luaL_typename(core.L, -1) + ")",
+                            false);
     }
     Log::Warning("Lua function '" + std::string(path) + "' not found");
     return false;

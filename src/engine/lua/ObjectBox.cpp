@@ -28,9 +28,9 @@ uint64_t MakeBoxCookie() {
     return cookie != 0 ? cookie : 0x5c1ff0b0c5ull; // never zero, the value of fresh memory
 }
 
-void PushBox(const Frame& frame, const ClassInfo& cls, void* pointer, const void* identity, BoxHold hold) {
-    lua_State* L = frame.L;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, frame.core.cacheRef);
+void PushBox(const StackView& stack, const ClassInfo& cls, void* pointer, const void* identity, BoxHold hold) {
+    lua_State* L = stack.L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, stack.core.cacheRef);
     lua_pushlightuserdata(L, const_cast<void*>(identity));
     lua_rawget(L, -2);
     if (lua_type(L, -1) == LUA_TUSERDATA) {

@@ -3,7 +3,7 @@
 // owned, or living for the whole process), the per-state class record, and the typed push and check helpers
 // the conversions use.
 
-#include "engine/lua/Frame.h"
+#include "engine/lua/StackView.h"
 #include "engine/object/Component.h"
 #include "engine/object/Object.h"
 #include "engine/object/ScreenObject.h"
@@ -20,7 +20,7 @@ namespace skiff::engine::lua {
 // to it may then be handed to scripts without a life token. Every other class that is not an engine
 // Object reaches scripts by value, std::shared_ptr or std::weak_ptr.
 template <typename T>
-inline constexpr bool kLivesForProcess = false;
+inline constexpr bool LIVES_FOR_PROCESS = false;
 
 struct ClassInfo {
     std::string name;
@@ -94,13 +94,13 @@ inline Box* FindBox(lua_State* L, StateCore& core, int index) {
     return box;
 }
 
-// FindBox, remembering the answer in the frame (an argument is checked, then converted).
-inline Box* ToBox(const Frame& frame, int index) {
-    if (index > 0 && index == frame.cachedIndex) return frame.cachedBox;
-    Box* box = FindBox(frame.L, frame.core, index);
+// FindBox, remembering the answer in the stack view (an argument is checked, then converted).
+inline Box* ToBox(const StackView& stack, int index) {
+    if (index > 0 && index == stack.cachedIndex) return stack.cachedBox;
+    Box* box = FindBox(stack.L, stack.core, index);
     if (index > 0) {
-        frame.cachedIndex = index;
-        frame.cachedBox = box;
+        stack.cachedIndex = index;
+        stack.cachedBox = box;
     }
     return box;
 }
@@ -115,7 +115,7 @@ struct BoxHold {
     bool watched = false;
 };
 // Pushes the userdata for an instance, reusing the one already handed out for the same live object.
-void PushBox(const Frame& frame, const ClassInfo& cls, void* pointer, const void* identity, BoxHold hold);
+void PushBox(const StackView& stack, const ClassInfo& cls, void* pointer, const void* identity, BoxHold hold);
 
 [[noreturn]] void ThrowDestroyed(const ClassInfo& cls);
 [[noreturn]] void ThrowUnbound(const std::type_info& type);
@@ -123,23 +123,23 @@ void PushBox(const Frame& frame, const ClassInfo& cls, void* pointer, const void
 // ---- Typed helpers ----
 
 template <typename T>
-const ClassInfo* StaticClassOf(const Frame& frame) {
-    return frame.core.FindClass(TypeIdOf<std::remove_cv_t<T>>());
+const ClassInfo* StaticClassOf(const StackView& stack) {
+    return stack.core.FindClass(TypeIdOf<std::remove_cv_t<T>>());
 }
 
 // The registered class and pointer to push for `object`: its dynamic class when that is bound (a
 // Transform handed out as a Component still shows as a Transform), else the static one.
 template <typename T>
-std::pair<const ClassInfo*, void*> ResolveClass(const Frame& frame, T* object) {
+std::pair<const ClassInfo*, void*> ResolveClass(const StackView& stack, T* object) {
     using Bare = std::remove_cv_t<T>;
     auto* pointer = const_cast<Bare*>(object);
     if constexpr (std::is_polymorphic_v<Bare>) {
         const std::type_info& dynamicType = typeid(*pointer);
         if (dynamicType != typeid(Bare))
-            if (const ClassInfo* found = frame.core.FindClass(dynamicType))
+            if (const ClassInfo* found = stack.core.FindClass(dynamicType))
                 return {found, dynamic_cast<void*>(pointer)};
     }
-    const ClassInfo* cls = StaticClassOf<Bare>(frame);
+    const ClassInfo* cls = StaticClassOf<Bare>(stack);
     if (cls == nullptr) ThrowUnbound(typeid(Bare));
     return {cls, static_cast<void*>(pointer)};
 }
@@ -154,34 +154,34 @@ const void* IdentityOf(T* object) {
 
 // Pushes a raw pointer (nil for nullptr): engine objects are watched through their life token.
 template <typename T>
-void PushObjectPointer(const Frame& frame, T* object) {
+void PushObjectPointer(const StackView& stack, T* object) {
     using Bare = std::remove_cv_t<T>;
-    static_assert(std::is_base_of_v<Object, Bare> || kLivesForProcess<Bare>,
-                  "only engine Objects (and classes marked kLivesForProcess) reach scripts by raw pointer or "
+    static_assert(std::is_base_of_v<Object, Bare> || LIVES_FOR_PROCESS<Bare>,
+                  "only engine Objects (and classes marked LIVES_FOR_PROCESS) reach scripts by raw pointer or "
                   "reference; hand other classes over by value, std::shared_ptr or std::weak_ptr");
     if (object == nullptr) {
-        lua_pushnil(frame.L);
+        lua_pushnil(stack.L);
         return;
     }
-    auto [cls, pointer] = ResolveClass(frame, object);
+    auto [cls, pointer] = ResolveClass(stack, object);
     if constexpr (std::is_base_of_v<Object, Bare>) {
         if (!object->IsAlive()) {
-            lua_pushnil(frame.L);
+            lua_pushnil(stack.L);
             return;
         }
-        PushBox(frame, *cls, pointer, IdentityOf(object), BoxHold{object->LifeToken(), nullptr, true});
+        PushBox(stack, *cls, pointer, IdentityOf(object), BoxHold{object->LifeToken(), nullptr, true});
     } else {
-        PushBox(frame, *cls, pointer, IdentityOf(object), BoxHold{});
+        PushBox(stack, *cls, pointer, IdentityOf(object), BoxHold{});
     }
 }
 
 template <typename T>
-void PushShared(const Frame& frame, std::shared_ptr<T> object) {
+void PushShared(const StackView& stack, std::shared_ptr<T> object) {
     if (!object) {
-        lua_pushnil(frame.L);
+        lua_pushnil(stack.L);
         return;
     }
-    auto [cls, pointer] = ResolveClass(frame, object.get());
+    auto [cls, pointer] = ResolveClass(stack, object.get());
     BoxHold hold;
     if constexpr (std::is_base_of_v<Object, std::remove_cv_t<T>>) {
         hold.watch = object->LifeToken();
@@ -189,59 +189,59 @@ void PushShared(const Frame& frame, std::shared_ptr<T> object) {
     }
     const void* identity = IdentityOf(object.get());
     hold.owner = std::const_pointer_cast<std::remove_cv_t<T>>(std::move(object));
-    PushBox(frame, *cls, pointer, identity, std::move(hold));
+    PushBox(stack, *cls, pointer, identity, std::move(hold));
 }
 
 template <typename T>
-void PushWeak(const Frame& frame, const std::weak_ptr<T>& weak) {
+void PushWeak(const StackView& stack, const std::weak_ptr<T>& weak) {
     std::shared_ptr<T> object = weak.lock();
     if (!object) {
-        lua_pushnil(frame.L);
+        lua_pushnil(stack.L);
         return;
     }
-    auto [cls, pointer] = ResolveClass(frame, object.get());
-    PushBox(frame, *cls, pointer, IdentityOf(object.get()), BoxHold{weak, nullptr, true});
+    auto [cls, pointer] = ResolveClass(stack, object.get());
+    PushBox(stack, *cls, pointer, IdentityOf(object.get()), BoxHold{weak, nullptr, true});
 }
 
 // Whether the value at `index` is an instance of T (or of a class derived from it), destroyed or not.
 template <typename T>
-bool IsInstance(const Frame& frame, int index) {
-    Box* box = ToBox(frame, index);
+bool IsInstance(const StackView& stack, int index) {
+    Box* box = ToBox(stack, index);
     if (box == nullptr) return false;
     if (box->cls->type == &typeid(T)) return true;
-    const ClassInfo* target = StaticClassOf<T>(frame);
+    const ClassInfo* target = StaticClassOf<T>(stack);
     return target != nullptr && box->cls->DerivesFrom(*target);
 }
 
 // Whether `box` (not null) holds a T or an instance of a class derived from it.
 template <typename T>
-bool BoxHolds(const Frame& frame, const Box& box) {
+bool BoxHolds(const StackView& stack, const Box& box) {
     if (box.cls->type == &typeid(T)) [[likely]]
         return true;
-    const ClassInfo* target = StaticClassOf<T>(frame);
+    const ClassInfo* target = StaticClassOf<T>(stack);
     return target != nullptr && box.cls->DerivesFrom(*target);
 }
 
 // The target of `box` (which BoxHolds a T) as a T*; throws for a destroyed target.
 template <typename T>
-T* BoxTarget(const Frame& frame, const Box& box) {
+T* BoxTarget(const StackView& stack, const Box& box) {
     if (!box.Alive()) [[unlikely]]
         ThrowDestroyed(*box.cls);
     if (box.cls->type == &typeid(T)) [[likely]]
         return static_cast<T*>(box.pointer);
-    const ClassInfo* target = StaticClassOf<T>(frame);
+    const ClassInfo* target = StaticClassOf<T>(stack);
     if (target == nullptr) ThrowUnbound(typeid(T));
     return static_cast<T*>(box.cls->CastTo(box.pointer, *target));
 }
 
 // The instance at `index` as a T*. Expects IsInstance; throws for a destroyed target.
 template <typename T>
-T* ToInstance(const Frame& frame, int index) {
-    Box* box = ToBox(frame, index);
+T* ToInstance(const StackView& stack, int index) {
+    Box* box = ToBox(stack, index);
     if (box == nullptr) ThrowUnbound(typeid(T));
     if (!box->Alive()) ThrowDestroyed(*box->cls);
     if (box->cls->type == &typeid(T)) return static_cast<T*>(box->pointer);
-    const ClassInfo* target = StaticClassOf<T>(frame);
+    const ClassInfo* target = StaticClassOf<T>(stack);
     if (target == nullptr) ThrowUnbound(typeid(T));
     return static_cast<T*>(box->cls->CastTo(box->pointer, *target));
 }

@@ -18,14 +18,14 @@
 
 namespace skiff::engine::lua {
 
-inline constexpr int kNoMatch = -1;
-inline constexpr int kRaise = -2; // the error message is on top of the stack, to be raised by the caller
+inline constexpr int NO_MATCH = -1;
+inline constexpr int RAISE = -2; // the error message is on top of the stack, to be raised by the caller
 
 class Overload {
 public:
     virtual ~Overload() = default;
-    // The number of results pushed, or kNoMatch when the arguments do not fit. May throw a host exception.
-    virtual int TryCall(const Frame& frame) const = 0;
+    // The number of results pushed, or NO_MATCH when the arguments do not fit. May throw a host exception.
+    virtual int TryCall(const StackView& stack) const = 0;
     // The C function entering a member whose only form is this one (its upvalue: the Member).
     virtual lua_CFunction SingleFormEntry() const = 0;
 };
@@ -55,20 +55,20 @@ private:
 
 // The entry of a member with several forms: tries them in order.
 int DispatchMember(lua_State* L);
-// Leaves "position: message" on the stack and returns kRaise.
+// Leaves "position: message" on the stack and returns RAISE.
 [[gnu::cold, gnu::noinline]] int PushCallError(lua_State* L, const char* message);
 
-// Everything C++ of a single-form call happens here: the results count, or kRaise with the message on
+// Everything C++ of a single-form call happens here: the results count, or RAISE with the message on
 // the stack. By the time the caller raises it, every object of the call (arguments, the exception) is gone.
 template <typename Form>
 int RunSingleForm(lua_State* L, const Member& member, const Form& form) {
     StateCore& core = member.Core();
-    Frame frame{L, core};
+    StackView stack{L, core};
     try {
         if (core.StackExhausted()) [[unlikely]]
             return PushCallError(L, "stack overflow");
-        int count = form.CallAsSingleForm(frame);
-        if (count != kNoMatch) [[likely]]
+        int count = form.CallAsSingleForm(stack);
+        if (count != NO_MATCH) [[likely]]
             return count;
         return PushCallError(L, member.NoMatchText().c_str());
     } catch (const std::exception& error) {
@@ -84,7 +84,7 @@ int EnterSingleForm(lua_State* L) {
     if (form == nullptr) [[unlikely]]
         return DispatchMember(L);
     int results = RunSingleForm(L, member, static_cast<const Form&>(*form));
-    if (results == kRaise) [[unlikely]]
+    if (results == RAISE) [[unlikely]]
         return lua_error(L);
     return results;
 }
@@ -133,7 +133,7 @@ struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const
 
 template <typename... P>
 constexpr int TrailingOptionalCount() {
-    constexpr bool optional[] = {false, Param<P>::kOptional...};
+    constexpr bool optional[] = {false, Param<P>::IS_OPTIONAL...};
     int count = 0;
     for (int i = static_cast<int>(sizeof...(P)); i >= 1 && optional[i]; --i) ++count;
     return count;
@@ -149,49 +149,49 @@ class BoundOverload<F, R, TypeList<P...>> final : public Overload {
 public:
     explicit BoundOverload(F function) : mFunction(std::move(function)) {}
 
-    int TryCall(const Frame& frame) const override {
-        if (!ArgumentCountFits(frame)) return kNoMatch;
-        return Run(frame, std::index_sequence_for<P...>{});
+    int TryCall(const StackView& stack) const override {
+        if (!ArgumentCountFits(stack)) return NO_MATCH;
+        return Run(stack, std::index_sequence_for<P...>{});
     }
 
     // The call when this is its member's only form (see SingleFormParam).
-    int CallAsSingleForm(const Frame& frame) const {
-        if (!ArgumentCountFits(frame)) return kNoMatch;
-        return RunSingle(frame, std::index_sequence_for<P...>{});
+    int CallAsSingleForm(const StackView& stack) const {
+        if (!ArgumentCountFits(stack)) return NO_MATCH;
+        return RunSingle(stack, std::index_sequence_for<P...>{});
     }
 
     lua_CFunction SingleFormEntry() const override { return &EnterSingleForm<BoundOverload>; }
 
 private:
-    static bool ArgumentCountFits(const Frame& frame) {
+    static bool ArgumentCountFits(const StackView& stack) {
         constexpr int most = static_cast<int>(sizeof...(P));
         constexpr int least = most - TrailingOptionalCount<P...>();
-        int top = lua_gettop(frame.L);
+        int top = lua_gettop(stack.L);
         return top >= least && top <= most;
     }
 
     template <size_t... I>
-    int RunSingle(const Frame& frame, std::index_sequence<I...>) const {
+    int RunSingle(const StackView& stack, std::index_sequence<I...>) const {
         // Every argument is checked before any is converted, as in Run: a conversion may throw.
         [[maybe_unused]] SingleFormSlot slots[sizeof...(P) + 1];
-        if (!(SingleFormParam<P>::Check(frame, static_cast<int>(I) + 1, slots[I]) && ...)) return kNoMatch;
+        if (!(SingleFormParam<P>::Check(stack, static_cast<int>(I) + 1, slots[I]) && ...)) return NO_MATCH;
         if constexpr (std::is_void_v<R>) {
-            std::invoke(mFunction, SingleFormParam<P>::Take(frame, static_cast<int>(I) + 1, slots[I])...);
+            std::invoke(mFunction, SingleFormParam<P>::Take(stack, static_cast<int>(I) + 1, slots[I])...);
             return 0;
         } else {
             return PushValue(
-                frame, std::invoke(mFunction, SingleFormParam<P>::Take(frame, static_cast<int>(I) + 1, slots[I])...));
+                stack, std::invoke(mFunction, SingleFormParam<P>::Take(stack, static_cast<int>(I) + 1, slots[I])...));
         }
     }
 
     template <size_t... I>
-    int Run(const Frame& frame, std::index_sequence<I...>) const {
-        if (!(Param<P>::Is(frame, static_cast<int>(I) + 1) && ...)) return kNoMatch;
+    int Run(const StackView& stack, std::index_sequence<I...>) const {
+        if (!(Param<P>::Is(stack, static_cast<int>(I) + 1) && ...)) return NO_MATCH;
         if constexpr (std::is_void_v<R>) {
-            std::invoke(mFunction, Param<P>::Get(frame, static_cast<int>(I) + 1)...);
+            std::invoke(mFunction, Param<P>::Get(stack, static_cast<int>(I) + 1)...);
             return 0;
         } else {
-            return PushValue(frame, std::invoke(mFunction, Param<P>::Get(frame, static_cast<int>(I) + 1)...));
+            return PushValue(stack, std::invoke(mFunction, Param<P>::Get(stack, static_cast<int>(I) + 1)...));
         }
     }
 

@@ -47,9 +47,9 @@ std::string TypeNameAt(lua_State* L, int index);
 inline CallStatus StackOverflow() { return CallStatus(CallStatus::Outcome::Failed, "stack overflow"); }
 
 template <typename Args>
-int PushArguments(const Frame& frame, Args&& args) {
+int PushArguments(const StackView& stack, Args&& args) {
     int count = 0;
-    std::apply([&](auto&&... items) { ((count += PushValue(frame, std::forward<decltype(items)>(items))), ...); },
+    std::apply([&](auto&&... items) { ((count += PushValue(stack, std::forward<decltype(items)>(items))), ...); },
                std::forward<Args>(args));
     return count;
 }
@@ -65,8 +65,8 @@ CallStatus CallScript(StateCore* core, const Target& pushTarget, Args&&... args)
     StackTop top(state.L);
     int handler = PushMessageHandler(state, top.Saved());
     if (!pushTarget(state)) return CallStatus(CallStatus::Outcome::Missing);
-    Frame frame{state.L, state};
-    int count = PushArguments(frame, std::forward_as_tuple(std::forward<Args>(args)...));
+    StackView stack{state.L, state};
+    int count = PushArguments(stack, std::forward_as_tuple(std::forward<Args>(args)...));
     return RunProtected(state, handler, count, 0);
 }
 
@@ -80,16 +80,16 @@ Result<std::optional<R>> InvokeScript(StateCore* core, std::string_view what, co
     StackTop top(state.L);
     int handler = PushMessageHandler(state, top.Saved());
     if (!pushTarget(state)) return std::optional<R>{};
-    Frame frame{state.L, state};
-    int count = PushArguments(frame, std::forward_as_tuple(std::forward<Args>(args)...));
+    StackView stack{state.L, state};
+    int count = PushArguments(stack, std::forward_as_tuple(std::forward<Args>(args)...));
     CallStatus status = RunProtected(state, handler, count, 1);
     if (status.Failed()) return MakeError(status.ErrorText());
     if (lua_isnil(state.L, -1)) return std::optional<R>{};
-    if (!Param<R>::Is(frame, -1))
+    if (!Param<R>::Is(stack, -1))
         return MakeError("the result of '" + std::string(what) + "' cannot be converted (got " +
                          TypeNameAt(state.L, -1) + ")");
     try {
-        return std::optional<R>{Param<R>::Get(frame, -1)};
+        return std::optional<R>{Param<R>::Get(stack, -1)};
     } catch (const std::exception& error) {
         return MakeError(error.what());
     }

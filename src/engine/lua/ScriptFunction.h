@@ -51,9 +51,9 @@ private:
 
 template <>
 struct ValueConvert<ScriptFunction> {
-    static bool Is(const Frame& f, int i) { return lua_isnoneornil(f.L, i) || lua_isfunction(f.L, i); }
-    static ScriptFunction Get(const Frame& f, int i) { return ScriptFunction(f.core, f.L, i); }
-    static void Push(const Frame& f, const ScriptFunction& function) { function.Reference().Push(f.L, f.core); }
+    static bool Is(const StackView& f, int i) { return lua_isnoneornil(f.L, i) || lua_isfunction(f.L, i); }
+    static ScriptFunction Get(const StackView& f, int i) { return ScriptFunction(f.core, f.L, i); }
+    static void Push(const StackView& f, const ScriptFunction& function) { function.Reference().Push(f.L, f.core); }
 };
 
 } // namespace skiff::engine::lua

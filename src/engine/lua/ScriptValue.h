@@ -26,9 +26,9 @@ private:
 
 template <>
 struct ValueConvert<ScriptValue> {
-    static bool Is(const Frame&, int) { return true; }
-    static ScriptValue Get(const Frame& f, int i) { return ScriptValue(f.core, f.L, i); }
-    static void Push(const Frame& f, const ScriptValue& value) { value.Reference().Push(f.L, f.core); }
+    static bool Is(const StackView&, int) { return true; }
+    static ScriptValue Get(const StackView& f, int i) { return ScriptValue(f.core, f.L, i); }
+    static void Push(const StackView& f, const ScriptValue& value) { value.Reference().Push(f.L, f.core); }
 };
 
 } // namespace skiff::engine::lua

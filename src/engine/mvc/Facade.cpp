@@ -31,6 +31,16 @@ std::recursive_mutex& Facade::InstanceLock() {
 
 Facade* Facade::SlotOccupant() { return PublishedSlot().load(std::memory_order_acquire); }
 
+void Facade::ReleaseSlot() {
+    std::unique_ptr<Facade> released;
+    {
+        std::lock_guard lock(InstanceLock());
+        PublishedSlot().store(nullptr, std::memory_order_release);
+        released = std::move(OwnedSlot());
+    }
+    // Destroyed outside the lock: a mediator's removal step may ask for the slot again.
+}
+
 // ---- Commands ----
 
 void Facade::RegisterCommand(const std::string& name, CommandFactory factory) {

@@ -49,6 +49,10 @@ public:
     // The facade in the slot, or null before it has been created.
     static Facade* SlotOccupant();
 
+    // Destroys the facade in the slot (nothing when it is empty); the next SlotInstance makes a new one.
+    // The host's context calls it when a host run ends, after every object that holds the facade is gone.
+    static void ReleaseSlot();
+
     // The framework's instance lock, taken when the slot is found empty.
     static std::recursive_mutex& InstanceLock();
 

@@ -1,6 +1,7 @@
 // Building templates into screen-object trees, and cloning trees, through the registry's field tables.
 #include "engine/object/Template.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/ScreenObject.h"
@@ -400,10 +401,7 @@ Result<std::vector<std::unique_ptr<ScreenObject>>> BuildScene(World& world, cons
 
 ScreenObject* Instantiate(World& world, const Template& source, ScreenObject* parent, const AssetResolver& assets) {
     auto tree = BuildTemplate(world, source, assets);
-    if (!tree.Ok()) {
-        Log::Error(tree.ErrorText());
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!tree.Ok(), Log::Error, tree.ErrorText(), nullptr);
     tree.Value()->SetName(tree.Value()->Name() + "(Clone)");
     return &world.Attach(std::move(tree).Value(), parent);
 }
@@ -412,10 +410,7 @@ ScreenObject* Instantiate(World& world, const ScreenObject& original, ScreenObje
     std::unordered_map<const Object*, Object*> remap;
     std::vector<ClonePair> pairs;
     auto tree = CopyTree(world, original, original.Name() + "(Clone)", remap, pairs);
-    if (!tree.Ok()) {
-        Log::Error(tree.ErrorText());
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!tree.Ok(), Log::Error, tree.ErrorText(), nullptr);
     for (const ClonePair& pair : pairs) {
         for (const FieldInfo* field : world.Registry().AllFields(pair.source->TypeName())) {
             FieldValue value = field->get(*pair.source);

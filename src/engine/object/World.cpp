@@ -1,6 +1,7 @@
 // The live scene: component lifecycle, deferred destruction, finding, and scene loads.
 #include "engine/object/World.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "engine/media/MediaComponents.h"
@@ -226,10 +227,8 @@ void World::KeepAcrossSceneChange(ScreenObject& object) {
 void World::Reparent(ScreenObject& object, ScreenObject* newParent) {
     if (object.mDestroyed || object.mParent == newParent) return;
     for (ScreenObject* node = newParent; node != nullptr; node = node->mParent) {
-        if (node == &object) {
-            Log::Error("cannot move '" + object.Name() + "' under its own descendant '" + newParent->Name() + "'");
-            return;
-        }
+        SKIFF_LOG_RETURN_IF(node == &object, Log::Error,
+                            "cannot move '" + object.Name() + "' under its own descendant '" + newParent->Name() + "'");
     }
     auto owned = Unlink(object);
     if (!owned) return;
@@ -299,16 +298,12 @@ void World::AddScene(std::shared_ptr<const Template> scene) { mScenes.push_back(
 void World::RequestSceneLoad(size_t index) { mRequestedScene = index; }
 
 bool World::LoadSceneNow(size_t index) {
-    if (index >= mScenes.size()) {
-        Log::Error("cannot load scene " + std::to_string(index) + ": only " + std::to_string(mScenes.size()) +
-                   " scenes are registered");
-        return false;
-    }
+    SKIFF_LOG_RETURN_IF(index >= mScenes.size(), Log::Error,
+                        "cannot load scene " + std::to_string(index) + ": only " + std::to_string(mScenes.size()) +
+                            " scenes are registered",
+                        false);
     auto built = BuildScene(*this, *mScenes[index]);
-    if (!built.Ok()) {
-        Log::Error(built.ErrorText());
-        return false;
-    }
+    SKIFF_LOG_RETURN_IF(!built.Ok(), Log::Error, built.ErrorText(), false);
     for (size_t i = 0; i < mRoots.size(); ++i) {
         ScreenObject& root = *mRoots[i];
         if (!root.mKeepAcrossSceneChange && !root.mDestroyed) DisableAndDestroyTree(root);

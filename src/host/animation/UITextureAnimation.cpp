@@ -1,6 +1,7 @@
 // Cutting the sheet of UITextureAnimation and stepping through an action's row.
 #include "host/animation/UITextureAnimation.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/RectTransform.h"
 
@@ -26,12 +27,11 @@ void UITextureAnimation::Start() {
 void UITextureAnimation::CutSprites() {
     sprites.clear();
     if (texture == nullptr) return;
-    if (hCount < 1 || VCount < 1 || texture->Width() / hCount < 1 || texture->Height() / VCount < 1) {
-        engine::Log::Warning("UITextureAnimation: a " + std::to_string(texture->Width()) + " x " +
-                             std::to_string(texture->Height()) + " texture cannot be cut into " +
-                             std::to_string(hCount) + " x " + std::to_string(VCount) + " frames");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(hCount < 1 || VCount < 1 || texture->Width() / hCount < 1 || texture->Height() / VCount < 1,
+                        engine::Log::Warning,
+                        "UITextureAnimation: a " + std::to_string(texture->Width()) + " x " +
+                            std::to_string(texture->Height()) + " texture cannot be cut into " +
+                            std::to_string(hCount) + " x " + std::to_string(VCount) + " frames");
     int frameWidth = texture->Width() / hCount;
     int frameHeight = texture->Height() / VCount;
     sprites.reserve(static_cast<size_t>(hCount) * static_cast<size_t>(VCount));

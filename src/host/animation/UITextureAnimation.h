@@ -27,7 +27,7 @@ public:
     std::vector<std::shared_ptr<engine::Sprite>> sprites;
     engine::Ref<engine::Image> image;
     float delta = 0;
-    int iamgeid = 0; // NOTE: the misspelling is the name scripts and templates use.
+    int iamgeid = 0; // sic: the name scripts and templates use
 
     void Play();
     void SetStop(bool flag) { stop = flag; }

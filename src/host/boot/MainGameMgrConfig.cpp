@@ -14,7 +14,6 @@
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
-#include "host/core/PreloadView.h"
 
 #include <atomic>
 #include <cerrno>
@@ -108,15 +107,12 @@ engine::Routine MainGameMgr::LoadConfig() {
     GameConst::GameState = GameConfig::GetInt("GameVersion") == 0;
     GameConst::OpenAddAsset = GameConfig::GetInt("AddAsset") == 1;
 
-    PreloadView* view = nullptr;
-    if (engine::ScreenObject* screen = GetWorld().Find("PreloadView(Clone)"))
-        view = screen->GetComponent<PreloadView>();
+    // The preload screen's mediator shows or hides its loading parts; with no screen up nobody listens.
+    facade->SendNotification(std::string(Notice::PRELOAD_LOADING), !GameConst::GameState);
     if (GameConst::GameState) {
-        if (view != nullptr) view->Loading(false);
         UpdateVersionFinish();
         co_return;
     }
-    if (view != nullptr) view->Loading(true);
     co_await ExtractStream();
 }
 

@@ -6,7 +6,7 @@
 #include "host/boot/BootLog.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
-#include "host/core/StartupCommands.h"
+#include "host/core/Notice.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
 
@@ -37,7 +37,7 @@ engine::Routine MainGameMgr::RestartGame() {
     if (Links().restartLua) co_await Links().restartLua();
     if (DepthGameMgr* depth = facade->GetManager<DepthGameMgr>()) depth->Initialize();
     co_await engine::NextFrame{};
-    PreloadCommand::ShowPreloadScreen();
+    facade->SendNotification(std::string(Notice::SHOW_PRELOAD));
     co_await engine::NextFrame{};
     if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>()) assets->UnloadAllAssetBundle(true);
     co_await engine::NextFrame{};

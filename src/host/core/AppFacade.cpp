@@ -7,14 +7,21 @@
 #include "host/core/StartupCommands.h"
 #include "host/services/Util.h"
 
+#include <atomic>
+
 namespace skiff::host {
 
 GameMgr::GameMgr() : facade(&AppFacade::Instance()) {}
 
 AppFacade& AppFacade::Instance() {
-    // The slot never changes once filled, so its look-up and cast run once.
-    static AppFacade& instance = engine::Facade::SlotInstance<AppFacade>();
-    return instance;
+    // Looked up each time: the host context empties the slot when a host run ends.
+    return engine::Facade::SlotInstance<AppFacade>();
+}
+
+uint64_t AppFacade::NextRegistryGeneration() {
+    // Process-wide, so that a generation kept from a facade that is gone never matches its successor's.
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 void AppFacade::InitializeController() {
@@ -22,6 +29,7 @@ void AppFacade::InitializeController() {
     RegisterCommand<SplashCommand>(std::string(Notice::SPLASH));
     RegisterCommand<PreloadCommand>(std::string(Notice::PRELOAD));
     RegisterCommand<StartupCommand>(std::string(Notice::STARTUP));
+    RegisterCommand<ShowPreloadCommand>(std::string(Notice::SHOW_PRELOAD));
 }
 
 void AppFacade::Startup(engine::ScreenObject& main) {
@@ -45,7 +53,7 @@ void AppFacade::RemoveManager(std::string_view className) {
     if (found == mManagers.end()) return;
     if (engine::Component* manager = found->second.component.Get()) manager->GetWorld().Destroy(*manager);
     mManagers.erase(found);
-    ++mRegistryGeneration;
+    mRegistryGeneration = NextRegistryGeneration();
 }
 
 } // namespace skiff::host

@@ -34,7 +34,7 @@ public:
         if (main == nullptr) return nullptr;
         T& added = main->AddComponent<T>();
         mManagers[std::string(T::TYPE_NAME)] = ManagerEntry{engine::Ref<engine::Component>(&added), &typeid(T), &added};
-        ++mRegistryGeneration;
+        mRegistryGeneration = NextRegistryGeneration();
         return &added;
     }
     // The registered manager of type T, or nullptr.
@@ -54,7 +54,8 @@ public:
     engine::Component* FindManager(std::string_view className) const;
     void RemoveManager(std::string_view className);
     // Changes whenever a manager is added or removed, so a caller may keep what GetManager answered (as a
-    // weak handle, which also notices a destroyed manager) until it changes. Never 0.
+    // weak handle, which also notices a destroyed manager) until it changes. Never 0, and never the same
+    // for two facades of one process.
     uint64_t RegistryGeneration() const { return mRegistryGeneration; }
 
 protected:
@@ -71,7 +72,8 @@ private:
 
     engine::Ref<engine::ScreenObject> mMainObject;
     std::map<std::string, ManagerEntry, std::less<>> mManagers;
-    uint64_t mRegistryGeneration = 1;
+    static uint64_t NextRegistryGeneration();
+    uint64_t mRegistryGeneration = NextRegistryGeneration();
 };
 
 } // namespace skiff::host

@@ -1,6 +1,7 @@
 // The table of built-in resources and their parsed templates.
 #include "host/core/BuiltinResources.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 
 #include <map>
@@ -42,15 +43,10 @@ std::shared_ptr<const engine::Template> BuiltinResources::LoadTemplate(const std
     std::lock_guard lock(table.mutex);
     if (auto cached = table.templates.find(name); cached != table.templates.end()) return cached->second;
     auto text = table.texts.find(name);
-    if (text == table.texts.end()) {
-        engine::Log::Error("built-in resource '" + name + "' does not exist");
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(text == table.texts.end(), engine::Log::Error,
+                        "built-in resource '" + name + "' does not exist", nullptr);
     auto parsed = engine::Template::Parse(name, text->second);
-    if (!parsed.Ok()) {
-        engine::Log::Error(parsed.ErrorText());
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!parsed.Ok(), engine::Log::Error, parsed.ErrorText(), nullptr);
     table.templates.emplace(name, parsed.Value());
     return parsed.Value();
 }

@@ -56,7 +56,7 @@ public:
     static std::string SetupPath();       // streaming assets + "/Setup/"
     static std::string ZipResPath();      // streaming assets + "/ResFiles/zipRes.zip"
     static std::string ConfigPath();      // ConfigURI + AppVersion + "/config.txt"
-    static std::string ResourcsePath();   // ConfigURI + GameResName() + OS + "/"
+    static std::string ResourcsePath();   // sic: the script API's name; ConfigURI + GameResName() + OS + "/"
     static std::string DataResPath();     // ConfigURI + GameResName() + "data/"
 
     // The resource folder of the current channel: the configuration value "GAMERESOURCES<n>", empty when
@@ -66,6 +66,10 @@ public:
 
     // Attaches the stored settings that GameResName reads "CHANNELID" from; nullptr detaches them.
     static void UseStoredSettings(std::shared_ptr<engine::StoredSettings> settings);
+
+    // Puts every value above that the boot or a script may change back to what it is at launch; the
+    // host context calls it when a host run ends.
+    static void RestoreLaunchValues();
     // The application's stored settings, or nullptr before the launch attaches them.
     static engine::StoredSettings* Settings();
 };

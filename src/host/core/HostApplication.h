@@ -1,8 +1,9 @@
 #pragma once
 // The host process: the engine app with the host's component types, the application's folders and the
-// first scene, launched the way the device launches it.
+// first scene, launched the way the device launches it; its context owns the run's class-wide state.
 
 #include "engine/loop/App.h"
+#include "host/core/HostContext.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     void RunFrames(int count);
 
 private:
+    // Before the app, so that it is destroyed after it: the class-wide state outlives every object.
+    HostContext mContext;
     engine::App mApp;
 };
 

@@ -11,6 +11,10 @@ struct Notice {
     static constexpr std::string_view STARTUP = "Startup";
     static constexpr std::string_view UPDATE_PROGRESS = "UpdateProgress";
     static constexpr std::string_view UPDATE_FINISH = "UpdateVersionFinish";
+    // The boot's requests to the start-up chain: put up a new preload screen (the game restart), and show or
+    // hide its loading parts (body: bool). The boot sends them so that it never reaches the screen itself.
+    static constexpr std::string_view SHOW_PRELOAD = "ShowPreload";
+    static constexpr std::string_view PRELOAD_LOADING = "PreloadLoading";
     static constexpr std::string_view EXTRACT_FILE = "ExtractFile";
     static constexpr std::string_view EXTRACT_UPDATE = "ExtractUpdate";
     static constexpr std::string_view EXTRACT_FINISH = "ExtractFinish";

@@ -1,5 +1,5 @@
 #pragma once
-// The preload screen's mediator: hands progress notifications to the preload view.
+// The preload screen's mediator: hands progress notifications and the loading switch to the preload view.
 
 #include "engine/mvc/Mediator.h"
 #include "engine/object/Object.h"

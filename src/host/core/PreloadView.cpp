@@ -1,6 +1,7 @@
 // The preload screen's child look-up and display of progress records.
 #include "host/core/PreloadView.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
@@ -46,10 +47,8 @@ void PreloadView::SetPathTexture(const std::string& path) {
     engine::ScreenObject* image = GetScreenObject().FindChild("RawImage");
     if (image == nullptr) return;
     UIStreamImage* stream = image->GetComponent<UIStreamImage>();
-    if (stream == nullptr) {
-        engine::Log::Warning("PreloadView.SetPathTexture: the child 'RawImage' has no UIStreamImage");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(stream == nullptr, engine::Log::Warning,
+                        "PreloadView.SetPathTexture: the child 'RawImage' has no UIStreamImage");
     if (path.find("://") != std::string::npos)
         stream->LoadURL(path);
     else

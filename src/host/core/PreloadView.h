@@ -20,7 +20,7 @@ public:
     engine::Ref<engine::Text> mText;
     engine::Ref<engine::Slider> mSlider;
     engine::Ref<engine::RawImage> mTexture;
-    engine::Ref<engine::Transform> czi;
+    engine::Ref<engine::Transform> czi; // sic: the template's field name
 
     // Shows (true) or hides (false) the slider and the animated handle.
     void Loading(bool flag);

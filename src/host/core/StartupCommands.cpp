@@ -66,6 +66,8 @@ void PreloadCommand::Execute(const engine::Notification&) {
     facade.AddManager<MainGameMgr>();
 }
 
+void ShowPreloadCommand::Execute(const engine::Notification&) { PreloadCommand::ShowPreloadScreen(); }
+
 void StartupCommand::Execute(const engine::Notification&) {
     Util::Log("App Startup...");
     AppFacade& facade = AppFacade::Instance();

@@ -27,6 +27,12 @@ public:
     static PreloadView* ShowPreloadScreen();
 };
 
+// The boot's restart asks for a new preload screen through this command, so it need not know the screen.
+class ShowPreloadCommand : public engine::Command {
+public:
+    void Execute(const engine::Notification& notification) override;
+};
+
 class StartupCommand : public engine::Command {
 public:
     void Execute(const engine::Notification& notification) override;

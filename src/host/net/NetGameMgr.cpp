@@ -1,6 +1,7 @@
 // The network manager's forwarding, its per-frame delivery to the scripts and its device answers.
 #include "host/net/NetGameMgr.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
@@ -258,10 +259,7 @@ int32_t NetGameMgr::NetworkState() {
 
 std::string NetGameMgr::GetMacAddress() {
     auto interfaces = engine::ListNetworkInterfaces();
-    if (!interfaces) {
-        engine::Log::Warning("GetMacAddress: " + interfaces.ErrorText());
-        return {};
-    }
+    SKIFF_LOG_RETURN_IF(!interfaces, engine::Log::Warning, "GetMacAddress: " + interfaces.ErrorText(), {});
     return GetMacAddress(*interfaces);
 }
 

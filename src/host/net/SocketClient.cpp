@@ -2,6 +2,7 @@
 // posted to that thread, so a connection's socket, receive buffer and write queue need no lock.
 #include "host/net/SocketClient.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "host/core/AppFacade.h"
 #include "host/net/MessageFraming.h"
@@ -106,10 +107,7 @@ void SocketClient::Connect(const std::string& host, int32_t port) {
     try {
         asio::ip::tcp::resolver resolver(*mIo);
         auto addresses = resolver.resolve(host, std::to_string(port));
-        if (addresses.empty()) {
-            engine::Log::Error("host invalid");
-            return;
-        }
+        SKIFF_LOG_RETURN_IF(addresses.empty(), engine::Log::Error, "host invalid");
         auto connection = std::make_shared<Connection>(*mIo, generation);
         {
             std::lock_guard lock(mClientLock);
@@ -250,10 +248,8 @@ void SocketClient::WriteMessage(std::span<const uint8_t> payload) {
         std::lock_guard lock(mClientLock);
         connection = client;
     }
-    if (connection == nullptr || !connection->connected) {
-        engine::Log::Error("client.connected----->>false");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(connection == nullptr || !connection->connected, engine::Log::Error,
+                        "client.connected----->>false");
     asio::post(*mIo, [this, connection, frame = std::move(frame)]() mutable {
         if (connection->closed) return;
         // One write at a time per connection, so frames leave whole and in the order they were sent.

@@ -53,7 +53,9 @@ public:
     float CellH() const { return mLayout.CellH; }
     engine::Vector3 Offset() const { return mLayout.offset; }
 
-    void SetMapWidthAndHeigth(int32_t w, int32_t h) { mLayout.SetMapWidthAndHeigth(SizeX, SizeY, w, h); }
+    void SetMapWidthAndHeigth(int32_t w, int32_t h) { // sic: the name scripts call
+        mLayout.SetMapWidthAndHeigth(SizeX, SizeY, w, h);
+    } // sic: the name scripts call
     // Throws std::invalid_argument for no tile.
     engine::Vector3 GetPosition(const AStarPoint* tile) const;
     std::shared_ptr<AStarPoint> RandomCanRun();

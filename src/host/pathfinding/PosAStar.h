@@ -46,7 +46,9 @@ public:
     std::vector<engine::Vector3> FindPath2(GridPosition start, GridPosition end);
     std::vector<engine::Vector3> FindPathOther(engine::Vector2 start, engine::Vector3 end);
 
-    void SetMapWidthAndHeigth(int32_t w, int32_t h) { mLayout.SetMapWidthAndHeigth(SizeX, SizeY, w, h); }
+    void SetMapWidthAndHeigth(int32_t w, int32_t h) { // sic: the name scripts call
+        mLayout.SetMapWidthAndHeigth(SizeX, SizeY, w, h);
+    } // sic: the name scripts call
     engine::Vector3 GetPosition(GridPosition cell) const { return mLayout.Position(cell.X, cell.Y); }
 
     // "Position: (X, Y)"

@@ -2,6 +2,7 @@
 #include "host/resources/AssetBundleCache.h"
 
 #include "engine/assets/AssetPool.h"
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/skeleton/SkeletonDataAsset.h"
@@ -72,11 +73,9 @@ void AssetBundleCache::LoadAssetManifest() {
     auto manifest = bundle.Value()->LoadAsset<engine::AssetBundleManifest>(bundle_names::MANIFEST_ASSET);
     // Closed keeping its objects: the manifest object outlives its bundle.
     bundle.Value()->Unload(false);
-    if (manifest == nullptr) {
-        engine::Log::Error("AssetGameMgr: '" + path + "' holds no manifest '" +
-                           std::string(bundle_names::MANIFEST_ASSET) + "', bundles open without their dependencies");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(manifest == nullptr, engine::Log::Error,
+                        "AssetGameMgr: '" + path + "' holds no manifest '" + std::string(bundle_names::MANIFEST_ASSET) +
+                            "', bundles open without their dependencies");
     mManifest = std::move(manifest);
 }
 
@@ -92,11 +91,9 @@ void AssetBundleCache::LoadAssetConfig() {
     auto text = bundle.Value()->LoadAsset<engine::TextAsset>(bundle_names::ASSET_CONFIG_ASSET);
     std::string configText = text != nullptr ? std::string(text->Text()) : std::string();
     bundle.Value()->Unload(true);
-    if (text == nullptr) {
-        engine::Log::Error("AssetGameMgr: '" + path + "' holds no text '" +
-                           std::string(bundle_names::ASSET_CONFIG_ASSET) + "', no asset path has a bundle");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(text == nullptr, engine::Log::Error,
+                        "AssetGameMgr: '" + path + "' holds no text '" + std::string(bundle_names::ASSET_CONFIG_ASSET) +
+                            "', no asset path has a bundle");
     std::vector<std::string> problems;
     AssetConfig config = AssetConfig::ParseLenient(configText, &problems);
     for (const std::string& problem : problems) engine::Log::Warning("AssetGameMgr: skipped " + problem);
@@ -295,10 +292,8 @@ engine::AssetResolver AssetBundleCache::MakeResolver() {
 engine::ScreenObject* AssetBundleCache::Instantiate(engine::World& world, const TemplateAsset& source,
                                                     engine::ScreenObject* parent) {
     const auto& tree = source.GetTemplate();
-    if (tree == nullptr) {
-        engine::Log::Error("AssetGameMgr: the template '" + source.Name() + "' was unloaded");
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(tree == nullptr, engine::Log::Error,
+                        "AssetGameMgr: the template '" + source.Name() + "' was unloaded", nullptr);
     return engine::Instantiate(world, *tree, parent, MakeResolver());
 }
 

@@ -18,7 +18,7 @@ struct IsValueType<host::ScriptArgument> : std::true_type {};
 
 template <>
 struct ValueConvert<host::ScriptArgument> {
-    static void Push(const Frame& f, const host::ScriptArgument& value) {
+    static void Push(const StackView& f, const host::ScriptArgument& value) {
         std::visit([&f](const auto& held) { PushValue(f, held); }, value);
     }
 };
@@ -35,7 +35,7 @@ struct IsValueType<BootArgumentList> : std::true_type {};
 
 template <>
 struct ValueConvert<BootArgumentList> {
-    static int Push(const Frame& f, const BootArgumentList& list) {
+    static int Push(const StackView& f, const BootArgumentList& list) {
         if (!lua_checkstack(f.L, static_cast<int>(list.items.size()) + 1))
             throw std::length_error("too many arguments for a script call");
         for (const host::ScriptArgument& item : list.items) PushValue(f, item);

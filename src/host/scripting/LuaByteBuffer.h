@@ -37,7 +37,7 @@ struct IsValueType<host::LuaByteBuffer> : std::true_type {};
 
 template <>
 struct ValueConvert<host::LuaByteBuffer> {
-    static void Push(const Frame& f, const host::LuaByteBuffer& value) {
+    static void Push(const StackView& f, const host::LuaByteBuffer& value) {
         std::span<const uint8_t> bytes = value.Bytes();
         PushBytes(f, bytes.data(), bytes.size());
     }

@@ -8,6 +8,7 @@
 #include "engine/loop/Routine.h"
 #include "engine/lua/ScriptFunction.h"
 #include "host/core/GameMgr.h"
+#include "host/core/ScriptStateOwner.h"
 #include "host/scripting/LuaClient.h"
 #include "host/scripting/LuaLoader.h"
 
@@ -18,10 +19,13 @@
 
 namespace skiff::host {
 
-class LuaGameMgr : public LuaClient, public IManager {
+class LuaGameMgr : public LuaClient, public IManager, public ScriptStateOwner {
     SKIFF_COMPONENT(LuaGameMgr)
 public:
     static constexpr std::string_view MAIN_SCRIPT = "main.lua";
+    static_assert(TYPE_NAME == ScriptStateOwner::MANAGER_NAME);
+
+    engine::lua::LuaState* OwnedScriptState() const override { return State(); }
 
     // The loader made for the current state.
     std::shared_ptr<LuaLoader> luaLoader;

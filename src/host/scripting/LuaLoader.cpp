@@ -2,6 +2,7 @@
 #include "host/scripting/LuaLoader.h"
 
 #include "engine/assets/TextAsset.h"
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/io/SafePath.h"
 #include "engine/loop/App.h"
@@ -42,10 +43,8 @@ std::string LuaLoader::GetAssetPath(std::string_view name) {
 void LuaLoader::InitBundles() {
     if (!bundleMode) return;
     AssetGameMgr* assets = Asset.Get();
-    if (assets == nullptr) {
-        engine::Log::Error("LuaLoader: no asset-bundle manager, so no script bundles");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(assets == nullptr, engine::Log::Error,
+                        "LuaLoader: no asset-bundle manager, so no script bundles");
     const std::string configBundle(bundle_names::LUA_CONFIG_BUNDLE);
     ListProblem.clear();
     engine::AssetBundle* config = assets->LoadAssetBundle(configBundle);

@@ -18,7 +18,7 @@ public:
     using INativekoltasdk::Call;
     void Call(std::string_view method, const NativeArguments& args) override;
 
-    engine::NativeActivity* mAcitivy = nullptr; // NOTE: misspelt name kept; it is the field's fixed name.
+    engine::NativeActivity* mAcitivy = nullptr; // sic: the field's fixed name
     // The streaming-assets folder followed by "/", removed from "loadAsset" paths.
     inline static std::string STREAM_PATH;
 

@@ -8,6 +8,7 @@
 #include "host/services/DepthGameMgr.h"
 #include "host/services/Util.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 
 namespace skiff::host {
@@ -23,18 +24,14 @@ engine::VideoPlayer* AudioGameMgr::CurrentVideoPlayer() const {
 
 void AudioGameMgr::PlayVideo(const std::string& path, std::function<void()> callback) {
     AssetGameMgr* assets = MgrUtil::GetAssetGameMgr();
-    if (assets == nullptr) {
-        engine::Log::Error("AudioGameMgr: no asset-bundle manager, the video '" + path + "' cannot be shown");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(assets == nullptr, engine::Log::Error,
+                        "AudioGameMgr: no asset-bundle manager, the video '" + path + "' cannot be shown");
     // A missing template is logged by the asset manager; one that is not a screen-object template cannot
     // be shown.
     auto source = assets->LoadAsset<TemplateAsset>(VIDEO_TEMPLATE);
-    if (source == nullptr) {
-        engine::Log::Error("AudioGameMgr: '" + std::string(VIDEO_TEMPLATE) + "' is not a template, the video '" + path +
-                           "' cannot be shown");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(source == nullptr, engine::Log::Error,
+                        "AudioGameMgr: '" + std::string(VIDEO_TEMPLATE) + "' is not a template, the video '" + path +
+                            "' cannot be shown");
     DepthGameMgr* depth = MgrUtil::GetDepthGameMgr();
     engine::Transform* guide = depth != nullptr ? depth->UIGuide() : nullptr;
     engine::ScreenObject* instance =

@@ -1,6 +1,7 @@
 // UI root, layers and screen fitting.
 #include "host/services/DepthGameMgr.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
@@ -13,10 +14,7 @@ namespace skiff::host {
 
 void DepthGameMgr::Initialize() {
     engine::ScreenObject* root = GetWorld().FindWithTag("UIRoot");
-    if (root == nullptr) {
-        engine::Log::Error("UIRoot is null!!");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(root == nullptr, engine::Log::Error, "UIRoot is null!!");
     mUIRoot = &root->GetTransform();
     if (engine::RectTransform* rect = root->GetRectTransform()) {
         // The root's rectangle is the one the scaler laid out in the last layout pass; before the first,

@@ -1,6 +1,7 @@
 // Choosing the language, and the font-set suffixes.
 #include "host/services/LangGameMgr.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/loop/App.h"
@@ -65,10 +66,9 @@ std::string LangGameMgr::Font() const {
 AssetBundleCache::FontSuffixSource LangGameMgr::FontSuffixSource() {
     return [] {
         LangGameMgr* lang = MgrUtil::GetLangGameMgr();
-        if (lang == nullptr) {
-            engine::Log::Error("AssetGameMgr: no language manager to name the font set of 'fonts_text.u3dres'");
-            return std::string();
-        }
+        SKIFF_LOG_RETURN_IF(lang == nullptr, engine::Log::Error,
+                            "AssetGameMgr: no language manager to name the font set of 'fonts_text.u3dres'",
+                            std::string());
         return lang->Font();
     };
 }

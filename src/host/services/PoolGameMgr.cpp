@@ -1,6 +1,7 @@
 // The pool manager: the pool root, the pools by name and the log lines of misuse.
 #include "host/services/PoolGameMgr.h"
 
+#include "engine/io/Guard.h"
 #include "engine/object/World.h"
 
 #include <cxxabi.h>
@@ -45,10 +46,7 @@ ScreenObjectPool* PoolGameMgr::GetPool(const std::string& poolName) {
 
 engine::ScreenObject* PoolGameMgr::Get(const std::string& poolName) {
     ScreenObjectPool* pool = GetPool(poolName);
-    if (pool == nullptr) {
-        engine::Log::Error("Invalid pool name specified: " + poolName);
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(pool == nullptr, engine::Log::Error, "Invalid pool name specified: " + poolName, nullptr);
     engine::ScreenObject* object = pool->NextAvailableObject();
     if (object == nullptr)
         engine::Log::Warning("No object available in pool. Consider setting fixedSize to false.: " + poolName);
@@ -57,10 +55,7 @@ engine::ScreenObject* PoolGameMgr::Get(const std::string& poolName) {
 
 void PoolGameMgr::Release(const std::string& poolName, engine::ScreenObject& object) {
     ScreenObjectPool* pool = GetPool(poolName);
-    if (pool == nullptr) {
-        engine::Log::Warning("No pool available with name: " + poolName);
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(pool == nullptr, engine::Log::Warning, "No pool available with name: " + poolName);
     pool->ReturnObjectToPool(poolName, object);
 }
 

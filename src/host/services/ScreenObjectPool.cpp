@@ -1,6 +1,7 @@
 // The screen-object pool: cloning at creation, handing out and taking back.
 #include "host/services/ScreenObjectPool.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
@@ -38,10 +39,8 @@ engine::ScreenObject* ScreenObjectPool::NextAvailableObject() {
 }
 
 void ScreenObjectPool::ReturnObjectToPool(const std::string& pool, engine::ScreenObject& object) {
-    if (pool != poolName) {
-        engine::Log::Error("Trying to add object to incorrect pool " + poolName + " ");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(pool != poolName, engine::Log::Error,
+                        "Trying to add object to incorrect pool " + poolName + " ");
     AddObjectToPool(object);
 }
 

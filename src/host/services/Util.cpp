@@ -6,6 +6,7 @@
 #include "engine/crypto/Digest.h"
 #include "engine/crypto/SecureRandom.h"
 #include "engine/device/NetworkReachability.h"
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/loop/App.h"
@@ -50,10 +51,7 @@ void Util::LogFile(std::string_view line) {
     if (error) size = 0;
     std::ofstream out(path,
                       size < LOG_FILE_LIMIT ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
-    if (!out) {
-        engine::Log::Warning("cannot write the log file " + path);
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(!out, engine::Log::Warning, "cannot write the log file " + path);
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     out.put('\n');
 }

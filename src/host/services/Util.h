@@ -138,7 +138,7 @@ public:
     // it without end.
     static void RotateTo(engine::Transform* transform, engine::Vector3 angles, float seconds, bool loop = false);
 
-    // ---- Calls into the scripts (host/scripting/UtilScriptCalls.cpp) ----
+    // ---- Calls into the scripts (host/services/UtilScriptState.cpp) ----
     // `name` is a dotted global path: "main" is a global, "network.onmessage" the field onmessage of the
     // table network, "a.b.c" the field c of the table a.b. Each call looks the name up again.
 

@@ -1,4 +1,5 @@
 // Util.PlayMovie: the movie's clip from the package or the bundles, shown on a movie screen.
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/io/StreamingAssets.h"
 #include "engine/loop/App.h"
@@ -26,10 +27,8 @@ void Util::PlayMovie(const std::string& path) {
     } else if (AssetGameMgr* assets = MgrUtil::GetAssetGameMgr()) {
         clip = assets->LoadVideoClip(path);
     }
-    if (clip == nullptr) {
-        engine::Log::Error("Util.PlayMovie: no movie '" + path + "' in the package or the bundles");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(clip == nullptr, engine::Log::Error,
+                        "Util.PlayMovie: no movie '" + path + "' in the package or the bundles");
     MovieScreen::Show(app->GetWorld(), std::move(clip));
 }
 

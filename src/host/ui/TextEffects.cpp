@@ -4,6 +4,7 @@
 #include "host/ui/ContentShaders.h"
 
 #include "engine/assets/Material.h"
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/ui/Canvas.h"
@@ -54,10 +55,7 @@ std::vector<int> LineLengths(const std::string& text) {
 void UISpacingText::ModifyMesh(engine::VertexHelper& helper) {
     if (!IsActive() || helper.CurrentVertCount() == 0) return;
     const auto* text = GetComponent<engine::Text>();
-    if (text == nullptr) {
-        engine::Log::Error("Missing Text component");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(text == nullptr, engine::Log::Error, "Missing Text component");
     const HorizontalAligmentType alignment = Classify(text->Alignment());
     std::vector<UIVertex> stream;
     helper.GetUIVertexStream(stream);

@@ -1,6 +1,7 @@
 // The start-time scaling of UIAdaptive and UINativeAdjustor, and UIPixelPerfectCamera's camera size.
 #include "host/ui/UIAdaptive.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "engine/object/World.h"
@@ -44,10 +45,8 @@ void UINativeAdjustor::Reset() {
 }
 
 void UIPixelPerfectCamera::Start() {
-    if (pixelsPerUnit <= 0 || ppuScale <= 0) {
-        engine::Log::Error("UIPixelPerfectCamera needs positive pixelsPerUnit and ppuScale");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(pixelsPerUnit <= 0 || ppuScale <= 0, engine::Log::Error,
+                        "UIPixelPerfectCamera needs positive pixelsPerUnit and ppuScale");
     const auto height = static_cast<float>(GetApp().GetDevice().ScreenHeight());
     const float size = (1.0f / ((2.0f / height) * static_cast<float>(pixelsPerUnit))) / static_cast<float>(ppuScale);
     std::ostringstream line;

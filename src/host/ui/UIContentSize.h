@@ -14,17 +14,17 @@ public:
     engine::Ref<engine::RectTransform> startRect;
     engine::Ref<engine::RectTransform> targetRect;
     std::vector<engine::Ref<engine::RectTransform>> childRect;
-    float heigthOffset = 0; // sic: the names templates and scripts use
+    float heigthOffset = 0; // sic: the name templates and scripts use
     float widthOffset = 0;
     bool elideWidth = false;
-    float firstHight = 0; // sic
+    float firstHight = 0; // sic: a name scripts or templates use
     bool elideFirst = false;
 
     void AddRect(engine::RectTransform* rect) { childRect.emplace_back(rect); }
     // The summed heights of the active rows plus heigthOffset (at least firstHight with elideFirst).
-    float RecoknHight() const; // sic
-    float RecoknWidth() const; // sic
-    void Caculate();           // sic
+    float RecoknHight() const; // sic: a name scripts or templates use
+    float RecoknWidth() const; // sic: a name scripts or templates use
+    void Caculate();           // sic: a name scripts or templates use
     void Resetting();
 
 protected:

@@ -13,16 +13,20 @@ namespace skiff::host {
 
 namespace {
 
+// The overlay's state belongs to its app (an app extension), so it ends with the app and the next app of
+// the process starts with no lines and the overlay enabled.
 struct OverlayState {
+    explicit OverlayState(engine::App&) {}
     bool mRayDebug = false;
     std::vector<std::string> mLines;
     engine::Ref<UIDebug> mInstance;
     std::thread::id mainThread;
 };
 
-OverlayState& State() {
-    static OverlayState state;
-    return state;
+// The current app's overlay state, or nullptr when no app exists (a line logged then goes nowhere).
+OverlayState* State() {
+    engine::App* app = engine::App::Current();
+    return app != nullptr ? &app->Extension<OverlayState>() : nullptr;
 }
 
 } // namespace
@@ -35,10 +39,10 @@ UIDebug::~UIDebug() {
 }
 
 void UIDebug::CreateInstance() {
-    auto& state = State();
-    if (state.mRayDebug || state.mInstance) return;
     engine::App* app = engine::App::Current();
     if (app == nullptr) return;
+    auto& state = app->Extension<OverlayState>();
+    if (state.mRayDebug || state.mInstance) return;
     engine::ScreenObject& object = app->GetWorld().CreateObject("UIDebug");
     state.mInstance = &object.AddComponent<UIDebug>();
     app->GetWorld().KeepAcrossSceneChange(object);
@@ -47,9 +51,10 @@ void UIDebug::CreateInstance() {
 void UIDebug::Start() {
     // Engine errors reach the overlay from now on. The log may be written from other threads; the overlay
     // is main-thread state, so lines from elsewhere are not taken.
-    State().mainThread = std::this_thread::get_id();
-    mLogToken = engine::Log::Subscribe([](engine::LogLevel level, std::string_view message) {
-        if (std::this_thread::get_id() != State().mainThread) return;
+    OverlayState& own = GetApp().Extension<OverlayState>();
+    own.mainThread = std::this_thread::get_id();
+    mLogToken = engine::Log::Subscribe([&own](engine::LogLevel level, std::string_view message) {
+        if (std::this_thread::get_id() != own.mainThread) return;
         if (level == engine::LogLevel::Error) AddLine("Err:" + std::string(message));
         if (level == engine::LogLevel::Exception) AddLine("Excep:" + std::string(message));
     });
@@ -68,7 +73,8 @@ void UIDebug::OnDestroy() {
         engine::RenderService::Of(GetApp()).Gui().RemoveDrawer(mDrawerToken);
         mDrawerToken = 0;
     }
-    auto& state = State();
+    // The component's own app: while the app is being destroyed it is no longer the current one.
+    auto& state = GetApp().Extension<OverlayState>();
     state.mLines.clear();
     state.mRayDebug = true;
     state.mInstance.Reset();
@@ -95,7 +101,9 @@ void UIDebug::Log(const std::vector<std::string>& values) {
 }
 
 void UIDebug::AddLine(std::string line) {
-    auto& state = State();
+    OverlayState* found = State();
+    if (found == nullptr) return;
+    auto& state = *found;
     if (state.mRayDebug) return;
     if (std::find(state.mLines.begin(), state.mLines.end(), line) != state.mLines.end()) return;
     if (state.mLines.size() > 20) state.mLines.erase(state.mLines.begin());
@@ -103,7 +111,9 @@ void UIDebug::AddLine(std::string line) {
     CreateInstance();
 }
 
-void UIDebug::Clear() { State().mLines.clear(); }
+void UIDebug::Clear() {
+    if (OverlayState* state = State()) state->mLines.clear();
+}
 
 std::vector<engine::Vector3> UIDebug::BoundsLines(const engine::Bounds& bounds) {
     float z = bounds.center.z;
@@ -120,13 +130,23 @@ void UIDebug::DrawBounds(const engine::Bounds& bounds) {
     for (size_t i = 0; i + 1 < points.size(); i += 2) gui.DrawLine(points[i], points[i + 1], engine::Color{1, 0, 0, 1});
 }
 
-const std::vector<std::string>& UIDebug::Lines() { return State().mLines; }
-UIDebug* UIDebug::Instance() { return State().mInstance.Get(); }
-bool UIDebug::Disabled() { return State().mRayDebug; }
+const std::vector<std::string>& UIDebug::Lines() {
+    static const std::vector<std::string> none;
+    OverlayState* state = State();
+    return state != nullptr ? state->mLines : none;
+}
+UIDebug* UIDebug::Instance() {
+    OverlayState* state = State();
+    return state != nullptr ? state->mInstance.Get() : nullptr;
+}
+bool UIDebug::Disabled() {
+    OverlayState* state = State();
+    return state != nullptr && state->mRayDebug;
+}
 
 std::vector<UIDebug::Label> UIDebug::DrawnLabels() {
     std::vector<Label> labels;
-    const auto& lines = State().mLines;
+    const auto& lines = Lines();
     for (size_t i = 0; i < lines.size(); ++i)
         labels.push_back({engine::Rect{5, 5 + 20.0f * static_cast<float>(i), 700, 500}, lines[i]});
     return labels;

@@ -1,7 +1,8 @@
 #pragma once
 // The on-screen debug overlay: the last log lines (at most 21, no duplicates) shown in red over the game,
-// created by the first line logged through it; once it exists it also echoes the engine's errors. All
-// state is class-wide: one overlay per run, and once destroyed, logging through it stays off.
+// created by the first line logged through it; once it exists it also echoes the engine's errors. Its
+// state is class-wide to callers but belongs to the current app: one overlay per run, and once destroyed,
+// logging through it stays off until the next app.
 
 #include "engine/base/Bounds.h"
 #include "engine/base/Math.h"

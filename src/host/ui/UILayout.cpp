@@ -2,6 +2,7 @@
 // invalidations scripts request, and the viewport centre in the content's space.
 #include "host/ui/UILayout.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
@@ -27,10 +28,8 @@ constexpr int MAX_CELLS = 4096;
 
 void UILayout::Start() {
     engine::ScrollView* scroll = GetScreenObject().GetComponentInParent<engine::ScrollView>();
-    if (scroll == nullptr) {
-        engine::Log::Warning("UILayout '" + GetScreenObject().Name() + "': no scroll view on the object or above it");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(scroll == nullptr, engine::Log::Warning,
+                        "UILayout '" + GetScreenObject().Name() + "': no scroll view on the object or above it");
     mScroll = engine::Ref<engine::ScrollView>(scroll);
     mScrollTrans = engine::Ref<RectTransform>(scroll->GetScreenObject().GetRectTransform());
     mContent = engine::Ref<RectTransform>(GetScreenObject().GetRectTransform());

@@ -1,6 +1,7 @@
 // The polygon's quads: one per corner from the previous corner to this one, outer edge to inner edge.
 #include "host/ui/UIMeshPolygon.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/RectTransform.h"
@@ -44,11 +45,9 @@ void UIMeshPolygon::Update() { Measure(); }
 
 void UIMeshPolygon::OnPopulateMesh(engine::VertexHelper& helper) {
     helper.Clear();
-    if (sides < MIN_SIDES || sides > MAX_SIDES) {
-        engine::Log::Error("UIMeshPolygon '" + GetScreenObject().Name() + "' needs " + std::to_string(MIN_SIDES) +
-                           " to " + std::to_string(MAX_SIDES) + " sides, not " + std::to_string(sides));
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(sides < MIN_SIDES || sides > MAX_SIDES, engine::Log::Error,
+                        "UIMeshPolygon '" + GetScreenObject().Name() + "' needs " + std::to_string(MIN_SIDES) + " to " +
+                            std::to_string(MAX_SIDES) + " sides, not " + std::to_string(sides));
     // The rectangle may have changed since the last frame's measure.
     Measure();
     const auto corners = static_cast<size_t>(sides) + 1;

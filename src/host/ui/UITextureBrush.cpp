@@ -1,6 +1,7 @@
 // The fog and scratch-card brushes and their writable texture copies.
 #include "host/ui/UITextureBrush.h"
 
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "engine/object/RectTransform.h"
@@ -29,10 +30,9 @@ std::shared_ptr<Texture> ShowWritableCopy(engine::Image& image, const engine::Sp
     std::copy(source->Pixels().begin(), source->Pixels().end(), copy->MutablePixels().begin());
     copy->Apply();
     auto shown = engine::Sprite::Create(copy, sprite.Shape(), sprite.Name());
-    if (!shown) {
-        engine::Log::Error("the copy of the texture '" + source->Name() + "' cannot be shown: " + shown.ErrorText());
-        return nullptr;
-    }
+    SKIFF_LOG_RETURN_IF(!shown, engine::Log::Error,
+                        "the copy of the texture '" + source->Name() + "' cannot be shown: " + shown.ErrorText(),
+                        nullptr);
     image.SetSprite(std::move(shown).Value());
     return copy;
 }
@@ -88,10 +88,8 @@ bool MapToPixel(engine::Vector2 position, engine::Vector2 scale, const Texture& 
 void UIFogImage::SetPixel(engine::Vector2 position) {
     if (mTexture == nullptr) return;
     int px = 0, py = 0;
-    if (!MapToPixel(position, mScale, *mTexture, px, py)) {
-        engine::Log::Error("UIFogImage: the image has no size, so no pixel lies under a point");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(!MapToPixel(position, mScale, *mTexture, px, py), engine::Log::Error,
+                        "UIFogImage: the image has no size, so no pixel lies under a point");
     const Span xs = ClampedSpan(px, alpha, mTexture->Width());
     const Span ys = ClampedSpan(py, alpha, mTexture->Height());
     const float soft = static_cast<float>(alpha) - static_cast<float>(radius);
@@ -127,16 +125,12 @@ float UIFogImage::GetPixelAlpha(engine::Vector2 position) const {
 }
 
 void UIFogImage::SetPixels(const std::vector<Color>& colors) {
-    if (mTexture == nullptr) {
-        engine::Log::Error("UIFogImage.SetPixels: Init has made no texture to write");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(mTexture == nullptr, engine::Log::Error,
+                        "UIFogImage.SetPixels: Init has made no texture to write");
     const size_t expected = static_cast<size_t>(mTexture->Width()) * static_cast<size_t>(mTexture->Height());
-    if (colors.size() != expected) {
-        engine::Log::Error("UIFogImage.SetPixels: " + std::to_string(colors.size()) + " colours for a texture of " +
-                           std::to_string(expected) + " pixels");
-        return;
-    }
+    SKIFF_LOG_RETURN_IF(colors.size() != expected, engine::Log::Error,
+                        "UIFogImage.SetPixels: " + std::to_string(colors.size()) + " colours for a texture of " +
+                            std::to_string(expected) + " pixels");
     mTexture->SetPixels(colors);
     mTexture->Apply();
 }

@@ -40,9 +40,9 @@ protected:
         Run("__result = " + std::string(expression));
         lua_State* L = state.Raw();
         lua_getglobal(L, "__result");
-        engine::lua::Frame frame{L, state.Core()};
-        EXPECT_TRUE(engine::lua::Param<T>::Is(frame, -1)) << expression << " has type " << luaL_typename(L, -1);
-        T converted = engine::lua::Param<T>::Get(frame, -1);
+        engine::lua::StackView stack{L, state.Core()};
+        EXPECT_TRUE(engine::lua::Param<T>::Is(stack, -1)) << expression << " has type " << luaL_typename(L, -1);
+        T converted = engine::lua::Param<T>::Get(stack, -1);
         lua_pop(L, 1);
         return converted;
     }

@@ -27,7 +27,7 @@ struct Session {
 } // namespace skiff::testing
 
 template <>
-inline constexpr bool skiff::engine::lua::kLivesForProcess<skiff::testing::Registry> = true;
+inline constexpr bool skiff::engine::lua::LIVES_FOR_PROCESS<skiff::testing::Registry> = true;
 
 namespace skiff::testing {
 namespace {
@@ -72,8 +72,8 @@ protected:
     // Hands a host object to the scripts as a global.
     template <typename T>
     void SetGlobal(const char* name, T* object) {
-        engine::lua::Frame frame{state.Raw(), state.Core()};
-        engine::lua::PushValue(frame, object);
+        engine::lua::StackView stack{state.Raw(), state.Core()};
+        engine::lua::PushValue(stack, object);
         lua_setglobal(state.Raw(), name);
     }
 

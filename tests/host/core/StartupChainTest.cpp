@@ -103,6 +103,12 @@ TEST_F(StartupChainTest, ProgressRecordsReachThePreloadLabelAndSlider) {
         EXPECT_EQ(view->mText->GetText(), c.label);
         EXPECT_FLOAT_EQ(view->mSlider->Value(), c.slider);
     }
+    // The boot shows or hides the loading parts through the same mediator.
+    for (bool loading : {false, true}) {
+        facade.SendNotification(std::string(Notice::PRELOAD_LOADING), loading);
+        EXPECT_EQ(view->mSlider->GetScreenObject().ActiveSelf(), loading);
+        EXPECT_EQ(view->czi->GetScreenObject().ActiveSelf(), loading);
+    }
 }
 
 TEST_F(StartupChainTest, StartupRemovesThePreloadScreenAndItsMediator) {

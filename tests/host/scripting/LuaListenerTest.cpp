@@ -35,11 +35,11 @@ protected:
         StartWithScript("function main() end\n"
                         "button = ScreenObject.New('Button')\n"
                         "listener = LuaListener.Get(button, 'payload')\n");
-        listener = engine::lua::Param<LuaListener*>::Get(Frame(), PushGlobal("listener"));
+        listener = engine::lua::Param<LuaListener*>::Get(Stack(), PushGlobal("listener"));
         lua_pop(State().Raw(), 1);
         ASSERT_NE(listener, nullptr);
     }
-    engine::lua::Frame Frame() const { return engine::lua::Frame{State().Raw(), State().Core()}; }
+    engine::lua::StackView Stack() const { return engine::lua::StackView{State().Raw(), State().Core()}; }
     int PushGlobal(const char* name) const {
         lua_getglobal(State().Raw(), name);
         return lua_gettop(State().Raw());

@@ -1,6 +1,5 @@
 // The debug overlay on screen: its lines drawn as red labels from the top-left corner, engine exceptions
-// echoed as "Excep:", and DrawBounds's four red lines. (The overlay's state is class-wide, so each test
-// runs in a process of its own under ctest.)
+// echoed as "Excep:", and DrawBounds's four red lines.
 #include "engine/assets/Texture.h"
 #include "engine/io/Log.h"
 #include "engine/render/RenderService.h"

@@ -26,7 +26,7 @@
 namespace skiff::engine::lua {
 // The facade lives for the whole process, so scripts hold it without a life token.
 template <>
-inline constexpr bool kLivesForProcess<host::AppFacade> = true;
+inline constexpr bool LIVES_FOR_PROCESS<host::AppFacade> = true;
 
 // A worker job from a script: a table {Key = name, evParams = {...}} whose parameters are texts or
 // numbers. The archive of "ExtractFile" (its first parameter) is a string of bytes.
@@ -34,8 +34,8 @@ template <>
 struct IsValueType<host::ThreadEvent> : std::true_type {};
 template <>
 struct ValueConvert<host::ThreadEvent> {
-    static bool Is(const Frame& f, int i) { return lua_istable(f.L, i); }
-    static host::ThreadEvent Get(const Frame& f, int i) {
+    static bool Is(const StackView& f, int i) { return lua_istable(f.L, i); }
+    static host::ThreadEvent Get(const StackView& f, int i) {
         int table = i < 0 && i > LUA_REGISTRYINDEX ? lua_gettop(f.L) + i + 1 : i;
         host::ThreadEvent job;
         lua_getfield(f.L, table, "Key");
@@ -71,7 +71,7 @@ template <>
 struct IsValueType<host::NotiData> : std::true_type {};
 template <>
 struct ValueConvert<host::NotiData> {
-    static void Push(const Frame& f, const host::NotiData& data) {
+    static void Push(const StackView& f, const host::NotiData& data) {
         lua_createtable(f.L, 0, 2);
         lua_pushlstring(f.L, data.evName.data(), data.evName.size());
         lua_setfield(f.L, -2, "evName");

@@ -1,6 +1,7 @@
 // SkiffScreen: the scripts' view of the drawn frame, for content tests: save it as PNG under the data
 // folder, read one of its pixels, and see whether frames are drawn at all.
 #include "engine/assets/Texture.h"
+#include "engine/io/Guard.h"
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/io/SafePath.h"
@@ -23,18 +24,13 @@ engine::RenderService& Renderer() { return engine::RenderService::Of(CurrentApp(
 // Scripts come with downloaded content, so a capture goes below the data folder only: a plain relative
 // name, no ".." and no absolute path.
 bool Capture(const std::string& fileName) {
-    if (!engine::IsSafeRelativePath(fileName)) {
-        engine::Log::Warning("SkiffScreen.Capture: '" + fileName + "' is not a plain relative file name");
-        return false;
-    }
+    SKIFF_LOG_RETURN_IF(!engine::IsSafeRelativePath(fileName), engine::Log::Warning,
+                        "SkiffScreen.Capture: '" + fileName + "' is not a plain relative file name", false);
     std::filesystem::path target = std::filesystem::path(engine::Paths::PersistentDataPath()) / fileName;
     std::error_code ignored;
     std::filesystem::create_directories(target.parent_path(), ignored);
     auto saved = Renderer().SaveScreenshot(target);
-    if (!saved) {
-        engine::Log::Warning("SkiffScreen.Capture: " + saved.ErrorText());
-        return false;
-    }
+    SKIFF_LOG_RETURN_IF(!saved, engine::Log::Warning, "SkiffScreen.Capture: " + saved.ErrorText(), false);
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Frame: what every conversion needs while it works on a Lua stack: the running thread and its state's
+// StackView: what every conversion needs while it works on a Lua stack: the running thread and its state's
 // core, and the last instance argument recognised (a bound call checks an argument's type, then converts it).
 
 #include "engine/lua/StateCore.h"
@@ -8,7 +8,7 @@ namespace skiff::engine::lua {
 
 struct Box;
 
-struct Frame {
+struct StackView {
     lua_State* L;
     StateCore& core;
     // Valid for positive stack indices only, which do not move during one bound call.
