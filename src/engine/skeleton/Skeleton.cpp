@@ -1,6 +1,9 @@
 // Setup pose, skins and world transforms of a skeleton instance.
 #include "engine/skeleton/Skeleton.h"
 
+#include "engine/skeleton/TurnSines.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -74,17 +77,24 @@ void Skeleton::UpdateWorldTransform() {
     const float flipY = mFlipY ? -1.0f : 1.0f;
     Bone* bones = mBones.data();
     const size_t count = mBones.size();
-    // Two passes: the local matrices first, which depend on nothing but the bone, so their sines and
-    // cosines overlap; then the walk down the hierarchy, which is a chain of parent products.
-    for (size_t i = 0; i < count; ++i) {
-        Bone& bone = bones[i];
-        const float radians = bone.rotation * DEGREES_TO_RADIANS;
-        const float cosine = std::cos(radians);
-        const float sine = std::sin(radians);
-        bone.a = cosine * bone.scaleX;
-        bone.b = -sine * bone.scaleY;
-        bone.c = sine * bone.scaleX;
-        bone.d = cosine * bone.scaleY;
+    // Two passes: the local matrices first, which depend on nothing but the bone, their sines and
+    // cosines a block at a time; then the walk down the hierarchy, which is a chain of parent products.
+    constexpr size_t CHUNK = 64;
+    for (size_t first = 0; first < count; first += CHUNK) {
+        const size_t inChunk = std::min(CHUNK, count - first);
+        // Padded to whole vectors of four, so no angle takes the scalar tail.
+        const size_t padded = (inChunk + 3) & ~size_t{3};
+        float degrees[CHUNK], sines[CHUNK], cosines[CHUNK];
+        for (size_t i = 0; i < inChunk; ++i) degrees[i] = bones[first + i].rotation;
+        for (size_t i = inChunk; i < padded; ++i) degrees[i] = 0;
+        SinesAndCosines(degrees, sines, cosines, padded);
+        for (size_t i = 0; i < inChunk; ++i) {
+            Bone& bone = bones[first + i];
+            bone.a = cosines[i] * bone.scaleX;
+            bone.b = -sines[i] * bone.scaleY;
+            bone.c = sines[i] * bone.scaleX;
+            bone.d = cosines[i] * bone.scaleY;
+        }
     }
     for (size_t i = 0; i < count; ++i) {
         Bone& bone = bones[i];

@@ -55,7 +55,7 @@ KeySample Seek(const std::vector<float>& times, float time, KeyCursor* cursor) {
         key = KeyBefore(times, time);
     }
     constexpr float INFINITE = std::numeric_limits<float>::infinity();
-    KeyCursor found{key, -INFINITE, count > 0 ? times.front() : INFINITE, 0};
+    KeyCursor found{key, -INFINITE, count > 0 ? times.front() : INFINITE, 0, {}, {}};
     float fraction = 0;
     if (key >= 0) {
         found.start = times[static_cast<size_t>(key)];
@@ -87,47 +87,61 @@ float AngleDifference(float to, float from) {
     return difference;
 }
 
-// The timeline's value at a sampled key.
-Vector2 Interpolated(const BoneTimeline& timeline, KeySample sample) {
+// The bone timeline's key span at `time` into the cursor, with what the bone takes there: the key's
+// value over the setup pose (turns and moves added to it, scales multiplying it) and the change to the
+// next key's (the short way for turns). What a sample outside the cursor's span does. Before the first
+// key the cursor's key is -1.
+void SeekBone(const BoneTimeline& timeline, const BoneData& setup, float time, KeyCursor& cursor) {
+    const KeySample sample = Seek(timeline.times, time, &cursor);
+    if (sample.key < 0) return;
     const Vector2 value = timeline.values[static_cast<size_t>(sample.key)];
-    if (sample.fraction <= 0) return value;
-    const Vector2 next = timeline.values[static_cast<size_t>(sample.key) + 1];
-    const float fraction = sample.fraction;
-    if (timeline.kind == BoneTimeline::Kind::Rotate) return {value.x + AngleDifference(next.x, value.x) * fraction, 0};
-    return {value.x + (next.x - value.x) * fraction, value.y + (next.y - value.y) * fraction};
+    const bool between = cursor.inverseSpan > 0;
+    const Vector2 next = between ? timeline.values[static_cast<size_t>(sample.key) + 1] : value;
+    switch (timeline.kind) {
+    case BoneTimeline::Kind::Rotate:
+        cursor.value = {setup.rotation + value.x, 0};
+        cursor.change = {between ? AngleDifference(next.x, value.x) : 0, 0};
+        break;
+    case BoneTimeline::Kind::Translate:
+        cursor.value = {setup.x + value.x, setup.y + value.y};
+        cursor.change = {next.x - value.x, next.y - value.y};
+        break;
+    case BoneTimeline::Kind::Scale:
+        cursor.value = {setup.scaleX * value.x, setup.scaleY * value.y};
+        cursor.change = {setup.scaleX * (next.x - value.x), setup.scaleY * (next.y - value.y)};
+        break;
+    }
 }
 
-void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha, KeyCursor* cursor) {
-    const KeySample sample = Sample(timeline.times, time, cursor);
-    if (sample.key < 0) return;
-    const Vector2 value = Interpolated(timeline, sample);
-    const BoneData& setup = *bone.data;
+inline void ApplyBone(const BoneTimeline& timeline, Bone& bone, float time, float alpha, KeyCursor& cursor) {
+    if (!(time >= cursor.start && time < cursor.end)) SeekBone(timeline, *bone.data, time, cursor);
+    if (cursor.key < 0) return;
+    const float fraction = (time - cursor.start) * cursor.inverseSpan;
+    const Vector2 target{cursor.value.x + cursor.change.x * fraction, cursor.value.y + cursor.change.y * fraction};
     if (alpha >= 1) {
         // Replacing outright (no mix) needs no short-way turn: the angle's pose is the same either way.
         switch (timeline.kind) {
-        case BoneTimeline::Kind::Rotate: bone.rotation = setup.rotation + value.x; break;
+        case BoneTimeline::Kind::Rotate: bone.rotation = target.x; break;
         case BoneTimeline::Kind::Translate:
-            bone.x = setup.x + value.x;
-            bone.y = setup.y + value.y;
+            bone.x = target.x;
+            bone.y = target.y;
             break;
         case BoneTimeline::Kind::Scale:
-            bone.scaleX = setup.scaleX * value.x;
-            bone.scaleY = setup.scaleY * value.y;
+            bone.scaleX = target.x;
+            bone.scaleY = target.y;
             break;
         }
         return;
     }
     switch (timeline.kind) {
-    case BoneTimeline::Kind::Rotate:
-        bone.rotation += AngleDifference(setup.rotation + value.x, bone.rotation) * alpha;
-        break;
+    case BoneTimeline::Kind::Rotate: bone.rotation += AngleDifference(target.x, bone.rotation) * alpha; break;
     case BoneTimeline::Kind::Translate:
-        bone.x += (setup.x + value.x - bone.x) * alpha;
-        bone.y += (setup.y + value.y - bone.y) * alpha;
+        bone.x += (target.x - bone.x) * alpha;
+        bone.y += (target.y - bone.y) * alpha;
         break;
     case BoneTimeline::Kind::Scale:
-        bone.scaleX += (setup.scaleX * value.x - bone.scaleX) * alpha;
-        bone.scaleY += (setup.scaleY * value.y - bone.scaleY) * alpha;
+        bone.scaleX += (target.x - bone.scaleX) * alpha;
+        bone.scaleY += (target.y - bone.scaleY) * alpha;
         break;
     }
 }
@@ -174,9 +188,18 @@ void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool attachme
     // One cursor per timeline, or none at all (a span of the wrong size is ignored, not overrun).
     KeyCursor* cursor = cursors.size() == TimelineCount() ? cursors.data() : nullptr;
     auto nextCursor = [&cursor] { return cursor != nullptr ? cursor++ : nullptr; };
-    std::vector<Bone>& bones = skeleton.Bones();
-    for (const BoneTimeline& timeline : this->bones)
-        ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha, nextCursor());
+    Bone* bones = skeleton.Bones().data();
+    if (cursor != nullptr) {
+        for (const BoneTimeline& timeline : this->bones)
+            ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha, *cursor++);
+    } else {
+        // Without a player's cursors, one for each timeline alone: the same arithmetic, searched from the
+        // first key.
+        for (const BoneTimeline& timeline : this->bones) {
+            KeyCursor alone;
+            ApplyBone(timeline, bones[static_cast<size_t>(timeline.bone)], time, alpha, alone);
+        }
+    }
     std::vector<Slot>& slots = skeleton.Slots();
     for (const ColorTimeline& timeline : colors) {
         const KeySample sample = Sample(timeline.times, time, nextCursor());

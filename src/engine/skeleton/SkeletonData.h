@@ -103,11 +103,14 @@ struct EventTimeline {
 
 // Where one player of an animation last found a timeline's key: the key and the span of time up to the
 // next key, with its inverse, so the next sampling inside that span needs neither a search nor a
-// division. A new cursor matches no time.
+// division. A bone timeline's cursor also holds what the bone takes at the key (the key's value over
+// the bone's setup pose) and the change to the next key's (the short way for turns), so sampling inside
+// the span reads nothing but the cursor. A new cursor matches no time.
 struct KeyCursor {
     int key = -1;
     float start = 0, end = -1; // the span [start, end) of `key`
     float inverseSpan = 0;     // 1 / (end - start); 0 on the last key
+    Vector2 value, change;     // bone timelines: the bone's value at `key`, and to the next key (0 on the last)
 };
 
 struct Animation {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -70,19 +71,33 @@ inline uint8_t ColorChannel(float value) {
 } // namespace
 
 bool SkeletonGraphic::PopulateMeshDirect(Mesh& mesh) {
+    // Last frame's number of quads is nearly always this frame's: the quads are written for it and
+    // counted on the way, and only when the count differs are they counted first and written again.
+    if (WriteQuads(mesh, mWrittenQuads.size())) return true;
     size_t quads = 0;
     if (mSkeleton != nullptr)
-        for (const Slot& slot : mSkeleton->Slots()) quads += slot.attachment != nullptr ? 1 : 0;
+        for (int slotIndex : mSkeleton->DrawOrder())
+            quads += mSkeleton->Slots()[static_cast<size_t>(slotIndex)].attachment != nullptr ? 1 : 0;
+    WriteQuads(mesh, quads);
+    return true;
+}
+
+bool SkeletonGraphic::WriteQuads(Mesh& mesh, size_t quads) {
+    if (mSkeleton == nullptr && quads != 0) return false;
     // The channels written last time are still in the mesh only if it is the same mesh, of the same
     // size, and no other kind of fill has touched it since (those clear spareChannelsAtDefaults).
     const bool keptLayout = mWrittenLook.mesh == &mesh && mesh.spareChannelsAtDefaults &&
                             mesh.vertices.size() == 4 * quads && mWrittenQuads.size() == quads;
-    ResizeQuadMesh(mesh, quads);
     if (quads == 0) {
+        if (mSkeleton != nullptr)
+            for (int slotIndex : mSkeleton->DrawOrder())
+                if (mSkeleton->Slots()[static_cast<size_t>(slotIndex)].attachment != nullptr) return false;
+        ResizeQuadMesh(mesh, 0);
         mWrittenQuads.clear();
         mWrittenLook = {};
         return true;
     }
+    ResizeQuadMesh(mesh, quads);
     const Color tint = GetColor();
     const Color skeletonColor = mSkeleton->GetColor();
     const MeshLook look{
@@ -98,14 +113,17 @@ bool SkeletonGraphic::PopulateMeshDirect(Mesh& mesh) {
     Color32* colors = mesh.colors.data();
     Vector2* uvs = mesh.uv0.data();
     QuadLook* written = mWrittenQuads.data();
+    QuadLook* const writtenEnd = written + quads;
     const std::vector<Slot>& slots = mSkeleton->Slots();
     const std::vector<Bone>& bones = mSkeleton->Bones();
     for (int slotIndex : mSkeleton->DrawOrder()) {
         const Slot& slot = slots[static_cast<size_t>(slotIndex)];
         const RegionAttachment* attachment = slot.attachment;
         if (attachment == nullptr) continue;
+        if (written == writtenEnd) return false; // more quads than expected
         const QuadLook quadLook{attachment, slot.color};
-        if (!keptLook || !(*written == quadLook)) {
+        // Compared as bytes: float comparison's NaN handling costs branches, and equal bytes draw equally.
+        if (!keptLook || std::memcmp(written, &quadLook, sizeof(QuadLook)) != 0) {
             *written = quadLook;
             const Color32 color{ColorChannel(base.r * slot.color.r), ColorChannel(base.g * slot.color.g),
                                 ColorChannel(base.b * slot.color.b), ColorChannel(base.a * slot.color.a)};
@@ -122,14 +140,19 @@ bool SkeletonGraphic::PopulateMeshDirect(Mesh& mesh) {
         const Bone& bone = bones[static_cast<size_t>(slot.data->bone)];
         const float a = bone.a, b = bone.b, c = bone.c, d = bone.d, x = bone.worldX, y = bone.worldY;
         const Vector2* corners = attachment->corners;
-        for (size_t i = 0; i < 4; ++i)
-            positions[i] = {a * corners[i].x + b * corners[i].y + x, c * corners[i].x + d * corners[i].y + y, 0};
+        // Depth is 0 in every quad: a kept layout has it from the last full write.
+        for (size_t i = 0; i < 4; ++i) {
+            positions[i].x = a * corners[i].x + b * corners[i].y + x;
+            positions[i].y = c * corners[i].x + d * corners[i].y + y;
+        }
+        if (!keptLayout)
+            for (size_t i = 0; i < 4; ++i) positions[i].z = 0;
         positions += 4;
         colors += 4;
         uvs += 4;
         ++written;
     }
-    return true;
+    return written == writtenEnd;
 }
 
 void SkeletonGraphic::OnPopulateMesh(VertexHelper& helper) {

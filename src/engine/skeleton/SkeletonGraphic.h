@@ -59,6 +59,7 @@ private:
         Color slotColor;
         bool operator==(const QuadLook&) const = default;
     };
+    static_assert(sizeof(QuadLook) == sizeof(const RegionAttachment*) + sizeof(Color), "compared as bytes: no padding");
     // What every quad shares; any change rewrites them all.
     struct MeshLook {
         const Mesh* mesh = nullptr;
@@ -67,6 +68,10 @@ private:
         Color tint;
         bool operator==(const MeshLook&) const = default;
     };
+
+    // Writes the mesh for `quads` quads; false, leaving the mesh to be written again, when the skeleton
+    // shows another number.
+    bool WriteQuads(Mesh& mesh, size_t quads);
 
     std::unique_ptr<Skeleton> mSkeleton;
     std::unique_ptr<AnimationState> mState;

@@ -5,6 +5,7 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/ScreenObject.h"
+#include "engine/object/World.h"
 #include "engine/ui/AssetField.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/IMeshModifier.h"
@@ -63,14 +64,20 @@ void Graphic::Rebuild() {
     mVerticesDirty = false;
     mMaterialDirty = false;
     const auto& components = GetScreenObject().Components();
-    // Only graphics that write their mesh directly pay for the look for modifiers here.
+    // Only graphics that write their mesh directly pay for the look for modifiers here, and only when
+    // the world's components changed since the last look.
     bool direct = WritesMeshDirectly();
-    for (size_t i = 0; direct && i < components.size(); ++i) {
-        const Component* component = components[i].get();
-        if (!component->IsDestroyed() && component != &GetTransform() &&
-            dynamic_cast<const IMeshModifier*>(component) != nullptr)
-            direct = false;
+    const uint64_t structure = GetWorld().StructureRevision();
+    if (direct && structure != mModifiersSeenAt) {
+        mHasModifiers = false;
+        for (size_t i = 0; !mHasModifiers && i < components.size(); ++i) {
+            const Component* component = components[i].get();
+            mHasModifiers = !component->IsDestroyed() && component != &GetTransform() &&
+                            dynamic_cast<const IMeshModifier*>(component) != nullptr;
+        }
+        mModifiersSeenAt = structure;
     }
+    direct = direct && !mHasModifiers;
     if (direct && PopulateMeshDirect(mMesh)) {
         mBuiltRect = GetPixelAdjustedRect();
         ++mMeshRevision;

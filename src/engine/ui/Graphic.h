@@ -118,6 +118,10 @@ private:
     Rect mBuiltRect;
     Mesh mMesh;
     uint64_t mMeshRevision = 0;
+    // Whether the object had a mesh modifier at the world's structure revision `mModifiersSeenAt`: adding
+    // or destroying a component bumps that revision, so a direct rebuild looks again only then.
+    uint64_t mModifiersSeenAt = ~uint64_t{0};
+    bool mHasModifiers = false;
 };
 
 // A graphic that masks can clip. Masks themselves are not built here; the flag is kept for templates

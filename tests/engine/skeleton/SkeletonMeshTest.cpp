@@ -6,6 +6,8 @@
 #include "engine/object/World.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/IMeshModifier.h"
+#include "engine/ui/VertexHelper.h"
 
 #include <functional>
 #include <string>
@@ -16,6 +18,20 @@ namespace {
 
 using testing::ARM_SKELETON;
 using testing::ReadSkeleton;
+
+// Moves every vertex 1000 to the right.
+class ShiftRight : public Component, public IMeshModifier {
+    SKIFF_COMPONENT(ShiftRight)
+public:
+    void ModifyMesh(VertexHelper& helper) override {
+        for (int i = 0; i < helper.CurrentVertCount(); ++i) {
+            UIVertex v;
+            helper.PopulateUIVertex(v, i);
+            v.position.x += 1000;
+            helper.SetUIVertex(v, i);
+        }
+    }
+};
 
 class SkeletonMeshTest : public ::testing::Test {
 protected:
@@ -46,6 +62,7 @@ void ExpectSameMesh(const Mesh& kept, const Mesh& fresh, const std::string& step
     for (size_t i = 0; i < fresh.vertices.size(); ++i) {
         EXPECT_NEAR(kept.vertices[i].x, fresh.vertices[i].x, 1e-4f) << "vertex " << i;
         EXPECT_NEAR(kept.vertices[i].y, fresh.vertices[i].y, 1e-4f) << "vertex " << i;
+        EXPECT_EQ(kept.vertices[i].z, fresh.vertices[i].z) << "vertex " << i;
         EXPECT_EQ(kept.colors[i], fresh.colors[i]) << "vertex " << i;
         EXPECT_EQ(kept.uv0[i].x, fresh.uv0[i].x) << "vertex " << i;
         EXPECT_EQ(kept.uv0[i].y, fresh.uv0[i].y) << "vertex " << i;
@@ -107,6 +124,45 @@ TEST_F(SkeletonMeshTest, KeptMeshFollowsEveryChangeAsAFreshOneShowsIt) {
         fresh.Rebuild();
         ExpectSameMesh(kept.GetMesh(), fresh.GetMesh(), steps[i].first);
     }
+}
+
+TEST_F(SkeletonMeshTest, EveryQuadHiddenEmptiesTheMeshAndOneShownBringsItsQuadBack) {
+    SkeletonGraphic& kept = NewGraphic("kept");
+    kept.Rebuild();
+    ASSERT_EQ(kept.GetMesh().vertices.size(), 8u);
+    for (Slot& slot : kept.GetSkeleton()->Slots()) slot.attachment = nullptr;
+    kept.Rebuild();
+    EXPECT_TRUE(kept.GetMesh().vertices.empty());
+    EXPECT_TRUE(kept.GetMesh().triangles.empty());
+    kept.Rebuild();
+    EXPECT_TRUE(kept.GetMesh().vertices.empty()) << "a second rebuild with nothing shown";
+    Skeleton& skeleton = *kept.GetSkeleton();
+    skeleton.Slots()[0].attachment = skeleton.FindAttachment(0, "torso");
+    kept.Rebuild();
+    SkeletonGraphic& fresh = NewGraphic("fresh");
+    fresh.GetSkeleton()->Slots()[1].attachment = nullptr;
+    fresh.Rebuild();
+    ASSERT_EQ(fresh.GetMesh().vertices.size(), 4u);
+    ExpectSameMesh(kept.GetMesh(), fresh.GetMesh(), "one slot shown again");
+}
+
+TEST_F(SkeletonMeshTest, AModifierAddedOrDestroyedBetweenRebuildsTakesOrLeavesTheMesh) {
+    SkeletonGraphic& graphic = NewGraphic("Arm");
+    // Another object's modifier is none of this graphic's business.
+    NewGraphic("Other").GetScreenObject().AddComponent<ShiftRight>();
+    graphic.Rebuild();
+    ASSERT_FALSE(graphic.GetMesh().vertices.empty());
+    const float plainX = graphic.GetMesh().vertices[0].x;
+
+    ShiftRight& shift = graphic.GetScreenObject().AddComponent<ShiftRight>();
+    graphic.Rebuild();
+    EXPECT_NEAR(graphic.GetMesh().vertices[0].x, plainX + 1000, 1e-3f);
+    graphic.Rebuild();
+    EXPECT_NEAR(graphic.GetMesh().vertices[0].x, plainX + 1000, 1e-3f) << "a second rebuild with it";
+
+    app.GetWorld().DestroyImmediate(shift);
+    graphic.Rebuild();
+    EXPECT_NEAR(graphic.GetMesh().vertices[0].x, plainX, 1e-3f);
 }
 
 } // namespace
