@@ -1,11 +1,11 @@
 // Launching the host around the recording main script.
 #include "NetHost.h"
 
-#include "BuiltinResources.h"
 #include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/Notice.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "support/HostLaunch.h"
 #include "support/TestFiles.h"
 
 #include <chrono>
@@ -44,12 +44,7 @@ std::string Msg(std::string_view payload) {
 }
 
 NetHostTest::NetHostTest() {
-    app::RegisterBuiltinResources();
-    LaunchOptions options;
-    options.package = (mRoot / "package").string();
-    options.dataDir = (mRoot / "data").string();
-    options.fixedStep = true;
-    std::filesystem::create_directories(options.package);
+    LaunchOptions options = test::FixedStepLaunch(mRoot.Path());
     mApplication = std::make_unique<HostApplication>(options);
     if (!mApplication->Launch()) throw std::runtime_error("the host does not launch");
     mApplication->RunFrames(1);

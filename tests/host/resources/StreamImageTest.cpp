@@ -3,7 +3,6 @@
 // hands over; failures switch the object off. The pictures are checked in the textures themselves.
 #include "PackedContent.h"
 
-#include "BuiltinResources.h"
 #include "support/AssetFixtures.h"
 #include "support/ContentServer.h"
 
@@ -18,6 +17,7 @@
 #include "host/resources/AssetGameMgr.h"
 #include "host/resources/RawImageLoad.h"
 #include "host/resources/UIStreamImage.h"
+#include "support/HostLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,7 @@ class StreamImageTest : public testing::PackedContentTest {
 protected:
     void SetUp() override {
         PackedContentTest::SetUp();
-        app::RegisterBuiltinResources();
-        LaunchOptions options;
-        options.package = (mRoot / "streaming").string();
-        options.dataDir = (mRoot / "data").string();
-        options.fixedStep = true;
-        fs::create_directories(options.package);
+        LaunchOptions options = test::FixedStepLaunch(mRoot.Path(), "streaming");
         mApplication = std::make_unique<HostApplication>(options);
         ASSERT_TRUE(mApplication->Launch());
         mApplication->RunFrames(1);

@@ -1,11 +1,11 @@
 // Writing, packing and installing the script content, and launching the host around it.
 #include "ScriptHost.h"
 
-#include "BuiltinResources.h"
 #include "engine/assets/AssetPool.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
+#include "support/HostLaunch.h"
 #include "tools/Pack.h"
 
 #include <sstream>
@@ -64,12 +64,7 @@ void ScriptHostTest::InstallPackedScripts() {
 }
 
 void ScriptHostTest::Launch() {
-    app::RegisterBuiltinResources();
-    LaunchOptions options;
-    options.package = (mRoot / "package").string();
-    options.dataDir = (mRoot / "data").string();
-    options.fixedStep = true;
-    fs::create_directories(options.package);
+    LaunchOptions options = test::FixedStepLaunch(mRoot.Path());
     mApplication = std::make_unique<HostApplication>(options);
     ASSERT_TRUE(mApplication->Launch());
     mApplication->RunFrames(1);

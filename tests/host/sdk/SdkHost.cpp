@@ -1,7 +1,6 @@
 // Launching a host with a recording script for the bridge tests.
 #include "SdkHost.h"
 
-#include "BuiltinResources.h"
 #include "support/TestFiles.h"
 
 #include "engine/assets/AssetPool.h"
@@ -9,6 +8,7 @@
 #include "host/core/Notice.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/sdk/AnalyticsGameSdk.h"
+#include "support/HostLaunch.h"
 
 #include <chrono>
 #include <thread>
@@ -34,12 +34,7 @@ SdkHostTest::~SdkHostTest() {
 }
 
 void SdkHostTest::Launch(const std::function<void(engine::App&)>& beforeLaunch) {
-    app::RegisterBuiltinResources();
-    LaunchOptions options;
-    options.package = (mRoot / "package").string();
-    options.dataDir = (mRoot / "data").string();
-    options.fixedStep = true;
-    std::filesystem::create_directories(options.package);
+    LaunchOptions options = test::FixedStepLaunch(mRoot.Path());
     mApplication = std::make_unique<HostApplication>(options);
     if (beforeLaunch) beforeLaunch(mApplication->GetApp());
     ASSERT_TRUE(mApplication->Launch());

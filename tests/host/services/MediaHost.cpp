@@ -1,13 +1,13 @@
 // Writing, packing and launching the media tests' content.
 #include "MediaHost.h"
 
-#include "BuiltinResources.h"
 #include "engine/assets/AssetPool.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetGameMgr.h"
 #include "support/AssetFixtures.h"
+#include "support/HostLaunch.h"
 #include "support/TestFiles.h"
 #include "tools/Pack.h"
 
@@ -96,14 +96,9 @@ MediaHostTest::~MediaHostTest() {
 }
 
 void MediaHostTest::Launch(VideoTemplate variant) {
-    app::RegisterBuiltinResources();
     fs::create_directories(mRoot / "data");
     fs::copy(PackedMedia(variant), mRoot / "data" / "cache", fs::copy_options::recursive);
-    LaunchOptions options;
-    options.package = (mRoot / "package").string();
-    options.dataDir = (mRoot / "data").string();
-    options.fixedStep = true;
-    fs::create_directories(options.package);
+    LaunchOptions options = test::FixedStepLaunch(mRoot.Path());
     mApplication = std::make_unique<HostApplication>(options);
     ASSERT_TRUE(mApplication->Launch());
     GameConst::GameState = false;

@@ -1,7 +1,6 @@
 // Packing the content's shaders and launching a drawn host on them.
 #include "ShaderHost.h"
 
-#include "BuiltinResources.h"
 #include "ContentShaders.h"
 #include "engine/assets/AssetPool.h"
 #include "engine/object/RectTransform.h"
@@ -12,6 +11,7 @@
 #include "host/core/GameConst.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/services/DepthGameMgr.h"
+#include "support/HostLaunch.h"
 #include "support/TestFiles.h"
 #include "tools/Pack.h"
 
@@ -53,16 +53,11 @@ ShaderHostTest::~ShaderHostTest() {
 }
 
 void ShaderHostTest::SetUp() {
-    app::RegisterBuiltinResources();
     fs::create_directories(mRoot / "data");
     fs::copy(PackedShaders(), mRoot / "data" / "cache", fs::copy_options::recursive);
-    LaunchOptions options;
-    options.package = (mRoot / "package").string();
-    options.dataDir = (mRoot / "data").string();
-    options.fixedStep = true;
+    LaunchOptions options = test::FixedStepLaunch(mRoot.Path());
     options.screenWidth = WIDTH;
     options.screenHeight = HEIGHT;
-    fs::create_directories(options.package);
     mApplication = std::make_unique<HostApplication>(options);
     ASSERT_TRUE(mApplication->Launch());
     GameConst::GameState = false;
