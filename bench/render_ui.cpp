@@ -10,6 +10,7 @@
 #include "engine/render/RenderService.h"
 #include "engine/render/ShaderInterface.h"
 #include "engine/render/ShaderProgram.h"
+#include "engine/render/VertexLayout.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/GlyphAtlas.h"
 #include "engine/ui/UiSystem.h"
@@ -54,20 +55,7 @@ public:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndices.Id());
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
-        using namespace shader_interface;
-        auto attribute = [](int slot, int size, GLenum type, bool normalized, size_t offset) {
-            glEnableVertexAttribArray(static_cast<GLuint>(slot));
-            glVertexAttribPointer(static_cast<GLuint>(slot), size, type, normalized ? GL_TRUE : GL_FALSE,
-                                  sizeof(RenderVertex), reinterpret_cast<const void*>(offset));
-        };
-        attribute(POSITION, 3, GL_FLOAT, false, offsetof(RenderVertex, position));
-        attribute(COLOR, 4, GL_UNSIGNED_BYTE, true, offsetof(RenderVertex, color));
-        attribute(UV0, 2, GL_FLOAT, false, offsetof(RenderVertex, uv0));
-        attribute(UV1, 2, GL_FLOAT, false, offsetof(RenderVertex, uv1));
-        attribute(UV2, 2, GL_FLOAT, false, offsetof(RenderVertex, uv2));
-        attribute(UV3, 2, GL_FLOAT, false, offsetof(RenderVertex, uv3));
-        attribute(NORMAL, 3, GL_FLOAT, false, offsetof(RenderVertex, normal));
-        attribute(TANGENT, 4, GL_FLOAT, false, offsetof(RenderVertex, tangent));
+        BindRenderVertexLayout();
         glBindVertexArray(0);
     }
 

@@ -13,6 +13,7 @@
 #include "engine/render/HeadlessGlSurface.h"
 #include "engine/render/ShaderCache.h"
 #include "engine/render/ShaderInterface.h"
+#include "engine/render/VertexLayout.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/FontFace.h"
 #include "engine/ui/TextGenerator.h"
@@ -38,23 +39,10 @@ struct RenderService::GpuBuffers {
     gl::Buffer indices = gl::MakeBuffer();
 
     GpuBuffers() {
-        using namespace shader_interface;
         glBindVertexArray(vertexArray.Id());
         glBindBuffer(GL_ARRAY_BUFFER, vertices.Id());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.Id());
-        auto attribute = [](int slot, int size, GLenum type, bool normalized, size_t offset) {
-            glEnableVertexAttribArray(static_cast<GLuint>(slot));
-            glVertexAttribPointer(static_cast<GLuint>(slot), size, type, normalized ? GL_TRUE : GL_FALSE,
-                                  sizeof(RenderVertex), reinterpret_cast<const void*>(offset));
-        };
-        attribute(POSITION, 3, GL_FLOAT, false, offsetof(RenderVertex, position));
-        attribute(COLOR, 4, GL_UNSIGNED_BYTE, true, offsetof(RenderVertex, color));
-        attribute(UV0, 2, GL_FLOAT, false, offsetof(RenderVertex, uv0));
-        attribute(UV1, 2, GL_FLOAT, false, offsetof(RenderVertex, uv1));
-        attribute(UV2, 2, GL_FLOAT, false, offsetof(RenderVertex, uv2));
-        attribute(UV3, 2, GL_FLOAT, false, offsetof(RenderVertex, uv3));
-        attribute(NORMAL, 3, GL_FLOAT, false, offsetof(RenderVertex, normal));
-        attribute(TANGENT, 4, GL_FLOAT, false, offsetof(RenderVertex, tangent));
+        BindRenderVertexLayout();
         glBindVertexArray(0);
     }
 };
