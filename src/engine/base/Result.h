@@ -60,6 +60,12 @@ auto TryValue(R&& result) {
     if constexpr (requires { std::move(result).Value(); }) return std::move(result).Value();
 }
 
+// The error text of SKIFF_TRY_PREFIXED: the caller's context, then the callee's text.
+inline std::string Prefixed(std::string prefix, const std::string& text) {
+    prefix += text;
+    return prefix;
+}
+
 } // namespace skiff::engine::detail
 
 // Evaluates a Result-returning expression: an error returns from the enclosing function (which returns a
@@ -70,5 +76,16 @@ auto TryValue(R&& result) {
     ({                                                                                                                 \
         auto skiffTryResult = (expression);                                                                            \
         if (!skiffTryResult.Ok()) return ::skiff::engine::Error{skiffTryResult.ErrorText()};                           \
+        ::skiff::engine::detail::TryValue(std::move(skiffTryResult));                                                  \
+    })
+
+// SKIFF_TRY that says where the error happened: the returned error's text is `prefix` followed by the
+// callee's text ("MP4/MOV: " + "box 'moov' runs past the end"). `prefix` is evaluated only on the error path,
+// so building it costs the happy path nothing.
+#define SKIFF_TRY_PREFIXED(expression, prefix)                                                                         \
+    ({                                                                                                                 \
+        auto skiffTryResult = (expression);                                                                            \
+        if (!skiffTryResult.Ok())                                                                                      \
+            return ::skiff::engine::Error{::skiff::engine::detail::Prefixed((prefix), skiffTryResult.ErrorText())};    \
         ::skiff::engine::detail::TryValue(std::move(skiffTryResult));                                                  \
     })

@@ -1,4 +1,5 @@
-// SKIFF_TRY: an error leaves the enclosing function with its text, a value is yielded to the caller.
+// SKIFF_TRY and SKIFF_TRY_PREFIXED: an error leaves the enclosing function with its text (after the caller's
+// context), a value is yielded to the caller.
 #include "engine/base/Result.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,25 @@ TEST(ResultTry, YieldsTheValueOrReturnsTheFirstError) {
         EXPECT_EQ(c.ok ? result.Value() : result.ErrorText(), c.expected);
         EXPECT_EQ(reached, c.reached) << "nothing after a failed step runs";
     }
+}
+
+// Counts how often the context is built: only a failure may pay for it.
+Result<int> Described(bool makeOk, int* contextsBuilt) {
+    std::unique_ptr<int> made = SKIFF_TRY_PREFIXED(Make(makeOk, 6), (++*contextsBuilt, std::string("making six: ")));
+    return *made;
+}
+
+TEST(ResultTry, PrefixedPutsTheContextBeforeTheErrorAndBuildsItOnlyOnFailure) {
+    int contextsBuilt = 0;
+    Result<int> made = Described(true, &contextsBuilt);
+    ASSERT_TRUE(made.Ok());
+    EXPECT_EQ(made.Value(), 6);
+    EXPECT_EQ(contextsBuilt, 0);
+
+    Result<int> failed = Described(false, &contextsBuilt);
+    ASSERT_FALSE(failed.Ok());
+    EXPECT_EQ(failed.ErrorText(), "making six: make failed");
+    EXPECT_EQ(contextsBuilt, 1);
 }
 
 } // namespace
