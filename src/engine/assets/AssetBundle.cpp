@@ -26,9 +26,8 @@ void DestroyObject(const std::shared_ptr<Object>& object) {
 Result<std::shared_ptr<Object>> MakeSprite(const std::shared_ptr<Object>& main, const SubAssetDescription& sub) {
     auto texture = std::dynamic_pointer_cast<Texture>(main);
     if (texture == nullptr) return MakeError("sub-asset '" + sub.name + "' needs a texture");
-    auto sprite = Sprite::Create(texture, sub.shape, sub.name);
-    if (!sprite) return MakeError(sprite.ErrorText());
-    return std::shared_ptr<Object>(std::move(sprite).Value());
+    auto sprite = SKIFF_TRY(Sprite::Create(texture, sub.shape, sub.name));
+    return std::shared_ptr<Object>(std::move(sprite));
 }
 
 } // namespace
@@ -43,31 +42,26 @@ AssetBundle::~AssetBundle() = default;
 
 Result<std::unique_ptr<AssetBundle>> AssetBundle::OpenFile(const std::string& path) {
     std::string name(AssetFileName(path));
-    auto archive = BundleArchive::OpenFile(path);
-    if (!archive) return MakeError(Describe(name) + ": cannot open '" + path + "': " + archive.ErrorText());
-    return Open(std::move(archive).Value(), name);
+    auto archive = SKIFF_TRY_PREFIXED(BundleArchive::OpenFile(path), Describe(name) + ": cannot open '" + path + "': ");
+    return Open(std::move(archive), name);
 }
 
 Result<std::unique_ptr<AssetBundle>> AssetBundle::OpenMemory(std::vector<uint8_t> bytes, const std::string& name) {
-    auto archive = BundleArchive::OpenMemory(std::move(bytes));
-    if (!archive) return MakeError(Describe(name) + ": " + archive.ErrorText());
-    return Open(std::move(archive).Value(), name);
+    auto archive = SKIFF_TRY_PREFIXED(BundleArchive::OpenMemory(std::move(bytes)), Describe(name) + ": ");
+    return Open(std::move(archive), name);
 }
 
 Result<std::unique_ptr<AssetBundle>> AssetBundle::Open(std::unique_ptr<BundleArchive> archive,
                                                        const std::string& name) {
     std::string what = Describe(name);
-    auto json = archive->ReadEntryUpTo(BUNDLE_DESCRIPTION_ENTRY, MAX_ASSET_JSON_BYTES);
-    if (!json) return MakeError(what + ": " + json.ErrorText());
-    auto description = ParseBundleDescription(*json, what);
-    if (!description) return MakeError(description.ErrorText());
+    auto json = SKIFF_TRY_PREFIXED(archive->ReadEntryUpTo(BUNDLE_DESCRIPTION_ENTRY, MAX_ASSET_JSON_BYTES), what + ": ");
+    auto description = SKIFF_TRY(ParseBundleDescription(json, what));
     // Every payload the description names must be there with the size it claims, so a bundle that opens
     // never surprises a later load with a missing entry.
-    for (const AssetDescription& asset : description->assets) {
-        auto check = archive->CheckEntry(asset.entry, asset.size);
-        if (!check) return MakeError(what + ": asset '" + asset.name + "': " + check.ErrorText());
+    for (const AssetDescription& asset : description.assets) {
+        SKIFF_TRY_PREFIXED(archive->CheckEntry(asset.entry, asset.size), what + ": asset '" + asset.name + "': ");
     }
-    return std::make_unique<AssetBundle>(Key{}, name, std::move(archive), std::move(description).Value());
+    return std::make_unique<AssetBundle>(Key{}, name, std::move(archive), std::move(description));
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
@@ -141,15 +135,14 @@ std::string AssetBundle::Where(const AssetDescription& asset) const {
 }
 
 Result<AssetBundle::Loaded> AssetBundle::ReadGroup(const AssetDescription& asset) const {
-    auto bytes = mArchive->ReadEntry(asset.entry, asset.size);
-    if (!bytes) return MakeError(Where(asset) + ": " + bytes.ErrorText());
+    auto bytes = SKIFF_TRY_PREFIXED(mArchive->ReadEntry(asset.entry, asset.size), Where(asset) + ": ");
     std::string objectName(AssetStem(asset.name));
 
     Loaded loaded;
     if (auto loader = AssetTypeRegistry::Find(asset.type)) {
         Result<std::shared_ptr<Object>> made = MakeError("no result");
         try {
-            made = (*loader)(std::move(bytes).Value(), objectName);
+            made = (*loader)(std::move(bytes), objectName);
         } catch (const std::exception& error) {
             // Loaders are not supposed to throw; one that does still only fails its own asset.
             return MakeError(Where(asset) + ": loader threw: " + error.what());
@@ -158,12 +151,11 @@ Result<AssetBundle::Loaded> AssetBundle::ReadGroup(const AssetDescription& asset
         if (made.Value() == nullptr) return MakeError(Where(asset) + ": the loader made nothing");
         loaded.main = std::move(made).Value();
     } else {
-        loaded.main = std::make_shared<TextAsset>(objectName, std::move(bytes).Value(), asset.type);
+        loaded.main = std::make_shared<TextAsset>(objectName, std::move(bytes), asset.type);
     }
     for (const SubAssetDescription& sub : asset.subAssets) {
-        auto sprite = MakeSprite(loaded.main, sub);
-        if (!sprite) return MakeError(Where(asset) + ": " + sprite.ErrorText());
-        loaded.subs.push_back(std::move(sprite).Value());
+        auto sprite = SKIFF_TRY_PREFIXED(MakeSprite(loaded.main, sub), Where(asset) + ": ");
+        loaded.subs.push_back(std::move(sprite));
     }
     return loaded;
 }

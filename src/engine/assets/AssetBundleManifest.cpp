@@ -9,10 +9,9 @@ namespace skiff::engine {
 
 Result<std::shared_ptr<AssetBundleManifest>> AssetBundleManifest::Parse(std::span<const uint8_t> bytes,
                                                                         std::string name) {
-    auto parsed = ParseBoundedJson(bytes, "manifest '" + name + "'", 64u * 1024 * 1024);
-    if (!parsed) return MakeError(parsed.ErrorText());
+    auto parsed = SKIFF_TRY(ParseBoundedJson(bytes, "manifest '" + name + "'", 64u * 1024 * 1024));
     auto fail = [&](const std::string& what) { return MakeError("manifest '" + name + "': " + what); };
-    const nlohmann::json& json = *parsed;
+    const nlohmann::json& json = parsed;
     if (!json.is_object()) return fail("not a JSON object");
     auto bundles = json.find("bundles");
     if (bundles == json.end() || !bundles->is_array()) return fail("'bundles' must be an array");

@@ -39,10 +39,9 @@ std::optional<AssetLoader> BuiltInLoader(std::string_view type) {
     }
     if (type == Shader::TYPE_NAME) {
         return AssetLoader([](std::vector<uint8_t> bytes, const std::string& name) -> Result<std::shared_ptr<Object>> {
-            auto shader = Shader::Parse(bytes, name);
-            if (!shader) return MakeError(shader.ErrorText());
-            Shader::Publish(shader.Value());
-            return std::shared_ptr<Object>(std::move(shader).Value());
+            auto shader = SKIFF_TRY(Shader::Parse(bytes, name));
+            Shader::Publish(shader);
+            return std::shared_ptr<Object>(std::move(shader));
         });
     }
     if (type == AudioClip::TYPE_NAME) {

@@ -83,8 +83,7 @@ Result<std::vector<uint8_t>> BundleArchive::ReadEntryUpTo(const std::string& nam
 }
 
 Result<void> BundleArchive::CheckEntry(const std::string& name, uint64_t expectedSize) const {
-    auto checked = Check(name, expectedSize, true);
-    if (!checked) return MakeError(checked.ErrorText());
+    SKIFF_TRY(Check(name, expectedSize, true));
     return {};
 }
 
@@ -124,15 +123,14 @@ Result<BundleArchive::Checked> BundleArchive::Check(const std::string& name, uin
 
 Result<std::vector<uint8_t>> BundleArchive::Read(const std::string& name, uint64_t limit, bool exact) const {
     auto fail = [&](const std::string& what) { return MakeError("entry '" + name + "': " + what); };
-    auto checked = Check(name, limit, exact);
-    if (!checked) return MakeError(checked.ErrorText());
-    uint64_t index = checked->index;
+    auto checked = SKIFF_TRY(Check(name, limit, exact));
+    uint64_t index = checked.index;
 
     std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(mArchive, static_cast<zip_uint64_t>(index), 0));
     if (file == nullptr) return fail(std::string("cannot open: ") + zip_strerror(mArchive));
     // Memory follows the data actually produced: a record that lies about a big size costs only what the
     // entry really inflates to (itself capped by that size), not an allocation of the claimed size.
-    const uint64_t size = checked->size;
+    const uint64_t size = checked.size;
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(std::min<uint64_t>(size, INITIAL_RESERVE)));
     while (bytes.size() < size) {

@@ -45,31 +45,26 @@ template <typename Where>
 Result<SubAssetDescription> ReadSubAsset(const json& item, const Where& where) {
     if (!item.is_object()) return MakeError(where() + ": a sub-asset is not an object");
     SubAssetDescription sub;
-    auto name = ReadString(item, "name", [&] { return where() + ", sub-asset"; });
-    if (!name) return MakeError(name.ErrorText());
-    sub.name = LowerAssetName(*name);
+    auto name = SKIFF_TRY(ReadString(item, "name", [&] { return where() + ", sub-asset"; }));
+    sub.name = LowerAssetName(name);
     auto subWhere = [&] { return where() + ", sub-asset '" + sub.name + "'"; };
     if (!IsSafeRelativePath(sub.name) || sub.name.find('/') != std::string::npos) {
         return MakeError(subWhere() + ": a sub-asset name is one plain segment");
     }
-    auto type = ReadString(item, "type", subWhere);
-    if (!type) return MakeError(type.ErrorText());
-    if (*type != Sprite::TYPE_NAME)
-        return MakeError(subWhere() + ": sub-assets must be of type 'sprite', not '" + *type + "'");
-    sub.type = *type;
+    auto type = SKIFF_TRY(ReadString(item, "type", subWhere));
+    if (type != Sprite::TYPE_NAME)
+        return MakeError(subWhere() + ": sub-assets must be of type 'sprite', not '" + type + "'");
+    sub.type = type;
 
-    auto rect = ReadNumbers(item, "rect", 4, subWhere);
-    if (!rect) return MakeError(rect.ErrorText());
-    sub.shape.rect = Rect{(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]};
+    auto rect = SKIFF_TRY(ReadNumbers(item, "rect", 4, subWhere));
+    sub.shape.rect = Rect{rect[0], rect[1], rect[2], rect[3]};
     if (item.contains("pivot")) {
-        auto pivot = ReadNumbers(item, "pivot", 2, subWhere);
-        if (!pivot) return MakeError(pivot.ErrorText());
-        sub.shape.pivot = Vector2{(*pivot)[0], (*pivot)[1]};
+        auto pivot = SKIFF_TRY(ReadNumbers(item, "pivot", 2, subWhere));
+        sub.shape.pivot = Vector2{pivot[0], pivot[1]};
     }
     if (item.contains("border")) {
-        auto border = ReadNumbers(item, "border", 4, subWhere);
-        if (!border) return MakeError(border.ErrorText());
-        sub.shape.border = Vector4{(*border)[0], (*border)[1], (*border)[2], (*border)[3]};
+        auto border = SKIFF_TRY(ReadNumbers(item, "border", 4, subWhere));
+        sub.shape.border = Vector4{border[0], border[1], border[2], border[3]};
     }
     if (auto ppu = item.find("pixelsPerUnit"); ppu != item.end()) {
         if (!ppu->is_number() || !std::isfinite(ppu->get<float>()) || ppu->get<float>() <= 0) {
@@ -83,25 +78,22 @@ Result<SubAssetDescription> ReadSubAsset(const json& item, const Where& where) {
 Result<AssetDescription> ReadAsset(const json& item, const std::string& what) {
     if (!item.is_object()) return MakeError(what + ": an asset entry is not an object");
     AssetDescription asset;
-    auto name = ReadString(item, "name", [&] { return what + ": asset"; });
-    if (!name) return MakeError(name.ErrorText());
-    asset.name = LowerAssetName(*name);
+    auto name = SKIFF_TRY(ReadString(item, "name", [&] { return what + ": asset"; }));
+    asset.name = LowerAssetName(name);
     auto where = [&] { return what + ": asset '" + asset.name + "'"; };
     if (!IsSafeRelativePath(asset.name)) return MakeError(where() + ": the name is not a relative path");
 
-    auto type = ReadString(item, "type", where);
-    if (!type) return MakeError(type.ErrorText());
-    if (!IsValidTypeName(*type)) return MakeError(where() + ": bad type name '" + *type + "'");
-    if (*type == Sprite::TYPE_NAME) return MakeError(where() + ": sprites exist only as sub-assets of a texture");
-    asset.type = *type;
+    auto type = SKIFF_TRY(ReadString(item, "type", where));
+    if (!IsValidTypeName(type)) return MakeError(where() + ": bad type name '" + type + "'");
+    if (type == Sprite::TYPE_NAME) return MakeError(where() + ": sprites exist only as sub-assets of a texture");
+    asset.type = type;
 
-    auto entry = ReadString(item, "entry", where);
-    if (!entry) return MakeError(entry.ErrorText());
-    if (!IsSafeRelativePath(*entry) || *entry == BUNDLE_DESCRIPTION_ENTRY) {
-        return MakeError(where() + ": entry name '" + *entry +
+    auto entry = SKIFF_TRY(ReadString(item, "entry", where));
+    if (!IsSafeRelativePath(entry) || entry == BUNDLE_DESCRIPTION_ENTRY) {
+        return MakeError(where() + ": entry name '" + entry +
                          "' is refused (it must be a relative path inside the bundle)");
     }
-    asset.entry = *entry;
+    asset.entry = entry;
 
     auto size = item.find("size");
     if (size == item.end() || !size->is_number_unsigned()) return MakeError(where() + ": 'size' must be a byte count");
@@ -116,11 +108,10 @@ Result<AssetDescription> ReadAsset(const json& item, const std::string& what) {
         if (!subs->empty() && asset.type != "texture") return MakeError(where() + ": only textures have sub-assets");
         std::set<std::string> names;
         for (const json& sub : *subs) {
-            auto parsed = ReadSubAsset(sub, where);
-            if (!parsed) return MakeError(parsed.ErrorText());
-            if (!names.insert(parsed->name).second)
-                return MakeError(where() + ": sub-asset '" + parsed->name + "' appears twice");
-            asset.subAssets.push_back(std::move(parsed).Value());
+            auto parsed = SKIFF_TRY(ReadSubAsset(sub, where));
+            if (!names.insert(parsed.name).second)
+                return MakeError(where() + ": sub-asset '" + parsed.name + "' appears twice");
+            asset.subAssets.push_back(std::move(parsed));
         }
     }
     return asset;
@@ -136,9 +127,8 @@ Result<BundleDescription> ParseBundleDescription(std::span<const uint8_t> bytes,
 
 Result<BundleDescription> ParseBundleDescriptionFully(std::span<const uint8_t> bytes, const std::string& what) {
     const std::string where = what + ": " + BUNDLE_DESCRIPTION_ENTRY;
-    auto parsed = ParseBoundedJson(bytes, where);
-    if (!parsed) return MakeError(parsed.ErrorText());
-    const json& root = *parsed;
+    auto parsed = SKIFF_TRY(ParseBoundedJson(bytes, where));
+    const json& root = parsed;
     if (!root.is_object()) return MakeError(where + ": not a JSON object");
     auto format = root.find("format");
     if (format == root.end() || *format != BUNDLE_FORMAT_NAME) return MakeError(where + ": not a bundle description");
@@ -155,10 +145,9 @@ Result<BundleDescription> ParseBundleDescriptionFully(std::span<const uint8_t> b
     BundleDescription description;
     std::set<std::string> names;
     for (const json& item : *assets) {
-        auto asset = ReadAsset(item, what);
-        if (!asset) return MakeError(asset.ErrorText());
-        if (!names.insert(asset->name).second) return MakeError(what + ": asset '" + asset->name + "' appears twice");
-        description.assets.push_back(std::move(asset).Value());
+        auto asset = SKIFF_TRY(ReadAsset(item, what));
+        if (!names.insert(asset.name).second) return MakeError(what + ": asset '" + asset.name + "' appears twice");
+        description.assets.push_back(std::move(asset));
     }
     return description;
 }

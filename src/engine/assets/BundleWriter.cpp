@@ -86,8 +86,7 @@ Result<std::vector<uint8_t>> BundleWriter::Build() const {
     }
     std::string json = SerializeBundleDescription(description);
     // The reader's rules are the format; checking against them here keeps the two from drifting apart.
-    auto check = ParseBundleDescription({reinterpret_cast<const uint8_t*>(json.data()), json.size()}, "new bundle");
-    if (!check) return MakeError(check.ErrorText());
+    SKIFF_TRY(ParseBundleDescription({reinterpret_cast<const uint8_t*>(json.data()), json.size()}, "new bundle"));
 
     zip_error_t error;
     zip_error_init(&error);
@@ -141,12 +140,11 @@ Result<std::vector<uint8_t>> BundleWriter::Build() const {
 }
 
 Result<void> BundleWriter::WriteFile(const std::string& path) const {
-    auto bytes = Build();
-    if (!bytes) return MakeError(bytes.ErrorText());
+    auto bytes = SKIFF_TRY(Build());
     std::string part = path + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
             std::remove(part.c_str());

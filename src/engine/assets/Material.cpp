@@ -26,9 +26,8 @@ std::shared_ptr<Material> Material::Clone() const {
 }
 
 Result<std::shared_ptr<Material>> Material::Parse(std::span<const uint8_t> bytes, std::string name) {
-    auto parsed = ParseBoundedJson(bytes, "material '" + name + "'");
-    if (!parsed) return MakeError(parsed.ErrorText());
-    const nlohmann::json& json = *parsed;
+    auto parsed = SKIFF_TRY(ParseBoundedJson(bytes, "material '" + name + "'"));
+    const nlohmann::json& json = parsed;
     auto fail = [&](const std::string& what) { return MakeError("material '" + name + "': " + what); };
     if (!json.is_object()) return fail("not a JSON object");
     auto shader = json.find("shader");

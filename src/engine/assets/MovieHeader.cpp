@@ -81,9 +81,8 @@ struct Track {
 // The walker only descends along moov/trak/mdia, so its depth is fixed; the box budget bounds the width.
 Result<Track> ReadTrack(std::span<const uint8_t> trak, int& budget) {
     Track track;
-    auto children = SplitBoxes(trak, budget);
-    if (!children) return MakeError(children.ErrorText());
-    for (const Box& child : *children) {
+    auto children = SKIFF_TRY(SplitBoxes(trak, budget));
+    for (const Box& child : children) {
         Cursor c{child.payload};
         if (child.type == FourCC("tkhd")) {
             if (!c.Has(0, 1)) return MakeError("empty track header");
@@ -93,9 +92,8 @@ Result<Track> ReadTrack(std::span<const uint8_t> trak, int& budget) {
             track.width = c.U32(sizeOffset) / 65536.0;
             track.height = c.U32(sizeOffset + 4) / 65536.0;
         } else if (child.type == FourCC("mdia")) {
-            auto media = SplitBoxes(child.payload, budget);
-            if (!media) return MakeError(media.ErrorText());
-            for (const Box& m : *media) {
+            auto media = SKIFF_TRY(SplitBoxes(child.payload, budget));
+            for (const Box& m : media) {
                 Cursor h{m.payload};
                 if (m.type == FourCC("hdlr") && h.Has(8, 4)) track.handler = h.U32(8);
             }
@@ -119,20 +117,18 @@ Result<MovieHeader> ReadMovieHeader(std::span<const uint8_t> bytes) {
                          "'); only MP4 and MOV are supported");
 
     int budget = MAX_BOXES;
-    auto top = SplitBoxes(bytes, budget);
-    if (!top) return MakeError("MP4/MOV: " + top.ErrorText());
+    auto top = SKIFF_TRY_PREFIXED(SplitBoxes(bytes, budget), "MP4/MOV: ");
     const Box* moov = nullptr;
-    for (const Box& box : *top) {
+    for (const Box& box : top) {
         if (box.type == FourCC("moov")) moov = &box;
     }
     if (moov == nullptr) return MakeError("MP4/MOV: no movie box (moov)");
 
-    auto children = SplitBoxes(moov->payload, budget);
-    if (!children) return MakeError("MP4/MOV: " + children.ErrorText());
+    auto children = SKIFF_TRY_PREFIXED(SplitBoxes(moov->payload, budget), "MP4/MOV: ");
     std::optional<double> length;
     std::optional<Track> video;
     std::optional<Track> sized;
-    for (const Box& child : *children) {
+    for (const Box& child : children) {
         Cursor c{child.payload};
         if (child.type == FourCC("mvhd")) {
             if (!c.Has(0, 1)) return MakeError("MP4/MOV: empty movie header");
@@ -146,10 +142,9 @@ Result<MovieHeader> ReadMovieHeader(std::span<const uint8_t> bytes) {
             bool unknown = wide ? duration == UINT64_MAX : duration == UINT32_MAX;
             length = unknown ? 0.0 : static_cast<double>(duration) / timescale;
         } else if (child.type == FourCC("trak")) {
-            auto track = ReadTrack(child.payload, budget);
-            if (!track) return MakeError("MP4/MOV: " + track.ErrorText());
-            if (track->handler == FourCC("vide") && !video) video = *track;
-            if (track->width >= 1 && track->height >= 1 && !sized) sized = *track;
+            auto track = SKIFF_TRY_PREFIXED(ReadTrack(child.payload, budget), "MP4/MOV: ");
+            if (track.handler == FourCC("vide") && !video) video = track;
+            if (track.width >= 1 && track.height >= 1 && !sized) sized = track;
         }
     }
     if (!length) return MakeError("MP4/MOV: no movie header (mvhd)");
@@ -165,9 +160,8 @@ Result<MovieHeader> ReadMovieHeader(std::span<const uint8_t> bytes) {
 }
 
 Result<std::shared_ptr<VideoClip>> VideoClip::Load(std::vector<uint8_t> bytes, std::string name) {
-    auto header = ReadMovieHeader(bytes);
-    if (!header) return MakeError("video clip '" + name + "': " + header.ErrorText());
-    return std::make_shared<VideoClip>(std::move(bytes), *header, std::move(name));
+    auto header = SKIFF_TRY_PREFIXED(ReadMovieHeader(bytes), "video clip '" + name + "': ");
+    return std::make_shared<VideoClip>(std::move(bytes), header, std::move(name));
 }
 
 } // namespace skiff::engine

@@ -28,17 +28,15 @@ Texture::Texture(int width, int height, std::string name) : Asset(std::move(name
 
 Result<std::shared_ptr<Texture>> Texture::Decode(std::span<const uint8_t> bytes, std::string name,
                                                  const ImageLimits& limits) {
-    auto image = DecodeImage(bytes, limits);
-    if (!image) return MakeError(image.ErrorText());
+    auto image = SKIFF_TRY(DecodeImage(bytes, limits));
     auto texture = std::make_shared<Texture>(1, 1, std::move(name));
-    texture->Adopt(std::move(image).Value());
+    texture->Adopt(std::move(image));
     return texture;
 }
 
 Result<void> Texture::LoadImage(std::span<const uint8_t> bytes, const ImageLimits& limits) {
-    auto image = DecodeImage(bytes, limits);
-    if (!image) return MakeError(image.ErrorText());
-    Adopt(std::move(image).Value());
+    auto image = SKIFF_TRY(DecodeImage(bytes, limits));
+    Adopt(std::move(image));
     return {};
 }
 

@@ -119,12 +119,11 @@ namespace {
 
 Result<Bytes> Transform(AesMode mode, AesDirection direction, AesPadding padding, ByteView key, ByteView iv,
                         ByteView data) {
-    auto cipher = AesCipher::Create(mode, direction, padding, key, iv);
-    if (!cipher) return MakeError(cipher.ErrorText());
+    auto cipher = SKIFF_TRY(AesCipher::Create(mode, direction, padding, key, iv));
     Bytes output;
     output.reserve(data.size() + AES_BLOCK);
-    SKIFF_TRY(cipher->Update(data, output));
-    SKIFF_TRY(cipher->Finish(output));
+    SKIFF_TRY(cipher.Update(data, output));
+    SKIFF_TRY(cipher.Finish(output));
     return output;
 }
 

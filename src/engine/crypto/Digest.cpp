@@ -100,15 +100,13 @@ Result<Bytes> DigestOfFile(DigestKind kind, const std::filesystem::path& path) {
 }
 
 Result<std::string> Md5HexOfFile(const std::filesystem::path& path) {
-    auto digest = DigestOfFile(DigestKind::Md5, path);
-    if (!digest) return MakeError(digest.ErrorText());
-    return ToHex(*digest);
+    auto digest = SKIFF_TRY(DigestOfFile(DigestKind::Md5, path));
+    return ToHex(digest);
 }
 
 Result<std::string> Sha1HexOfFile(const std::filesystem::path& path) {
-    auto digest = DigestOfFile(DigestKind::Sha1, path);
-    if (!digest) return MakeError(digest.ErrorText());
-    return ToHex(*digest);
+    auto digest = SKIFF_TRY(DigestOfFile(DigestKind::Sha1, path));
+    return ToHex(digest);
 }
 
 } // namespace skiff::engine

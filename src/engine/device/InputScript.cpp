@@ -56,24 +56,21 @@ public:
     }
 
     Result<Vector2> Position(size_t index) const {
-        auto x = Number(index, "x");
-        if (!x) return Error{x.ErrorText()};
-        auto y = Number(index + 1, "y");
-        if (!y) return Error{y.ErrorText()};
-        if (*x < 0 || *y < 0 || *x >= static_cast<float>(mWidth) || *y >= static_cast<float>(mHeight)) {
+        auto x = SKIFF_TRY(Number(index, "x"));
+        auto y = SKIFF_TRY(Number(index + 1, "y"));
+        if (x < 0 || y < 0 || x >= static_cast<float>(mWidth) || y >= static_cast<float>(mHeight)) {
             std::ostringstream text;
             text << "position (" << mWords[index] << ", " << mWords[index + 1] << ") is outside the " << mWidth << "x"
                  << mHeight << " screen";
             return Fail(text.str());
         }
-        return Vector2{*x, *y};
+        return Vector2{x, y};
     }
 
     Result<int> Pointer(size_t index) const {
         if (index >= mWords.size()) return -1;
-        auto id = Integer(index, "pointer", -1, 31);
-        if (!id) return Error{id.ErrorText()};
-        return static_cast<int>(*id);
+        auto id = SKIFF_TRY(Integer(index, "pointer", -1, 31));
+        return static_cast<int>(id);
     }
 
     Result<void> NoMoreThan(size_t count) const {
@@ -92,53 +89,44 @@ private:
 
 // One line's events into `out`. Words: 0 frame, 1 verb, then the verb's arguments.
 Result<void> ReadLine(const LineReader& line, std::string_view raw, std::vector<InputScript::TimedEvent>& out) {
-    auto frameValue = line.Integer(0, "frame", 1, int64_t{1} << 40);
-    if (!frameValue) return Error{frameValue.ErrorText()};
-    const uint64_t frame = static_cast<uint64_t>(*frameValue);
+    auto frameValue = SKIFF_TRY(line.Integer(0, "frame", 1, int64_t{1} << 40));
+    const uint64_t frame = static_cast<uint64_t>(frameValue);
     if (line.Size() < 2) return line.Fail("missing verb after the frame");
     const std::string_view verb = line.Word(1);
     auto add = [&out](uint64_t at, RawInputEvent event) { out.push_back({at, std::move(event)}); };
 
     if (verb == "tap") {
-        auto at = line.Position(2);
-        if (!at) return Error{at.ErrorText()};
+        auto at = SKIFF_TRY(line.Position(2));
         SKIFF_TRY(line.NoMoreThan(4));
-        add(frame, RawInputEvent::Pointer(Type::PointerDown, *at));
-        add(frame + 1, RawInputEvent::Pointer(Type::PointerUp, *at));
+        add(frame, RawInputEvent::Pointer(Type::PointerDown, at));
+        add(frame + 1, RawInputEvent::Pointer(Type::PointerUp, at));
     } else if (verb == "press" || verb == "move" || verb == "release") {
-        auto at = line.Position(2);
-        if (!at) return Error{at.ErrorText()};
-        auto pointer = line.Pointer(4);
-        if (!pointer) return Error{pointer.ErrorText()};
+        auto at = SKIFF_TRY(line.Position(2));
+        auto pointer = SKIFF_TRY(line.Pointer(4));
         SKIFF_TRY(line.NoMoreThan(5));
         const Type type = verb == "press" ? Type::PointerDown : verb == "move" ? Type::PointerMove : Type::PointerUp;
-        add(frame, RawInputEvent::Pointer(type, *at, *pointer));
+        add(frame, RawInputEvent::Pointer(type, at, pointer));
     } else if (verb == "drag") {
-        auto from = line.Position(2);
-        if (!from) return Error{from.ErrorText()};
-        auto to = line.Position(4);
-        if (!to) return Error{to.ErrorText()};
+        auto from = SKIFF_TRY(line.Position(2));
+        auto to = SKIFF_TRY(line.Position(4));
         int64_t steps = 10;
         if (line.Size() > 6) {
-            auto given = line.Integer(6, "frame count", 1, InputScript::MAX_DRAG_FRAMES);
-            if (!given) return Error{given.ErrorText()};
-            steps = *given;
+            auto given = SKIFF_TRY(line.Integer(6, "frame count", 1, InputScript::MAX_DRAG_FRAMES));
+            steps = given;
         }
         SKIFF_TRY(line.NoMoreThan(7));
-        add(frame, RawInputEvent::Pointer(Type::PointerDown, *from));
+        add(frame, RawInputEvent::Pointer(Type::PointerDown, from));
         for (int64_t step = 1; step <= steps; ++step) {
             const float t = static_cast<float>(step) / static_cast<float>(steps);
-            const Vector2 at{Lerp(from->x, to->x, t), Lerp(from->y, to->y, t)};
+            const Vector2 at{Lerp(from.x, to.x, t), Lerp(from.y, to.y, t)};
             add(frame + static_cast<uint64_t>(step), RawInputEvent::Pointer(Type::PointerMove, at));
         }
-        add(frame + static_cast<uint64_t>(steps), RawInputEvent::Pointer(Type::PointerUp, *to));
+        add(frame + static_cast<uint64_t>(steps), RawInputEvent::Pointer(Type::PointerUp, to));
     } else if (verb == "wheel") {
-        auto at = line.Position(2);
-        if (!at) return Error{at.ErrorText()};
-        auto notches = line.Number(4, "notches");
-        if (!notches) return Error{notches.ErrorText()};
+        auto at = SKIFF_TRY(line.Position(2));
+        auto notches = SKIFF_TRY(line.Number(4, "notches"));
         SKIFF_TRY(line.NoMoreThan(5));
-        add(frame, RawInputEvent::WheelAt(*at, {0, *notches}));
+        add(frame, RawInputEvent::WheelAt(at, {0, notches}));
     } else if (verb == "key") {
         if (line.Size() < 3) return line.Fail("missing key name");
         const KeyCode key = KeyFromName(line.Word(2));

@@ -69,9 +69,8 @@ Result<NativeReply> JsonReply(const nlohmann::json& value, const std::string& wh
             reply.fails = member.get<std::string>();
         } else if (key == "messages" && member.is_array()) {
             for (size_t i = 0; i < member.size(); ++i) {
-                Result<NativeMessage> message = JsonMessage(member[i], where + " message " + std::to_string(i + 1));
-                if (!message) return Error{message.ErrorText()};
-                reply.messages.push_back(std::move(message).Value());
+                NativeMessage message = SKIFF_TRY(JsonMessage(member[i], where + " message " + std::to_string(i + 1)));
+                reply.messages.push_back(std::move(message));
             }
         } else {
             return Error{where + ": member '" + key + "' is unknown or has the wrong type"};
@@ -226,9 +225,8 @@ Result<std::unique_ptr<NativeResponder>> ParseJsonResponder(std::string_view jso
     if (!document.is_object()) return Error{name + ": must be an object from method names to replies"};
     std::map<std::string, NativeReply, std::less<>> replies;
     for (const auto& [method, value] : document.items()) {
-        Result<NativeReply> reply = JsonReply(value, name + ": " + method);
-        if (!reply) return Error{reply.ErrorText()};
-        replies.emplace(method, std::move(reply).Value());
+        NativeReply reply = SKIFF_TRY(JsonReply(value, name + ": " + method));
+        replies.emplace(method, std::move(reply));
     }
     return std::unique_ptr<NativeResponder>(std::make_unique<TableResponder>(std::move(replies)));
 }
@@ -249,8 +247,7 @@ Result<std::unique_ptr<NativeResponder>> ParseLuaResponder(std::string_view sour
         if (lua_type(L, -2) != LUA_TSTRING) return Error{name + ": every key must be a method name"};
         const std::string method = lua_tostring(L, -2);
         if (!lua_isfunction(L, -1)) {
-            Result<NativeReply> reply = LuaReply(L, name + ": " + method);
-            if (!reply) return Error{reply.ErrorText()};
+            SKIFF_TRY(LuaReply(L, name + ": " + method));
         }
         lua_pop(L, 1);
     }

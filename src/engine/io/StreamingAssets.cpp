@@ -32,9 +32,8 @@ std::string StreamingAssets::Root() const { return mRoot.empty() ? Paths::Stream
 Result<std::vector<StreamingAssetEntry>> StreamingAssets::List(std::string_view relativeFolder) const {
     fs::path folder = Root();
     if (!relativeFolder.empty()) {
-        auto joined = JoinSafePath(folder, relativeFolder);
-        if (!joined) return MakeError("streaming assets: " + joined.ErrorText());
-        folder = std::move(joined.Value());
+        auto joined = SKIFF_TRY_PREFIXED(JoinSafePath(folder, relativeFolder), "streaming assets: ");
+        folder = std::move(joined);
     }
     std::error_code error;
     fs::directory_iterator it(folder, error);
@@ -70,9 +69,8 @@ Result<std::vector<uint8_t>> StreamingAssets::Read(std::string_view relativePath
 
 Result<void> StreamingAssets::ReadInPieces(std::string_view relativePath, size_t pieceSize,
                                            const PieceSink& sink) const {
-    auto joined = JoinSafePath(Root(), relativePath);
-    if (!joined) return MakeError("streaming assets: " + joined.ErrorText());
-    const fs::path& path = joined.Value();
+    auto joined = SKIFF_TRY_PREFIXED(JoinSafePath(Root(), relativePath), "streaming assets: ");
+    const fs::path& path = joined;
     std::string name(relativePath);
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return MakeError("streaming assets: '" + name + "' is not a file");

@@ -42,10 +42,9 @@ std::shared_ptr<SampleSource> AudioSystem::SamplesFor(const AudioClip& clip) {
 }
 
 Result<void> AudioSystem::StartCapture(const std::string& path) {
-    auto writer = WavWriter::Create(path, AudioMixer::OUTPUT_CHANNELS, mMixer.Frequency());
-    if (!writer) return MakeError(writer.ErrorText());
+    auto writer = SKIFF_TRY(WavWriter::Create(path, AudioMixer::OUTPUT_CHANNELS, mMixer.Frequency()));
     auto lock = mMixer.Guard();
-    mCapture = std::move(*writer);
+    mCapture = std::move(writer);
     return {};
 }
 

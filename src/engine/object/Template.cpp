@@ -89,9 +89,8 @@ public:
         if (object.contains("active")) built->SetActive(object["active"].get<bool>());
         if (object.contains("children")) {
             for (const json& child : object["children"]) {
-                auto childTree = CreateTree(child, path + "/" + child["name"].get<std::string>());
-                if (!childTree.Ok()) return Error{childTree.ErrorText()};
-                mWorld.Attach(std::move(childTree).Value(), built.get());
+                auto childTree = SKIFF_TRY(CreateTree(child, path + "/" + child["name"].get<std::string>()));
+                mWorld.Attach(std::move(childTree), built.get());
             }
         }
         return built;
@@ -111,9 +110,8 @@ public:
                 const FieldInfo* field = mWorld.Registry().FindField(typeName, it.key());
                 if (field == nullptr)
                     return Fail(pending.objectPath, "component '" + typeName + "' has no field '" + it.key() + "'");
-                auto value = Convert(*field, it.value(), roots, pending.objectPath, typeName);
-                if (!value.Ok()) return Error{value.ErrorText()};
-                if (!field->set(*pending.component, value.Value()))
+                auto value = SKIFF_TRY(Convert(*field, it.value(), roots, pending.objectPath, typeName));
+                if (!field->set(*pending.component, value))
                     return Fail(pending.objectPath,
                                 "field '" + field->name + "' of '" + typeName + "' does not accept that value");
             }
@@ -242,9 +240,8 @@ private:
                     if (element->kind == FieldKind::List)
                         return Fail(path,
                                     "field '" + where + "." + it.key() + "': lists inside lists are not supported");
-                    auto converted = Convert(*element, it.value(), roots, path, typeName + "." + where);
-                    if (!converted.Ok()) return Error{converted.ErrorText()};
-                    values.emplace(it.key(), std::move(converted).Value());
+                    auto converted = SKIFF_TRY(Convert(*element, it.value(), roots, path, typeName + "." + where));
+                    values.emplace(it.key(), std::move(converted));
                 }
             }
             return FieldValue(std::move(list));
@@ -324,9 +321,8 @@ Result<std::unique_ptr<ScreenObject>> CopyTree(World& world, const ScreenObject&
     }
     for (const auto& child : original.Children()) {
         if (child->IsPendingDestroy() || !child->IsAlive()) continue;
-        auto childCopy = CopyTree(world, *child, child->Name(), remap, pairs);
-        if (!childCopy.Ok()) return Error{childCopy.ErrorText()};
-        world.Attach(std::move(childCopy).Value(), copy.get());
+        auto childCopy = SKIFF_TRY(CopyTree(world, *child, child->Name(), remap, pairs));
+        world.Attach(std::move(childCopy), copy.get());
     }
     return copy;
 }
@@ -390,10 +386,9 @@ Result<std::vector<std::unique_ptr<ScreenObject>>> BuildScene(World& world, cons
     std::vector<std::unique_ptr<ScreenObject>> roots;
     std::vector<ScreenObject*> rootPointers;
     for (const json& object : scene.Json()["objects"]) {
-        auto tree = builder.CreateTree(object, object["name"].get<std::string>());
-        if (!tree.Ok()) return Error{tree.ErrorText()};
-        rootPointers.push_back(tree.Value().get());
-        roots.push_back(std::move(tree).Value());
+        auto tree = SKIFF_TRY(builder.CreateTree(object, object["name"].get<std::string>()));
+        rootPointers.push_back(tree.get());
+        roots.push_back(std::move(tree));
     }
     SKIFF_TRY(builder.ApplyFields(rootPointers));
     return roots;

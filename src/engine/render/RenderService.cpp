@@ -287,14 +287,13 @@ Result<void> RenderService::SaveScreenshot(const std::filesystem::path& file) {
         return MakeError("screenshot '" + file.string() + "': cannot write the file: it is a folder");
     auto frame = CaptureFrame();
     if (!frame) return MakeError("screenshot '" + file.string() + "': no frame was drawn");
-    auto png = frame->EncodeToPNG();
-    if (!png) return MakeError("screenshot '" + file.string() + "': " + png.ErrorText());
+    auto png = SKIFF_TRY_PREFIXED(frame->EncodeToPNG(), "screenshot '" + file.string() + "': ");
     std::filesystem::path partial = file;
     partial += ".part";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) return MakeError("screenshot '" + file.string() + "': cannot write the file");
-        out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         out.close();
         if (!out) {
             std::error_code ignored;

@@ -8,9 +8,8 @@
 namespace skiff::engine {
 
 Result<void> ShaderCache::Initialize() {
-    auto built = ShaderProgram::BuildDefault();
-    if (!built) return MakeError(built.ErrorText());
-    mDefault.emplace(std::move(built).Value());
+    auto built = SKIFF_TRY(ShaderProgram::BuildDefault());
+    mDefault.emplace(std::move(built));
     return {};
 }
 

@@ -73,23 +73,21 @@ int FirstErrorLine(std::string_view log) {
 
 Result<ShaderProgram> ShaderProgram::Build(std::string_view shaderName, std::string_view vertex, int vertexLine,
                                            std::string_view fragment, int fragmentLine) {
-    auto vertexShader = Compile(GL_VERTEX_SHADER, shaderName, vertex, vertexLine);
-    if (!vertexShader) return MakeError(vertexShader.ErrorText());
-    auto fragmentShader = Compile(GL_FRAGMENT_SHADER, shaderName, fragment, fragmentLine);
-    if (!fragmentShader) return MakeError(fragmentShader.ErrorText());
+    auto vertexShader = SKIFF_TRY(Compile(GL_VERTEX_SHADER, shaderName, vertex, vertexLine));
+    auto fragmentShader = SKIFF_TRY(Compile(GL_FRAGMENT_SHADER, shaderName, fragment, fragmentLine));
     ShaderProgram program;
     program.mProgram = gl::Program(glCreateProgram());
     GLuint id = program.mProgram.Id();
-    glAttachShader(id, vertexShader->Id());
-    glAttachShader(id, fragmentShader->Id());
+    glAttachShader(id, vertexShader.Id());
+    glAttachShader(id, fragmentShader.Id());
     // Fixed attribute slots, so one vertex layout serves every program.
     for (int slot = 0; slot < shader_interface::ATTRIBUTE_COUNT; ++slot)
         glBindAttribLocation(id, static_cast<GLuint>(slot), shader_interface::ATTRIBUTE_NAMES[slot]);
     glLinkProgram(id);
     GLint linked = GL_FALSE;
     glGetProgramiv(id, GL_LINK_STATUS, &linked);
-    glDetachShader(id, vertexShader->Id());
-    glDetachShader(id, fragmentShader->Id());
+    glDetachShader(id, vertexShader.Id());
+    glDetachShader(id, fragmentShader.Id());
     if (linked != GL_TRUE)
         return MakeError("shader '" + std::string(shaderName) + "': does not link: " + InfoLog(id, true));
     return program;

@@ -10,9 +10,8 @@ void SkeletonDataAsset::RegisterType() {
     AssetTypeRegistry::Register(
         std::string(TYPE_NAME),
         [](std::vector<uint8_t> bytes, const std::string& name) -> Result<std::shared_ptr<Object>> {
-            auto data = ReadSkeletonJson(bytes, name);
-            if (!data) return MakeError(data.ErrorText());
-            return std::shared_ptr<Object>(std::make_shared<SkeletonDataAsset>(std::move(data).Value(), name));
+            auto data = SKIFF_TRY(ReadSkeletonJson(bytes, name));
+            return std::shared_ptr<Object>(std::make_shared<SkeletonDataAsset>(std::move(data), name));
         });
 }
 

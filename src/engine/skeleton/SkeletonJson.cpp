@@ -333,9 +333,8 @@ Animation ReadAnimation(const std::string& name, const json& description, const 
 
 Result<std::shared_ptr<const SkeletonData>> ReadSkeletonJson(std::span<const uint8_t> bytes, const std::string& name) {
     std::string where = "skeleton '" + name + "'";
-    auto parsed = ParseBoundedJson(bytes, where);
-    if (!parsed) return MakeError(parsed.ErrorText());
-    const json& root = parsed.Value();
+    auto parsed = SKIFF_TRY(ParseBoundedJson(bytes, where));
+    const json& root = parsed;
     if (!root.is_object()) return MakeError(where + ": the file must hold a JSON object");
     try {
         auto data = std::make_shared<SkeletonData>();

@@ -31,9 +31,8 @@ bool ParseVersionCode(std::string_view text, int32_t& value) {
 }
 
 engine::Result<GameSettings> ReadGameSettings(std::span<const uint8_t> bytes) {
-    auto document = engine::XmlDocument::Parse(bytes);
-    if (!document) return engine::MakeError("settings file: " + document.ErrorText());
-    auto elements = document->ElementsNamed("gameconfig");
+    auto document = SKIFF_TRY_PREFIXED(engine::XmlDocument::Parse(bytes), "settings file: ");
+    auto elements = document.ElementsNamed("gameconfig");
     if (elements.empty()) return engine::MakeError("settings file: no \"gameconfig\" element");
     GameSettings settings;
     for (const pugi::xml_node& element : elements) {

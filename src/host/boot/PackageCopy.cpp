@@ -11,15 +11,14 @@ engine::Result<void> CopyPackageFile(const engine::StreamingAssets& package, std
                                      const std::filesystem::path& target, size_t pieceSize,
                                      const std::function<bool()>& stopRequested) {
     if (stopRequested && stopRequested()) return engine::MakeError(std::string(PACKAGE_COPY_STOPPED));
-    auto file = PartFile::Create(target);
-    if (!file) return engine::MakeError(file.ErrorText());
+    auto file = SKIFF_TRY(PartFile::Create(target));
     SKIFF_TRY(
         package.ReadInPieces(relativePath, pieceSize, [&](std::span<const uint8_t> piece) -> engine::Result<void> {
             if (stopRequested && stopRequested()) return engine::MakeError(std::string(PACKAGE_COPY_STOPPED));
-            return file->Write(piece);
+            return file.Write(piece);
         }));
     // The part file goes with `file` when anything above failed.
-    return file->Commit();
+    return file.Commit();
 }
 
 } // namespace skiff::host

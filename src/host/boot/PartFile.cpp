@@ -114,10 +114,9 @@ engine::Result<void> PartFile::Commit(Durability durability) {
 
 engine::Result<void> WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes,
                                          Durability durability) {
-    auto file = PartFile::Create(target);
-    if (!file) return engine::MakeError(file.ErrorText());
-    SKIFF_TRY(file->Write(bytes));
-    return file->Commit(durability);
+    auto file = SKIFF_TRY(PartFile::Create(target));
+    SKIFF_TRY(file.Write(bytes));
+    return file.Commit(durability);
 }
 
 engine::Result<void> WriteFileAtomically(const fs::path& target, std::string_view text, Durability durability) {

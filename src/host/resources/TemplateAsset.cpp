@@ -18,18 +18,17 @@ constexpr int MAX_TEMPLATE_JSON_DEPTH = 2 * 128 + 8;
 
 engine::Result<std::shared_ptr<const engine::Template>> TemplateAsset::ParseBytes(std::span<const uint8_t> bytes,
                                                                                   const std::string& name) {
-    auto json = engine::ParseBoundedJson(bytes, "template '" + name + "'", MAX_TEMPLATE_BYTES, MAX_TEMPLATE_JSON_DEPTH);
-    if (!json) return engine::MakeError(json.ErrorText());
-    return engine::Template::FromJson(name, std::move(json).Value());
+    auto json = SKIFF_TRY(
+        engine::ParseBoundedJson(bytes, "template '" + name + "'", MAX_TEMPLATE_BYTES, MAX_TEMPLATE_JSON_DEPTH));
+    return engine::Template::FromJson(name, std::move(json));
 }
 
 void TemplateAsset::RegisterType() {
     engine::AssetTypeRegistry::Register(
         std::string(TYPE_NAME),
         [](std::vector<uint8_t> bytes, const std::string& name) -> engine::Result<std::shared_ptr<engine::Object>> {
-            auto parsed = ParseBytes(bytes, name);
-            if (!parsed) return engine::MakeError(parsed.ErrorText());
-            return std::shared_ptr<engine::Object>(std::make_shared<TemplateAsset>(std::move(parsed).Value(), name));
+            auto parsed = SKIFF_TRY(ParseBytes(bytes, name));
+            return std::shared_ptr<engine::Object>(std::make_shared<TemplateAsset>(std::move(parsed), name));
         });
 }
 
