@@ -147,9 +147,8 @@ Result<AssetBundle::Loaded> AssetBundle::ReadGroup(const AssetDescription& asset
             // Loaders are not supposed to throw; one that does still only fails its own asset.
             return MakeError(Where(asset) + ": loader threw: " + error.what());
         }
-        if (!made) return MakeError(Where(asset) + ": " + made.ErrorText());
-        if (made.Value() == nullptr) return MakeError(Where(asset) + ": the loader made nothing");
-        loaded.main = std::move(made).Value();
+        loaded.main = SKIFF_TRY_PREFIXED(std::move(made), Where(asset) + ": ");
+        if (loaded.main == nullptr) return MakeError(Where(asset) + ": the loader made nothing");
     } else {
         loaded.main = std::make_shared<TextAsset>(objectName, std::move(bytes), asset.type);
     }

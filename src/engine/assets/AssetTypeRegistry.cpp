@@ -19,8 +19,7 @@ namespace {
 
 template <typename T>
 Result<std::shared_ptr<Object>> Upcast(Result<std::shared_ptr<T>> loaded) {
-    if (!loaded) return MakeError(loaded.ErrorText());
-    return std::shared_ptr<Object>(std::move(loaded).Value());
+    return std::shared_ptr<Object>(SKIFF_TRY(std::move(loaded)));
 }
 
 std::optional<AssetLoader> BuiltInLoader(std::string_view type) {

@@ -189,9 +189,7 @@ Result<InputScript> InputScript::Load(const std::string& path, int screenWidth, 
         text.append(buffer, static_cast<size_t>(file.gcount()));
         if (text.size() > MAX_TEXT_BYTES) break;
     }
-    auto script = Parse(text, screenWidth, screenHeight);
-    if (!script) return MakeError("input file '" + path + "' " + script.ErrorText());
-    return script;
+    return SKIFF_TRY_PREFIXED(Parse(text, screenWidth, screenHeight), "input file '" + path + "' ");
 }
 
 // ---- Playing ----
