@@ -18,7 +18,7 @@ namespace skiff::engine {
 class AssetBundleManifest : public Asset {
 public:
     static constexpr std::string_view TYPE_NAME = "manifest";
-    static constexpr const char* ASSET_NAME = "AssetBundleManifest";
+    static constexpr const char* ASSET_NAME = "AssetBundleManifest"; // sic: a fixed name
 
     // Refuses malformed JSON, a bundle listed twice and a bundle that names itself.
     [[nodiscard]] static Result<std::shared_ptr<AssetBundleManifest>> Parse(std::span<const uint8_t> json,

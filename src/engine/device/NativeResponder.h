@@ -32,7 +32,7 @@ struct NativeReply {
 
 class NativeResponder {
 public:
-    static constexpr std::string_view DEFAULT_OBJECT = "KOLTAGAMESDK";
+    static constexpr std::string_view DEFAULT_OBJECT = "KOLTAGAMESDK"; // sic: a fixed name
     static constexpr std::string_view DEFAULT_OPERATION = "OnMessage";
 
     virtual ~NativeResponder() = default;

@@ -163,10 +163,11 @@ int TableRefFor(const ClassInfo& cls, MemberKind kind) {
 
 std::string NoMatchText(const ClassInfo& cls, MemberKind kind, std::string_view name) {
     switch (kind) {
+    // sic: the text scripts see
     case MemberKind::Constructor: return "invalid arguments to ctor method: " + cls.name + ".New";
     case MemberKind::Setter:
     case MemberKind::StaticSetter: return "invalid value for property: " + cls.name + "." + std::string(name);
-    default: return "invalid arguments to method: " + cls.name + "." + std::string(name);
+    default: return "invalid arguments to method: " + cls.name + "." + std::string(name); // sic: the text scripts see
     }
 }
 

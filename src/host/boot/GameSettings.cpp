@@ -32,15 +32,15 @@ bool ParseVersionCode(std::string_view text, int32_t& value) {
 
 engine::Result<GameSettings> ReadGameSettings(std::span<const uint8_t> bytes) {
     auto document = SKIFF_TRY_PREFIXED(engine::XmlDocument::Parse(bytes), "settings file: ");
-    auto elements = document.ElementsNamed("gameconfig");
+    auto elements = document.ElementsNamed("gameconfig"); // sic: a fixed name
     if (elements.empty()) return engine::MakeError("settings file: no \"gameconfig\" element");
     GameSettings settings;
     for (const pugi::xml_node& element : elements) {
         settings.channel = element.attribute("channel").value();
         settings.version = element.attribute("version").value();
         settings.server = element.attribute("server").value();
-        settings.gameid = element.attribute("gameid").value();
-        pugi::xml_attribute code = element.attribute("versioncode");
+        settings.gameid = element.attribute("gameid").value();       // sic: a fixed name
+        pugi::xml_attribute code = element.attribute("versioncode"); // sic: a fixed name
         if (!code) return engine::MakeError("settings file: \"gameconfig\" has no \"versioncode\"");
         if (!ParseVersionCode(code.value(), settings.versioncode)) {
             return engine::MakeError("settings file: \"versioncode\" '" + LoggedName(code.value()) +

@@ -29,7 +29,7 @@ void MainGameMgr::Awake() {
 void MainGameMgr::OnDestroy() {
     if (mSceneListener != 0) GetWorld().RemoveSceneLoadedListener(mSceneListener);
     mSceneListener = 0;
-    BootLog("MainGameMgr was destroyed");
+    BootLog("MainGameMgr was destroyed"); // sic: log readers
 }
 
 void MainGameMgr::UpdateProgress(const std::string& label, float progress) {
@@ -50,7 +50,7 @@ CompareOptions MainGameMgr::CurrentCompareOptions() const {
     options.openAddAsset = GameConst::OpenAddAsset;
     options.is32Bit = GameConst::Is32Bit();
     if (engine::StoredSettings* settings = GameConst::Settings())
-        options.downAddAssetState = settings->GetInt("DownAddAssetState", 0);
+        options.downAddAssetState = settings->GetInt("DownAddAssetState", 0); // sic: a fixed name
     if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
         options.addAssetFlag = [assets](std::string_view name) { assets->AddAssetFlag(std::string(name)); };
     return options;

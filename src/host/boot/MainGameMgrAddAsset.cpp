@@ -20,7 +20,7 @@ constexpr uint64_t MEGABYTE = 1024 * 1024;
 
 } // namespace
 
-void MainGameMgr::CheckGameAddAsset() { StartRoutine(StartAddAsset(), "StartAddAsset"); }
+void MainGameMgr::CheckGameAddAsset() { StartRoutine(StartAddAsset(), "StartAddAsset"); } // sic: a fixed name
 
 engine::Routine MainGameMgr::StartAddAsset() {
     // Each run downloads into temporary files of its own, so two runs fetching one bundle never write
@@ -31,15 +31,15 @@ engine::Routine MainGameMgr::StartAddAsset() {
     std::string text;
     while (true) {
         const std::string url = GameConst::ResourcsePath() + std::string(GameConst::AddFileData) + NoCacheSuffix();
-        BootLog("check game addfiledata: " + engine::LoggedUrl(url));
+        BootLog("check game addfiledata: " + engine::LoggedUrl(url)); // sic: log readers
         FetchedText fetched;
         co_await FetchText(url, fetched);
         if (fetched.Ok()) {
             text = std::move(fetched.text);
             break;
         }
-        CallScript("gamemgr.addfilefailed", {});
-        BootLog("Failed to load addfile: " + engine::LoggedUrl(url) + "\n" + fetched.error);
+        CallScript("gamemgr.addfilefailed", {}); // sic: the name scripts use
+        BootLog("Failed to load addfile: " + engine::LoggedUrl(url) + "\n" + fetched.error); // sic: log readers
         // A loop rather than a nested sequence: retries for hours cost no memory.
         co_await engine::Seconds{LIST_RETRY_SECONDS};
     }
@@ -56,14 +56,14 @@ engine::Routine MainGameMgr::StartAddAsset() {
     for (const auto& entry : list) allBytes += entry.size;
     const auto totalMB = static_cast<int32_t>(allBytes / MEGABYTE);
     if (files.empty()) {
-        CallScript("gamemgr.addfilefinish", {totalMB});
+        CallScript("gamemgr.addfilefinish", {totalMB}); // sic: the name scripts use
         co_return;
     }
 
     uint64_t todoBytes = 0;
     for (const auto& name : files) todoBytes += list.Find(name)->size;
-    BootLog("Total Download Bytes: " + std::to_string(todoBytes / 1024) + " KB...");
-    BootLog("Total Download allBytes: " + std::to_string(allBytes / 1024) + " KB...");
+    BootLog("Total Download Bytes: " + std::to_string(todoBytes / 1024) + " KB...");   // sic: log readers
+    BootLog("Total Download allBytes: " + std::to_string(allBytes / 1024) + " KB..."); // sic: log readers
     uint64_t doneBytes = allBytes - todoBytes;
     auto fraction = [&](uint64_t bytes) {
         return allBytes == 0 ? 0.0f : static_cast<float>(static_cast<double>(bytes) / static_cast<double>(allBytes));
@@ -85,24 +85,25 @@ engine::Routine MainGameMgr::StartAddAsset() {
     hooks.suffix = suffix;
     // Paused: nothing reported and completion not looked at; the transfer itself goes on.
     hooks.paused = [this] { return !AddRequestState; };
+    // sic: log readers
     hooks.started = [](const std::string& url) { BootLog("Update file: " + engine::LoggedUrl(url)); };
     hooks.report = [&](uint64_t bytes) {
-        CallScript("gamemgr.addfileprogress", {fraction(doneBytes + bytes), totalMB});
+        CallScript("gamemgr.addfileprogress", {fraction(doneBytes + bytes), totalMB}); // sic: the name scripts use
     };
     hooks.failed = [this](const std::string& name, const std::string& url, const std::string& error) {
-        CallScript("gamemgr.addfilefailed", {name});
-        BootLog("Failed to load addfile" + engine::LoggedUrl(url) + "'.\n" + error);
+        CallScript("gamemgr.addfilefailed", {name});                                 // sic: the name scripts use
+        BootLog("Failed to load addfile" + engine::LoggedUrl(url) + "'.\n" + error); // sic: log readers
         return true;
     };
     // Retrying cannot give the file system a name it cannot hold or free its space.
     hooks.failedLocally = [this](const std::string& name, const std::string& url, const std::string& error) {
-        CallScript("gamemgr.addfilefailed", {name});
+        CallScript("gamemgr.addfilefailed", {name}); // sic: the name scripts use
         BootError("Cannot save '" + engine::LoggedUrl(url) + "', add-asset download stop.\n" + error);
     };
     DownloadResult result;
     co_await DownloadFiles(std::move(queued), std::move(hooks), result);
     if (!result.complete) co_return;
-    CallScript("gamemgr.addfilefinish", {totalMB});
+    CallScript("gamemgr.addfilefinish", {totalMB}); // sic: the name scripts use
 }
 
 } // namespace skiff::host

@@ -54,12 +54,13 @@ struct ExtractProgress {
 
 engine::Routine MainGameMgr::LoadSetting() {
     const std::string path = GameConst::GameSettingPath();
-    BootLog("Load GameSetting: \n" + engine::LoggedUrl(path));
+    BootLog("Load GameSetting: \n" + engine::LoggedUrl(path)); // sic: log readers
     std::vector<uint8_t> bytes;
     if (path.find("://") != std::string::npos) {
         auto request = engine::WebRequest::Get(path);
         co_await request;
         if (request.Failed()) {
+            // sic: log readers
             BootLog("Failed to Load Setting Xml: " + engine::LoggedUrl(path) + "\n" + request.Error());
             co_return;
         }
@@ -67,12 +68,12 @@ engine::Routine MainGameMgr::LoadSetting() {
     } else {
         auto read = ReadSettingsFile(path);
         if (!read) {
-            BootLog("Failed to Load gameconfig Xml: " + path + "\n" + read.ErrorText());
+            BootLog("Failed to Load gameconfig Xml: " + path + "\n" + read.ErrorText()); // sic: log readers
             co_return;
         }
         bytes = std::move(read.Value());
     }
-    BootLog("Read gameconfig File...");
+    BootLog("Read gameconfig File..."); // sic: log readers
     auto settings = ReadGameSettings(bytes);
     if (!settings) {
         BootError("Boot stopped: " + engine::LoggedUrl(path) + ": " + settings.ErrorText());
@@ -86,26 +87,26 @@ engine::Routine MainGameMgr::LoadSetting() {
 
 engine::Routine MainGameMgr::LoadConfig() {
     const std::string url = GameConst::ConfigPath() + NoCacheSuffix();
-    BootLog("Load Config File: " + engine::LoggedUrl(url));
-    UpdateProgress("Loading config file", 0);
+    BootLog("Load Config File: " + engine::LoggedUrl(url)); // sic: log readers
+    UpdateProgress("Loading config file", 0);               // sic: the label players see
     FetchedText fetched;
     co_await FetchText(url, fetched);
     std::string text = std::move(fetched.text);
     if (!fetched.Ok()) {
-        BootLog("Failed to Load Config File: " + engine::LoggedUrl(url) + "\n" + fetched.error);
+        BootLog("Failed to Load Config File: " + engine::LoggedUrl(url) + "\n" + fetched.error); // sic: log readers
         co_await engine::Seconds{LIST_RETRY_SECONDS};
         // A new, independent sequence, with a new URL and a new time.
         StartRoutine(LoadConfig());
         co_return;
     }
-    UpdateProgress("Loading config file", 1);
-    BootLog("Load config finish\n" + text);
+    UpdateProgress("Loading config file", 1); // sic: the label players see
+    BootLog("Load config finish\n" + text);   // sic: log readers
     GameConfig::Set(text);
-    int32_t channel = GameConfig::GetInt("GAMECHANNEL");
+    int32_t channel = GameConfig::GetInt("GAMECHANNEL"); // sic: a fixed name
     GameConst::GAMECHANNEL = channel == 0 ? 1 : channel;
-    GameConst::LogState = GameConfig::GetInt("LogState") == 1;
-    GameConst::GameState = GameConfig::GetInt("GameVersion") == 0;
-    GameConst::OpenAddAsset = GameConfig::GetInt("AddAsset") == 1;
+    GameConst::LogState = GameConfig::GetInt("LogState") == 1;     // sic: a fixed name
+    GameConst::GameState = GameConfig::GetInt("GameVersion") == 0; // sic: a fixed name
+    GameConst::OpenAddAsset = GameConfig::GetInt("AddAsset") == 1; // sic: a fixed name
 
     // The preload screen's mediator shows or hides its loading parts; with no screen up nobody listens.
     facade->SendNotification(std::string(Notice::PRELOAD_LOADING), !GameConst::GameState);
@@ -120,12 +121,13 @@ engine::Routine MainGameMgr::LoadConfig() {
 
 engine::Routine MainGameMgr::ExtractStream() {
     engine::StoredSettings* settings = GameConst::Settings();
+    // sic: a fixed name
     const std::string marker = settings != nullptr ? settings->GetString("Version") : std::string();
     if (marker == GameConst::AppVersion) {
         co_await CheckVersion();
         co_return;
     }
-    UpdateProgress("Extracting files", 0);
+    UpdateProgress("Extracting files", 0); // sic: the label players see
     while (true) {
         auto shared = std::make_shared<ExtractProgress>();
         ThreadGameMgr* worker = facade->GetManager<ThreadGameMgr>();
@@ -146,7 +148,7 @@ engine::Routine MainGameMgr::ExtractStream() {
                              }
                          });
         while (!shared->finished.load() && !shared->failed.load()) {
-            UpdateProgress("Extracting files", shared->progress.load());
+            UpdateProgress("Extracting files", shared->progress.load()); // sic: the label players see
             co_await engine::EndOfFrame{};
         }
         if (shared->finished.load()) break;
@@ -154,9 +156,10 @@ engine::Routine MainGameMgr::ExtractStream() {
         co_await engine::Seconds{LIST_RETRY_SECONDS};
     }
     // Looked up again: the settings may have been replaced while the copy ran.
+    // sic: a fixed name
     if (engine::StoredSettings* stored = GameConst::Settings()) stored->SetString("Version", GameConst::AppVersion);
-    BootLog("Extract zip file finish.");
-    UpdateProgress("Extract finish", 1);
+    BootLog("Extract zip file finish."); // sic: log readers
+    UpdateProgress("Extract finish", 1); // sic: the label players see
     co_await CheckVersion();
 }
 

@@ -15,8 +15,8 @@
 namespace skiff::host {
 
 void MainGameMgr::ExitGame() {
-    BootLog("Exit Game...");
-    StopRoutine("StartAddAsset");
+    BootLog("Exit Game...");      // sic: log readers
+    StopRoutine("StartAddAsset"); // sic: a fixed name
     engine::World& world = GetWorld();
     if (mSceneListener != 0) world.RemoveSceneLoadedListener(mSceneListener);
     // A weak handle: the manager may be gone by the time the scene has loaded.
@@ -47,7 +47,7 @@ engine::Routine MainGameMgr::RestartGame() {
 }
 
 void MainGameMgr::RepairGame() {
-    BootLog("Repair Game...");
+    BootLog("Repair Game..."); // sic: log readers
     const std::string cache = GameConst::CachePath();
     std::error_code ignored; // a missing list is no error
     std::filesystem::remove(cache + std::string(GameConst::FileData), ignored);

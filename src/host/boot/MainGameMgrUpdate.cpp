@@ -200,17 +200,18 @@ engine::Routine MainGameMgr::CheckVersion() {
         dataFiles.clear();
         gameByDigest = dataByDigest = 0;
 
-        UpdateProgress("Check game version", 1);
+        UpdateProgress("Check game version", 1); // sic: the label players see
         cachedGame = CachedList::Read(gameListPath);
         std::error_code folderError;
         if (!fs::exists(cache, folderError)) fs::create_directories(cache, folderError);
 
         const std::string url1 = GameConst::ResourcsePath() + std::string(GameConst::FileData) + NoCacheSuffix();
-        BootLog("check game version: " + engine::LoggedUrl(url1));
+        BootLog("check game version: " + engine::LoggedUrl(url1)); // sic: log readers
         FetchedText fetched;
         co_await FetchText(url1, fetched);
         if (!fetched.Ok()) {
-            UpdateProgress("Failed to check game version:" + fetched.error, 0);
+            UpdateProgress("Failed to check game version:" + fetched.error, 0); // sic: the label players see
+            // sic: log readers
             BootLog("Failed to load version file: " + engine::LoggedUrl(url1) + "\n" + fetched.error);
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
@@ -260,13 +261,14 @@ engine::Routine MainGameMgr::CheckVersion() {
             }
         }
 
-        UpdateProgress("Check config version", 1);
+        UpdateProgress("Check config version", 1); // sic: the label players see
         cachedData = CachedList::Read(dataListPath);
         const std::string url2 = GameConst::DataResPath() + std::string(GameConst::FileDataTxt) + NoCacheSuffix();
-        BootLog("check data version: " + engine::LoggedUrl(url2));
+        BootLog("check data version: " + engine::LoggedUrl(url2)); // sic: log readers
         co_await FetchText(url2, fetched);
         if (!fetched.Ok()) {
-            UpdateProgress("Failed to check config version:" + fetched.error, 0);
+            UpdateProgress("Failed to check config version:" + fetched.error, 0); // sic: the label players see
+            // sic: log readers
             BootLog("Failed to load data version file: " + engine::LoggedUrl(url2) + "\n" + fetched.error);
             co_await engine::Seconds{LIST_RETRY_SECONDS};
             continue;
@@ -326,7 +328,7 @@ engine::Routine MainGameMgr::CheckVersion() {
 
     const uint64_t totalBytes = SizeOf(gameFiles, remoteGame.list) + SizeOf(dataFiles, remoteData.list);
     const auto totalKB = static_cast<int32_t>(totalBytes / 1024);
-    BootLog("Total Download Bytes: " + std::to_string(totalBytes / 1024) + " KB...");
+    BootLog("Total Download Bytes: " + std::to_string(totalBytes / 1024) + " KB..."); // sic: log readers
 
     // Nothing is half-written onto a full disk: the player is told, and the check goes on once the space
     // is there.
@@ -350,8 +352,9 @@ engine::Routine MainGameMgr::CheckVersion() {
     auto stopOnLocalFailure = [&](const std::string& name, const std::string& url, const std::string& error) {
         stoppedLocally = true;
         UpdateProgress("Failed to save: " + LoggedName(name), 0);
-        BootError("Cannot save '" + engine::LoggedUrl(url) + "', update stop.\n" + error);
+        BootError("Cannot save '" + engine::LoggedUrl(url) + "', update stop.\n" + error); // sic: log readers
     };
+    // sic: log readers
     auto logStart = [](const std::string& url) { BootLog("Update file: " + engine::LoggedUrl(url)); };
 
     // ---- Game files: each retried after 2 seconds until it arrives ----
@@ -362,12 +365,13 @@ engine::Routine MainGameMgr::CheckVersion() {
         hooks.beforeReplace = [&guard] { return guard.BeforeReplace(); };
         hooks.started = logStart;
         hooks.report = [&](uint64_t bytes) {
+            // sic: the label players see
             UpdateProgress("Update file: " + std::to_string(bytes / 1024) + "KB/" + std::to_string(totalKB) + "KB  ",
                            Fraction(bytes, totalBytes));
         };
         hooks.failed = [&](const std::string& name, const std::string& url, const std::string& error) {
-            UpdateProgress("Failed to update: " + name, 0);
-            BootLog("Failed to load '" + engine::LoggedUrl(url) + "'.\n" + error);
+            UpdateProgress("Failed to update: " + name, 0);                        // sic: the label players see
+            BootLog("Failed to load '" + engine::LoggedUrl(url) + "'.\n" + error); // sic: log readers
             return true;
         };
         hooks.failedLocally = stopOnLocalFailure;
@@ -388,11 +392,11 @@ engine::Routine MainGameMgr::CheckVersion() {
         hooks.beforeReplace = [&guard] { return guard.BeforeReplace(); };
         hooks.started = logStart;
         hooks.report = [&](uint64_t bytes) {
-            UpdateProgress("Update config", Fraction(doneBytes + bytes, totalBytes));
+            UpdateProgress("Update config", Fraction(doneBytes + bytes, totalBytes)); // sic: the label players see
         };
         hooks.failed = [&](const std::string& name, const std::string& url, const std::string& error) {
-            UpdateProgress("Failed to update: " + name, 0);
-            BootLog("Failed to load '" + engine::LoggedUrl(url) + "', update stop.\n" + error);
+            UpdateProgress("Failed to update: " + name, 0); // sic: the label players see
+            BootLog("Failed to load '" + engine::LoggedUrl(url) + "', update stop.\n" + error); // sic: log readers
             return false;
         };
         hooks.failedLocally = stopOnLocalFailure;
@@ -408,9 +412,9 @@ engine::Routine MainGameMgr::CheckVersion() {
 }
 
 void MainGameMgr::UpdateVersionFinish() {
-    BootLog("Check version finish...");
+    BootLog("Check version finish..."); // sic: log readers
     if (Links().collectGarbage) Links().collectGarbage();
-    UpdateProgress("Update complete", 1);
+    UpdateProgress("Update complete", 1); // sic: the label players see
     facade->SendNotification(std::string(Notice::STARTUP));
 }
 

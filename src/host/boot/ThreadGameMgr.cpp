@@ -33,6 +33,7 @@ std::string TextArgument(const std::vector<std::any>& evParams, size_t index, st
 }
 
 bool IsCopiedName(std::string_view name) {
+    // sic: the file name the content uses
     return name.ends_with(GameConst::RES_EXTENSION) || name.ends_with(".bytes") || name.ends_with(".txt");
 }
 

@@ -228,6 +228,7 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
         if (rules == Rules::Game && options.addAssetFlag) options.addAssetFlag(entry.name);
         if (verdict == Verdict::HashFailed) {
             while (toHash[hashSlot] != index) ++hashSlot;
+            // sic: the message log readers see
             return engine::MakeError("md5file() fail, error:" + hashErrors[hashSlot]);
         }
         if (verdict == Verdict::Download) files.emplace_back(entry.name);
@@ -279,10 +280,12 @@ bool CompareUnchanged(const CompareOptions& options, Rules rules, std::string_vi
 } // namespace
 
 bool FilterAssetBundle(std::string_view abname, bool is32Bit) {
-    std::string_view prefix = is32Bit ? "lua32" : "lua64";
+    std::string_view prefix = is32Bit ? "lua32" : "lua64"; // sic: a fixed name
+    // sic: the file name the content uses
     return abname.starts_with("lua") && abname != "luaconfig.u3dres" && !abname.starts_with(prefix);
 }
 
+// sic: a fixed name
 bool IsAddAssetBundle(std::string_view abname) { return abname.find("addast") != std::string_view::npos; }
 
 engine::Result<void> CompareVersionFile(const CompareOptions& options, const VersionList& local,

@@ -250,7 +250,7 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
         }
         if (present) {
             mClean = false;
-            BootLog("Same key name:" + LoggedName(name));
+            BootLog("Same key name:" + LoggedName(name)); // sic: log readers
         }
         if (oneField) continue;
 

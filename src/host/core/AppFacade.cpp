@@ -33,7 +33,7 @@ void AppFacade::InitializeController() {
 }
 
 void AppFacade::Startup(engine::ScreenObject& main) {
-    Util::Log("Facade Startup.");
+    Util::Log("Facade Startup."); // sic: log readers
     mMainObject = engine::Ref<engine::ScreenObject>(&main);
     SendNotification(std::string(Notice::SPLASH));
 }

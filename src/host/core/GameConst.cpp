@@ -47,24 +47,26 @@ std::string GameConst::PasswordKey() {
     return std::string(DEFAULT_PASSWORD_KEY);
 }
 
-std::string GameConst::CachePath() { return Persistent("/cache/"); }
-std::string GameConst::DataPath() { return Persistent("/data/"); }
+std::string GameConst::CachePath() { return Persistent("/cache/"); } // sic: the file name the content uses
+std::string GameConst::DataPath() { return Persistent("/data/"); }   // sic: the file name the content uses
 std::string GameConst::StreamPath() { return Streaming("/"); }
-std::string GameConst::AssetsPath() { return Streaming("/ResFiles/"); }
+std::string GameConst::AssetsPath() { return Streaming("/ResFiles/"); } // sic: the file name the content uses
+// sic: the file name the content uses
 std::string GameConst::GameSettingPath() { return Streaming("/Setup/GameSetting.xml"); }
-std::string GameConst::SetupPath() { return Streaming("/Setup/"); }
-std::string GameConst::ZipResPath() { return Streaming("/ResFiles/zipRes.zip"); }
+std::string GameConst::SetupPath() { return Streaming("/Setup/"); }               // sic: the file name the content uses
+std::string GameConst::ZipResPath() { return Streaming("/ResFiles/zipRes.zip"); } // sic: the file name the content uses
+// sic: the file name the content uses
 std::string GameConst::ConfigPath() { return ConfigURI + AppVersion + "/config.txt"; }
 std::string GameConst::ResourcsePath() { return ConfigURI + GameResName() + OS + "/"; }
 std::string GameConst::DataResPath() { return ConfigURI + GameResName() + "data/"; }
 
 std::string GameConst::GameResName() {
     int32_t channel = GAMECHANNEL;
-    if (GameConfig::GetInt("CHANNEL") > 1) {
+    if (GameConfig::GetInt("CHANNEL") > 1) { // sic: a fixed name
         if (const auto& settings = AttachedSettings())
-            channel = static_cast<int32_t>(settings->GetInt("CHANNELID", GAMECHANNEL));
+            channel = static_cast<int32_t>(settings->GetInt("CHANNELID", GAMECHANNEL)); // sic: a fixed name
     }
-    return GameConfig::Get("GAMERESOURCES" + std::to_string(channel));
+    return GameConfig::Get("GAMERESOURCES" + std::to_string(channel)); // sic: a fixed name
 }
 
 void GameConst::UseStoredSettings(std::shared_ptr<engine::StoredSettings> settings) {

@@ -18,11 +18,11 @@ public:
     static constexpr bool BundleMode = true;
     static constexpr int32_t TimerInterval = 1;
     static constexpr int32_t GameFrameRate = 30;
-    static constexpr std::string_view FileData = "filever.txt";
-    static constexpr std::string_view FileDataTxt = "configver.txt";
-    static constexpr std::string_view AddFileData = "addfilever.txt";
-    static constexpr std::string_view BaseData = "filebank.txt";
-    static constexpr std::string_view BaseDataTxt = "configbank.txt";
+    static constexpr std::string_view FileData = "filever.txt";       // sic: the file name the content uses
+    static constexpr std::string_view FileDataTxt = "configver.txt";  // sic: the file name the content uses
+    static constexpr std::string_view AddFileData = "addfilever.txt"; // sic: the file name the content uses
+    static constexpr std::string_view BaseData = "filebank.txt";      // sic: the file name the content uses
+    static constexpr std::string_view BaseDataTxt = "configbank.txt"; // sic: the file name the content uses
 
     // The 16-character key string offered to scripts. It is a setting, not a secret of the code: the
     // configuration key "PasswordKey" when the remote configuration has it, else the environment variable
@@ -32,11 +32,11 @@ public:
     static constexpr const char* PASSWORD_KEY_ENVIRONMENT = "SKIFF_PASSWORD_KEY";
 
     // ---- Values set at launch and boot; scripts may read and overwrite every one ----
-    inline static std::string OS = "android";
-    inline static std::string AppChannel = "na_and";
+    inline static std::string OS = "android";        // sic: a fixed name
+    inline static std::string AppChannel = "na_and"; // sic: a fixed name
     inline static bool OpenAddAsset = false;
     inline static std::string AppVersion;
-    inline static std::string APPGameID = "com.vorlin.kx.google";
+    inline static std::string APPGameID = "com.vorlin.kx.google"; // sic: a fixed name
     inline static std::string Identifier;
     inline static std::string ConfigURI;
     inline static int32_t Versioncode = 0;
@@ -44,7 +44,7 @@ public:
     inline static bool IsLanguages = true;
     inline static bool GameState = false;
     inline static bool LogState = true;
-    inline static std::string RES_EXTENSION = ".u3dres";
+    inline static std::string RES_EXTENSION = ".u3dres"; // sic: the file name the content uses
 
     // ---- Computed on every read; plain concatenation, no separator added or removed ----
     static bool Is32Bit() { return sizeof(void*) != 8; }

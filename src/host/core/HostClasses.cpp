@@ -27,7 +27,7 @@ constexpr PlainClass PLAIN_CLASSES[] = {
     {"GameConfig", ""},
     {"Util", ""},
     {"PreloadViewData", ""},
-    {"PreloadMediator", "Mediator"},
+    {"PreloadMediator", "Mediator"}, // sic: a fixed name
     {"BaseView", ""},
     {"UIChild", ""},
     {"TemplateAsset", ""},

@@ -10,7 +10,7 @@ class PreloadView;
 
 class PreloadMediator : public engine::Mediator {
 public:
-    static constexpr const char* NAME = "PreloadMediator";
+    static constexpr const char* NAME = "PreloadMediator"; // sic: a fixed name
 
     explicit PreloadMediator(PreloadView* view);
 

@@ -14,9 +14,10 @@
 namespace skiff::host {
 
 void PreloadView::Start() {
-    mText = FindChild<engine::Text>("Slider/Text");
-    mSlider = FindChild<engine::Slider>("Slider");
-    mTexture = FindChild<engine::RawImage>("RawImage");
+    mText = FindChild<engine::Text>("Slider/Text");     // sic: a fixed name
+    mSlider = FindChild<engine::Slider>("Slider");      // sic: a fixed name
+    mTexture = FindChild<engine::RawImage>("RawImage"); // sic: a fixed name
+    // sic: a fixed name
     engine::ScreenObject* handle = GetScreenObject().FindChild("Slider/Handle Slide Area/Anim_czi");
     czi = handle != nullptr ? &handle->GetTransform() : nullptr;
     BaseView::Start();
@@ -44,7 +45,7 @@ void PreloadView::Loading(bool flag) {
 }
 
 void PreloadView::SetPathTexture(const std::string& path) {
-    engine::ScreenObject* image = GetScreenObject().FindChild("RawImage");
+    engine::ScreenObject* image = GetScreenObject().FindChild("RawImage"); // sic: a fixed name
     if (image == nullptr) return;
     UIStreamImage* stream = image->GetComponent<UIStreamImage>();
     SKIFF_LOG_RETURN_IF(stream == nullptr, engine::Log::Warning,

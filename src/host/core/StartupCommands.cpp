@@ -24,7 +24,7 @@
 namespace skiff::host {
 
 void SplashCommand::Execute(const engine::Notification&) {
-    Util::Log("App Splash...");
+    Util::Log("App Splash..."); // sic: log readers
     AppFacade& facade = AppFacade::Instance();
     if (DepthGameMgr* depth = facade.AddManager<DepthGameMgr>()) depth->Initialize();
     facade.SendNotification(std::string(Notice::PRELOAD));
@@ -35,7 +35,7 @@ PreloadView* PreloadCommand::ShowPreloadScreen() {
     DepthGameMgr* depth = facade.AddManager<DepthGameMgr>();
     engine::ScreenObject* main = facade.MainObject();
     if (depth == nullptr || main == nullptr) return nullptr;
-    auto source = BuiltinResources::LoadTemplate("PreloadView");
+    auto source = BuiltinResources::LoadTemplate("PreloadView"); // sic: a fixed name
     if (source == nullptr) return nullptr;
     engine::Transform* root = depth->UIRoot();
     engine::ScreenObject* instance =
@@ -47,7 +47,7 @@ PreloadView* PreloadCommand::ShowPreloadScreen() {
 }
 
 void PreloadCommand::Execute(const engine::Notification&) {
-    Util::Log("App Preload...");
+    Util::Log("App Preload..."); // sic: log readers
     ShowPreloadScreen();
     // The managers join here in their fixed order (language, asset bundles, scripts, audio, timers,
     // network, worker thread, pools, boot) as each one is built.
@@ -69,7 +69,7 @@ void PreloadCommand::Execute(const engine::Notification&) {
 void ShowPreloadCommand::Execute(const engine::Notification&) { PreloadCommand::ShowPreloadScreen(); }
 
 void StartupCommand::Execute(const engine::Notification&) {
-    Util::Log("App Startup...");
+    Util::Log("App Startup..."); // sic: log readers
     AppFacade& facade = AppFacade::Instance();
     // The managers are initialised in their fixed order (language, asset bundles, scripts, network,
     // audio) as each one is built. Nothing here is caught: a manager that fails (a script error in the

@@ -5,7 +5,7 @@
 
 namespace skiff::host {
 
-std::string HostHelper::GetIPAddress(const std::string& host) { return host + "&&ipv4"; }
+std::string HostHelper::GetIPAddress(const std::string& host) { return host + "&&ipv4"; } // sic: a fixed name
 
 Address HostHelper::ConvertIPAddress(const std::string& host) {
     std::string tagged = GetIPAddress(host);
@@ -15,10 +15,10 @@ Address HostHelper::ConvertIPAddress(const std::string& host) {
         std::string first = tagged.substr(0, separator);
         std::string rest = tagged.substr(separator + 2);
         std::string second = rest.substr(0, rest.find("&&"));
-        if (second == "ipv6") address = Address{first, AddressFamily::InterNetworkV6};
+        if (second == "ipv6") address = Address{first, AddressFamily::InterNetworkV6}; // sic: a fixed name
     }
     // Log text read by people watching the device log.
-    engine::Log::Info("Convert Address Host:" + address.host);
+    engine::Log::Info("Convert Address Host:" + address.host); // sic: log readers
     return address;
 }
 

@@ -115,6 +115,7 @@ namespace {
 // The handlers by event code, from Protocal::Connect on: fields of the scripts' global table `network`.
 constexpr std::string_view HANDLER_FIELDS[] = {"onconnected", "onexception", "ondisconnected", "onmessage",
                                                "onconnectfailed"};
+// sic: the name scripts use
 constexpr std::string_view HANDLER_PATHS[] = {"network.onconnected", "network.onexception", "network.ondisconnected",
                                               "network.onmessage", "network.onconnectfailed"};
 static_assert(Protocal::Connect + 4 == Protocal::ConnectFailed && Protocal::Message == Protocal::Connect + 3);
@@ -285,7 +286,7 @@ void NetGameMgr::OnDestroy() {
     GetSocketClient().OnRemove();
     // The queue is the application's: what this manager took and did not deliver goes back to it.
     PutBackUndelivered();
-    engine::Log::Info("NetGameMgr was destroy");
+    engine::Log::Info("NetGameMgr was destroy"); // sic: log readers
 }
 
 } // namespace skiff::host

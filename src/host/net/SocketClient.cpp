@@ -107,7 +107,7 @@ void SocketClient::Connect(const std::string& host, int32_t port) {
     try {
         asio::ip::tcp::resolver resolver(*mIo);
         auto addresses = resolver.resolve(host, std::to_string(port));
-        SKIFF_LOG_RETURN_IF(addresses.empty(), engine::Log::Error, "host invalid");
+        SKIFF_LOG_RETURN_IF(addresses.empty(), engine::Log::Error, "host invalid"); // sic: log readers
         auto connection = std::make_shared<Connection>(*mIo, generation);
         {
             std::lock_guard lock(mClientLock);
@@ -127,7 +127,7 @@ void SocketClient::Connect(const std::string& host, int32_t port) {
                                 });
         });
     } catch (const std::exception& error) {
-        engine::Log::Error(std::string("connect failed: ") + error.what());
+        engine::Log::Error(std::string("connect failed: ") + error.what()); // sic: log readers
         OnConnectFailed();
     }
 }
@@ -162,7 +162,7 @@ void SocketClient::OnTimeOut() {
         return;
     }
     if (timerInfo->tick < CONNECT_TIMEOUT) return;
-    engine::Log::Error("connect failed: TIMEOUT!");
+    engine::Log::Error("connect failed: TIMEOUT!"); // sic: log readers
     OnConnectFailed();
 }
 
@@ -249,7 +249,7 @@ void SocketClient::WriteMessage(std::span<const uint8_t> payload) {
         connection = client;
     }
     SKIFF_LOG_RETURN_IF(connection == nullptr || !connection->connected, engine::Log::Error,
-                        "client.connected----->>false");
+                        "client.connected----->>false"); // sic: log readers
     asio::post(*mIo, [this, connection, frame = std::move(frame)]() mutable {
         if (connection->closed) return;
         // One write at a time per connection, so frames leave whole and in the order they were sent.
@@ -268,7 +268,7 @@ void SocketClient::BeginWrite(const std::shared_ptr<Connection>& connection) {
                               connection->writes.clear();
                               // Writes of a replaced or closed connection end quietly.
                               if (!connection->closed && IsCurrent(*connection))
-                                  engine::Log::Error("OnWrite--->>>" + error.message());
+                                  engine::Log::Error("OnWrite--->>>" + error.message()); // sic: log readers
                               return;
                           }
                           if (connection->writes.empty()) {

@@ -55,7 +55,7 @@ public:
 
     void SetMapWidthAndHeigth(int32_t w, int32_t h) { // sic: the name scripts call
         mLayout.SetMapWidthAndHeigth(SizeX, SizeY, w, h);
-    } // sic: the name scripts call
+    }
     // Throws std::invalid_argument for no tile.
     engine::Vector3 GetPosition(const AStarPoint* tile) const;
     std::shared_ptr<AStarPoint> RandomCanRun();

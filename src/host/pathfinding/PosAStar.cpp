@@ -62,22 +62,22 @@ std::vector<GridPosition> PosAStar::FindPathRaw(GridPosition start, GridPosition
 }
 
 std::string PosAStar::CellText(GridPosition cell) {
-    return "Position: (" + std::to_string(cell.X) + ", " + std::to_string(cell.Y) + ")";
+    return "Position: (" + std::to_string(cell.X) + ", " + std::to_string(cell.Y) + ")"; // sic: the fixed message text
 }
 
 std::vector<Vector3> PosAStar::FindPath2(GridPosition start, GridPosition end) {
     // The path's lines cost a text per cell, so they are built only when they are written.
     const bool logged = Util::LogEnabled();
-    if (logged) Util::Log("START:", CellText(start), "   END:", CellText(end));
+    if (logged) Util::Log("START:", CellText(start), "   END:", CellText(end)); // sic: log readers
     std::vector<GridPosition> path = Grid().FindPath(start, end, mPattern);
     std::vector<Vector3> points =
         CornerPoints(path, Vector3(static_cast<float>(start.X), static_cast<float>(start.Y), 0),
                      Vector3(static_cast<float>(end.X), static_cast<float>(end.Y), 0));
     if (!logged) return points;
-    std::string cells = "PATH:";
+    std::string cells = "PATH:"; // sic: the fixed message text
     for (GridPosition cell : path) cells += CellText(cell) + ",";
     Util::Log(cells);
-    std::string corners = "PATH2:";
+    std::string corners = "PATH2:"; // sic: the fixed message text
     for (const Vector3& point : points) corners += "(" + NumberText(point.x) + ", " + NumberText(point.y) + "), ";
     Util::Log(corners);
     return points;

@@ -48,7 +48,7 @@ public:
 
     void SetMapWidthAndHeigth(int32_t w, int32_t h) { // sic: the name scripts call
         mLayout.SetMapWidthAndHeigth(SizeX, SizeY, w, h);
-    } // sic: the name scripts call
+    }
     engine::Vector3 GetPosition(GridPosition cell) const { return mLayout.Position(cell.X, cell.Y); }
 
     // "Position: (X, Y)"

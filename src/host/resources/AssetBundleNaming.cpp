@@ -30,7 +30,7 @@ std::string_view UpToFirstDot(std::string_view path) { return path.substr(0, pat
 
 std::string BundleFileName(std::string_view bundleName, std::string_view fontSuffix) {
     if (bundleName != bundle_names::FONTS_BUNDLE) return std::string(bundleName);
-    return "fonts_text" + std::string(fontSuffix) + ".u3dres";
+    return "fonts_text" + std::string(fontSuffix) + ".u3dres"; // sic: a fixed name
 }
 
 std::string_view AssetNameOf(std::string_view assetPath) { return engine::AssetStem(assetPath); }
@@ -86,7 +86,7 @@ std::optional<std::string> AssetBundleNaming::GetAssetBundleName(std::string_vie
 
     auto name = ResolveBundleName(mAssetConfig, assetPath, mExtension);
     if (!name) {
-        Util::Log("Failed to get AssetBundle name: ", assetPath);
+        Util::Log("Failed to get AssetBundle name: ", assetPath); // sic: log readers
         return std::nullopt;
     }
     mAssetIndex.emplace(mLowered, *name);

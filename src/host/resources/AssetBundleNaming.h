@@ -15,16 +15,16 @@ namespace skiff::host {
 
 // ---- Fixed names ----
 namespace bundle_names {
-inline constexpr std::string_view MANIFEST_BUNDLE = "index.u3dres";
-inline constexpr std::string_view MANIFEST_ASSET = "AssetBundleManifest";
-inline constexpr std::string_view ASSET_CONFIG_BUNDLE = "assetconfig.u3dres";
-inline constexpr std::string_view ASSET_CONFIG_ASSET = "AssetConfig";
-inline constexpr std::string_view LUA_CONFIG_BUNDLE = "luaconfig.u3dres";
-inline constexpr std::string_view LUA_CONFIG_ASSET = "LuaConfig";
+inline constexpr std::string_view MANIFEST_BUNDLE = "index.u3dres";           // sic: the file name the content uses
+inline constexpr std::string_view MANIFEST_ASSET = "AssetBundleManifest";     // sic: a fixed name
+inline constexpr std::string_view ASSET_CONFIG_BUNDLE = "assetconfig.u3dres"; // sic: the file name the content uses
+inline constexpr std::string_view ASSET_CONFIG_ASSET = "AssetConfig";         // sic: a fixed name
+inline constexpr std::string_view LUA_CONFIG_BUNDLE = "luaconfig.u3dres";     // sic: the file name the content uses
+inline constexpr std::string_view LUA_CONFIG_ASSET = "LuaConfig";             // sic: a fixed name
 // The one bundle read from a different file per language: "fonts_text" + font-set suffix + ".u3dres".
-inline constexpr std::string_view FONTS_BUNDLE = "fonts_text.u3dres";
+inline constexpr std::string_view FONTS_BUNDLE = "fonts_text.u3dres"; // sic: the file name the content uses
 // The suffix of every stored script.
-inline constexpr std::string_view SCRIPT_EXTENSION = ".lua.bytes";
+inline constexpr std::string_view SCRIPT_EXTENSION = ".lua.bytes"; // sic: the file name the content uses
 } // namespace bundle_names
 
 // The file a bundle name is read from: the name itself, except the fonts bundle, whose file carries the
@@ -67,7 +67,7 @@ public:
 
 private:
     AssetConfig mAssetConfig;
-    std::string mExtension = ".u3dres";
+    std::string mExtension = ".u3dres";                       // sic: the file name the content uses
     std::unordered_map<std::string, std::string> mAssetIndex; // lower-cased asset path -> bundle name
     std::string mLowered; // reused for lookups, so a cached answer costs no allocation for the key
 };

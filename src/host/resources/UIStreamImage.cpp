@@ -24,7 +24,7 @@ engine::Routine Download(engine::Ref<UIStreamImage> owner, std::string url,
     co_await request;
     if (!owner) co_return;
     if (request.Failed()) {
-        engine::Log::Warning("Failed to Load Texture: " + url + "\n" + request.Error());
+        engine::Log::Warning("Failed to Load Texture: " + url + "\n" + request.Error()); // sic: log readers
         show(std::nullopt);
         co_return;
     }
@@ -57,7 +57,7 @@ void UIStreamImage::LoadStream(const std::string& relativePath) {
     engine::StreamingAssets reader;
     auto bytes = reader.Read(relativePath);
     if (!bytes) {
-        engine::Log::Warning("Failed to Load Texture: " + relativePath + "\n" + bytes.ErrorText());
+        engine::Log::Warning("Failed to Load Texture: " + relativePath + "\n" + bytes.ErrorText()); // sic: log readers
         SetTexture(std::nullopt, relativePath);
         return;
     }
@@ -71,7 +71,7 @@ void UIStreamImage::LoadStreamAsset(const std::string& relativePath) {
     auto bundle = engine::AssetBundle::OpenMemory(std::move(*bytes), relativePath);
     if (!bundle) return;
     const std::string assetName = std::filesystem::path(relativePath).stem().string();
-    Util::Log(" Texture assetname: ================ " + assetName);
+    Util::Log(" Texture assetname: ================ " + assetName); // sic: log readers
     std::shared_ptr<engine::Texture> texture = (*bundle)->LoadAsset<engine::Texture>(assetName);
     SetRawImage(texture);
     // The texture stays alive after the bundle is closed; only the bundle's hold on it goes.
@@ -90,7 +90,7 @@ void UIStreamImage::SetTexture(const std::optional<std::vector<uint8_t>>& bytes,
     }
     auto texture = std::make_shared<engine::Texture>(2, 2);
     if (auto decoded = texture->LoadImage(*bytes); !decoded) {
-        engine::Log::Warning("Failed to Load Texture: " + origin + "\n" + decoded.ErrorText());
+        engine::Log::Warning("Failed to Load Texture: " + origin + "\n" + decoded.ErrorText()); // sic: log readers
         GetScreenObject().SetActive(false);
         return;
     }

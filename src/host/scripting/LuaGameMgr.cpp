@@ -72,13 +72,13 @@ void LuaGameMgr::StartMain() {
         throw engine::lua::ScriptError(ran.ErrorText() + cause);
     }
     if (State() == nullptr) return;
-    engine::lua::ScriptFunction main = State()->GetFunction("main");
+    engine::lua::ScriptFunction main = State()->GetFunction("main"); // sic: the name scripts use
     engine::lua::CallStatus status = main.Call();
     main.Release();
     status.ThrowIfFailed();
     if (State() == nullptr) return;
-    appPaused = State()->GetFunction("pause");
-    appResume = State()->GetFunction("resume");
+    appPaused = State()->GetFunction("pause");  // sic: the name scripts use
+    appResume = State()->GetFunction("resume"); // sic: the name scripts use
 }
 
 engine::Routine LuaGameMgr::Restart() {
@@ -113,6 +113,7 @@ void LuaGameMgr::OnApplicationPause(bool paused) {
     const engine::lua::ScriptFunction& handler = paused ? appPaused : appResume;
     if (!handler) return;
     engine::lua::CallStatus status = handler.Call();
+    // sic: log readers
     if (status.Failed())
         engine::Log::Error(std::string("Lua ") + (paused ? "pause" : "resume") + " failed: " + status.ErrorText());
 }

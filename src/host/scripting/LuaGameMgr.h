@@ -22,7 +22,7 @@ namespace skiff::host {
 class LuaGameMgr : public LuaClient, public IManager, public ScriptStateOwner {
     SKIFF_COMPONENT(LuaGameMgr)
 public:
-    static constexpr std::string_view MAIN_SCRIPT = "main.lua";
+    static constexpr std::string_view MAIN_SCRIPT = "main.lua"; // sic: the file name the content uses
     static_assert(TYPE_NAME == ScriptStateOwner::MANAGER_NAME);
 
     engine::lua::LuaState* OwnedScriptState() const override { return State(); }

@@ -24,7 +24,7 @@ std::string Lowered(std::string text) {
     return text;
 }
 
-constexpr std::string_view CONFIG_TABLE_PREFIX = "configtable";
+constexpr std::string_view CONFIG_TABLE_PREFIX = "configtable"; // sic: a fixed name
 
 } // namespace
 

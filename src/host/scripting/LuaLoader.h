@@ -19,7 +19,7 @@ class KOLTAGAMESDK;
 class LuaLoader : public ScriptFileLoader {
 public:
     enum class PointerSize { Bits32, Bits64 };
-    static constexpr std::string_view EXT = ".lua.bytes";
+    static constexpr std::string_view EXT = ".lua.bytes"; // sic: the file name the content uses
     // Bound on the script list: it names bundles, one a line.
     static constexpr uint64_t MAX_SCRIPT_LIST_BYTES = 1024 * 1024;
 
@@ -55,7 +55,7 @@ public:
     static std::vector<std::string> ListedBundles(std::string_view list, std::string_view prefix);
 
     static std::string PrefixFor(PointerSize pointerSize) {
-        return pointerSize == PointerSize::Bits32 ? "Lua32" : "Lua64";
+        return pointerSize == PointerSize::Bits32 ? "Lua32" : "Lua64"; // sic: a fixed name
     }
 
 private:

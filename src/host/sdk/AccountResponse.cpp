@@ -25,7 +25,7 @@ engine::Result<std::string> ReadLoginKeepalive(std::string_view response) {
     auto errorNumber = document.find("errno");
     if (errorNumber == document.end()) return engine::Error{"the answer has no \"errno\""};
     if (TextForm(*errorNumber) != "200") return engine::Error{"the answer's \"errno\" is not 200"};
-    auto keepalive = document.find("keepalive");
+    auto keepalive = document.find("keepalive"); // sic: a fixed name
     if (keepalive == document.end()) return engine::Error{"the answer has no \"keepalive\""};
     return TextForm(*keepalive);
 }

@@ -15,7 +15,7 @@ class AnalyticsGameSdk {
 public:
     // The application id and channel the start-up reports when the settings name none.
     static constexpr const char* DEFAULT_APP_ID = "7E19A05D6F2B48C3A9D07E15B62F4C88";
-    static constexpr const char* DEFAULT_CHANNEL = "szf_div";
+    static constexpr const char* DEFAULT_CHANNEL = "szf_div"; // sic: a fixed name
     static constexpr const char* APP_ID_ENVIRONMENT = "SKIFF_ANALYTICS_APPID";
     // The configured application id: SKIFF_ANALYTICS_APPID, else the default.
     static std::string ConfiguredAppId();

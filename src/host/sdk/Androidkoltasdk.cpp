@@ -13,7 +13,7 @@ namespace skiff::host {
 namespace {
 
 void LogFailure(std::string_view method, const std::exception& error) {
-    engine::Log::Error("Call Native Failed: " + std::string(method) + "\n" + error.what());
+    engine::Log::Error("Call Native Failed: " + std::string(method) + "\n" + error.what()); // sic: log readers
 }
 
 void RemoveAll(std::string& text, const std::string& part) {
@@ -42,7 +42,7 @@ NativeValue Androidkoltasdk::CallForValue(std::string_view method, const NativeA
     try {
         if (mAcitivy == nullptr) throw engine::NativeCallError("the application has no native activity");
         engine::NativeResult result;
-        if (method == "loadAsset") {
+        if (method == "loadAsset") { // sic: a fixed name
             // A full streaming-assets path becomes a path inside the package's asset folder.
             const std::string* path = args.empty() ? nullptr : std::get_if<std::string>(&args.front());
             if (path == nullptr) throw std::invalid_argument("loadAsset: the first argument must be a text");

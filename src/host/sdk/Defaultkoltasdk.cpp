@@ -41,9 +41,9 @@ const char* KindName(size_t index) { return index == 1 ? "a text" : index == 2 ?
 } // namespace
 
 void Defaultkoltasdk::Initialize() {
-    mDict["copyText"] = &CopyText;
-    mDict["loadAsset"] = &LoadAsset;
-    mDict["getdeviceId"] = [](const NativeArguments&) -> NativeValue {
+    mDict["copyText"] = &CopyText;                                     // sic: a fixed name
+    mDict["loadAsset"] = &LoadAsset;                                   // sic: a fixed name
+    mDict["getdeviceId"] = [](const NativeArguments&) -> NativeValue { // sic: a fixed name
         NetGameMgr* network = MgrUtil::GetNetGameMgr();
         return network != nullptr ? network->GetMacAddress() : std::string();
     };

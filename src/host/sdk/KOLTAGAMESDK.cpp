@@ -56,7 +56,7 @@ void KOLTAGAMESDK::CallNative(std::string_view method, const NativeArguments& ar
 
 std::optional<engine::Bytes> KOLTAGAMESDK::LoadAsset(const std::string& path) {
     if (sdkplugins == nullptr) return std::nullopt;
-    return sdkplugins->Call<engine::Bytes>("loadAsset", {path});
+    return sdkplugins->Call<engine::Bytes>("loadAsset", {path}); // sic: a fixed name
 }
 
 std::string KOLTAGAMESDK::LoadAssetText(const std::string& path) {
@@ -66,7 +66,7 @@ std::string KOLTAGAMESDK::LoadAssetText(const std::string& path) {
 
 std::optional<std::string> KOLTAGAMESDK::GetDeviceId() {
     if (sdkplugins == nullptr) return std::nullopt;
-    return sdkplugins->Call<std::string>("getdeviceId", {});
+    return sdkplugins->Call<std::string>("getdeviceId", {}); // sic: a fixed name
 }
 
 void KOLTAGAMESDK::OnMessage(const std::string& param) { Deliver(param, true); }
@@ -82,7 +82,7 @@ void KOLTAGAMESDK::OnNativeMessage(std::string_view operation, const std::string
 }
 
 void KOLTAGAMESDK::Deliver(const std::string& param, bool loggable) {
-    if (loggable) Util::Log("SDK Message: " + param);
+    if (loggable) Util::Log("SDK Message: " + param); // sic: log readers
     // Only the first two parts go on: a "|" inside the data cuts it there.
     const size_t first = param.find('|');
     const std::string name = param.substr(0, first);

@@ -22,8 +22,8 @@ namespace skiff::host {
 class KOLTAGAMESDK : public engine::Component, public engine::NativeMessageReceiver {
     SKIFF_COMPONENT(KOLTAGAMESDK)
 public:
-    static constexpr std::string_view KOLTASDKNAME = "KOLTAGAMESDK";
-    static constexpr std::string_view LUASDKRECEIVER = "sdkmgr.message";
+    static constexpr std::string_view KOLTASDKNAME = "KOLTAGAMESDK";     // sic: a fixed name
+    static constexpr std::string_view LUASDKRECEIVER = "sdkmgr.message"; // sic: the name scripts use
 
     using RequestCallback = std::function<void(bool success, const std::string& text)>;
     using FormTable = std::vector<std::pair<std::string, std::string>>;
@@ -39,15 +39,15 @@ public:
     std::unique_ptr<INativekoltasdk> sdkplugins;
 
     // ---- Commands ----
-    void Login(int32_t type) { CallNative("gamelogin", {type}); }
-    void Logout() { CallNative("gamelogout", {}); }
-    void Facebookbind() { CallNative("gamefbbind", {}); }
-    void Googlebind() { CallNative("gamegooglebind", {}); }
-    void Purchase(const std::string& json) { CallNative("gamepurchase", {json}); }
-    void Gamedata(const std::string& json) { CallNative("gamedata", {json}); }
-    void Upload(const std::string& json, int32_t type) { CallNative("gameupload", {json, type}); }
-    void ShowAIHelp() { CallNative("gameshowaihelp", {}); }
-    void CopyText(const std::string& text) { CallNative("copyText", {text}); }
+    void Login(int32_t type) { CallNative("gamelogin", {type}); }                                  // sic: log readers
+    void Logout() { CallNative("gamelogout", {}); }                                                // sic: log readers
+    void Facebookbind() { CallNative("gamefbbind", {}); }                                          // sic: a fixed name
+    void Googlebind() { CallNative("gamegooglebind", {}); }                                        // sic: a fixed name
+    void Purchase(const std::string& json) { CallNative("gamepurchase", {json}); }                 // sic: a fixed name
+    void Gamedata(const std::string& json) { CallNative("gamedata", {json}); }                     // sic: a fixed name
+    void Upload(const std::string& json, int32_t type) { CallNative("gameupload", {json, type}); } // sic: a fixed name
+    void ShowAIHelp() { CallNative("gameshowaihelp", {}); }                                        // sic: a fixed name
+    void CopyText(const std::string& text) { CallNative("copyText", {text}); }                     // sic: a fixed name
     std::optional<engine::Bytes> LoadAsset(const std::string& path);
     // The file's bytes as UTF-8 text; empty when there is no file.
     std::string LoadAssetText(const std::string& path);

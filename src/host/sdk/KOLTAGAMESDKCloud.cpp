@@ -63,11 +63,11 @@ engine::Routine GetSequence(std::string url, KOLTAGAMESDK::RequestCallback callb
     co_await request;
     if (request.Failed()) {
         const std::string error = request.Error();
-        Util::Log("Web Request Failed: " + error);
+        Util::Log("Web Request Failed: " + error); // sic: log readers
         callback(false, error);
         co_return;
     }
-    if (logResponse) Util::Log("Web Request Result: " + request.Text());
+    if (logResponse) Util::Log("Web Request Result: " + request.Text()); // sic: log readers
     callback(true, request.Text());
 }
 
@@ -77,11 +77,11 @@ engine::Routine PostSequence(std::string url, engine::FormFields fields, KOLTAGA
     co_await request;
     if (request.Failed()) {
         const std::string error = request.Error();
-        Util::Log("Web Request Failed: " + error);
+        Util::Log("Web Request Failed: " + error); // sic: log readers
         callback(false, error);
         co_return;
     }
-    if (logResponse) Util::Log("Web Request Result: " + request.Text());
+    if (logResponse) Util::Log("Web Request Result: " + request.Text()); // sic: log readers
     callback(true, request.Text());
 }
 
@@ -135,15 +135,16 @@ void KOLTAGAMESDK::WebRequest(const std::string& url, FormTable dict, RequestCal
 }
 
 void KOLTAGAMESDK::CloudRegister(const std::string& url, const std::string& email, const std::string& password) {
+    // sic: a fixed name
     const std::string body =
         Body({{"device", GetDeviceId().value_or("")}, {"usrname", email}, {"passwd", Md5Hex(password)}});
     engine::Ref<KOLTAGAMESDK> self(this);
     CloudRequest(url, body, [self, password](bool success, const std::string& text) {
         if (!self) return;
         if (success)
-            self->Deliver("CLOUD_REG_SUCCEED|" + text + "#" + password, false);
+            self->Deliver("CLOUD_REG_SUCCEED|" + text + "#" + password, false); // sic: a fixed name
         else
-            self->Deliver("CLOUD_NET_FAILED", true);
+            self->Deliver("CLOUD_NET_FAILED", true); // sic: a fixed name
     });
 }
 
@@ -169,7 +170,7 @@ void KOLTAGAMESDK::CloudLogin(const std::string& url1, const std::string& url2, 
                     Util::Log("Cloud login refused: " + keepalive.ErrorText());
                 }
             }
-            self->Deliver("CLOUD_NET_FAILED", true);
+            self->Deliver("CLOUD_NET_FAILED", true); // sic: a fixed name
         },
         false);
 }
@@ -178,7 +179,7 @@ void KOLTAGAMESDK::RawCloudLogin(const std::string& url, const std::string& emai
                                  const std::string& keepalive, const std::string& channel) {
     const std::string salt = DrawSalt();
     const std::string body = Body({{"salt", salt},
-                                   {"passwd", Md5Hex(Md5Hex(password) + salt)},
+                                   {"passwd", Md5Hex(Md5Hex(password) + salt)}, // sic: a fixed name
                                    {"keepalive", keepalive},
                                    {"usrname", email},
                                    {"device", GetDeviceId().value_or("")},
@@ -188,9 +189,9 @@ void KOLTAGAMESDK::RawCloudLogin(const std::string& url, const std::string& emai
     CloudRequest(url, body, [self, email, password](bool success, const std::string& text) {
         if (!self) return;
         if (success)
-            self->Deliver("CLOUD_LOGIN_SUCCEED|" + text + "#" + email + "#" + password, false);
+            self->Deliver("CLOUD_LOGIN_SUCCEED|" + text + "#" + email + "#" + password, false); // sic: a fixed name
         else
-            self->Deliver("CLOUD_NET_FAILED", true);
+            self->Deliver("CLOUD_NET_FAILED", true); // sic: a fixed name
     });
 }
 
@@ -199,17 +200,17 @@ void KOLTAGAMESDK::UrlRequest(const std::string& url, const std::string& param, 
     nlohmann::ordered_json members = nlohmann::ordered_json::parse(param, nullptr, false);
     if (members.is_discarded() || !members.is_object()) {
         // Nothing is sent for a parameter text that is not an object; the scripts hear of it as a failure.
-        Deliver("WEBREQUEST|" + msgname + ",0,the parameters are not a JSON object", true);
+        Deliver("WEBREQUEST|" + msgname + ",0,the parameters are not a JSON object", true); // sic: a fixed name
         return;
     }
     for (const auto& [name, value] : members.items())
         fields.emplace_back(name, value.is_string()
                                       ? value.get<std::string>()
                                       : value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-    Util::Log("UrlRequest: " + url + " \nmsgname:" + msgname);
+    Util::Log("UrlRequest: " + url + " \nmsgname:" + msgname); // sic: log readers
     engine::Ref<KOLTAGAMESDK> self(this);
     WebRequest(url, std::move(fields), [self, msgname](bool success, const std::string& text) {
-        if (self) self->Deliver("WEBREQUEST|" + msgname + (success ? ",1," : ",0,") + text, true);
+        if (self) self->Deliver("WEBREQUEST|" + msgname + (success ? ",1," : ",0,") + text, true); // sic: a fixed name
     });
 }
 

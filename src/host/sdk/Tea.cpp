@@ -32,11 +32,12 @@ engine::ByteView Slice(engine::ByteView buffer, int offset, int size) {
     return buffer.subspan(static_cast<size_t>(offset), static_cast<size_t>(size));
 }
 
-constexpr const char* PADDING_ERROR = "TEA PKCS7 padding error.";
+constexpr const char* PADDING_ERROR = "TEA PKCS7 padding error."; // sic: the fixed message text
 
 } // namespace
 
 void Tea::SetKey(engine::ByteView key) {
+    // sic: the text scripts see
     if (key.size() != KEY_SIZE) throw std::invalid_argument("TEA key must be 16 bytes." + std::to_string(key.size()));
     _key = engine::Bytes(key.begin(), key.end());
 }
@@ -70,8 +71,9 @@ void Tea::_TeaDecrypt(uint8_t* v, size_t offset, const uint8_t* k) {
 }
 
 engine::Bytes Tea::Encode(engine::ByteView buffer, int offset, int size) const {
+    // sic: the text scripts see
     if (!_key) throw std::invalid_argument("TEA key is null. Set 16 bytes key before encode.");
-    if (size <= 0) throw std::invalid_argument("TEA can't encode an empty buffer.");
+    if (size <= 0) throw std::invalid_argument("TEA can't encode an empty buffer."); // sic: the text scripts see
     engine::ByteView plain = Slice(buffer, offset, size);
     const size_t padding = BLOCK_SIZE - plain.size() % BLOCK_SIZE;
     engine::Bytes out;
@@ -84,15 +86,18 @@ engine::Bytes Tea::Encode(engine::ByteView buffer, int offset, int size) const {
 }
 
 engine::Bytes Tea::Decode(engine::ByteView buffer, int offset, int size) const {
+    // sic: the text scripts see
     if (!_key) throw std::invalid_argument("TEA key is null. Set 16 bytes key before decode.");
-    if (size < 1) throw std::invalid_argument("TEA can't decode an empty buffer.");
+    if (size < 1) throw std::invalid_argument("TEA can't decode an empty buffer."); // sic: the text scripts see
     engine::Result<engine::Bytes> plain = TryDecode(Slice(buffer, offset, size));
     if (!plain) throw std::invalid_argument(PADDING_ERROR);
     return std::move(plain).Value();
 }
 
 engine::Result<engine::Bytes> Tea::TryDecode(engine::ByteView cipherText) const {
+    // sic: the message log readers see
     if (!_key) return engine::Error{"TEA key is null. Set 16 bytes key before decode."};
+    // sic: the message log readers see
     if (cipherText.empty()) return engine::Error{"TEA can't decode an empty buffer."};
     engine::Bytes out(cipherText.begin(), cipherText.end());
     const uint8_t* key = _key->data();

@@ -27,13 +27,14 @@ class AudioGameMgr : public GameMgr, public ButtonClickSound {
     SKIFF_COMPONENT(AudioGameMgr)
 public:
     // Stored-setting keys and names that content and saved data rely on; keep them as they are.
-    static constexpr std::string_view MUSIC_SET = "MUSIC";
-    static constexpr std::string_view SOUND_SET = "SOUND";
+    static constexpr std::string_view MUSIC_SET = "MUSIC"; // sic: a fixed name
+    static constexpr std::string_view SOUND_SET = "SOUND"; // sic: a fixed name
+    // sic: the file name the content uses
     static constexpr std::string_view VIDEO_TEMPLATE = "Video/VideoPlayer.prefab";
-    static constexpr std::string_view PLAYER_NAME = "AudioPlayer";
+    static constexpr std::string_view PLAYER_NAME = "AudioPlayer"; // sic: a fixed name
 
     // Script-visible: the default button click sound and its volume.
-    std::string CLICK_SOUND = "Audio/Sound/ui_1001.mp3";
+    std::string CLICK_SOUND = "Audio/Sound/ui_1001.mp3"; // sic: the file name the content uses
     float volume = 0.5f;
 
     // ---- Music ----

@@ -13,8 +13,8 @@
 namespace skiff::host {
 
 void DepthGameMgr::Initialize() {
-    engine::ScreenObject* root = GetWorld().FindWithTag("UIRoot");
-    SKIFF_LOG_RETURN_IF(root == nullptr, engine::Log::Error, "UIRoot is null!!");
+    engine::ScreenObject* root = GetWorld().FindWithTag("UIRoot");                // sic: a fixed name
+    SKIFF_LOG_RETURN_IF(root == nullptr, engine::Log::Error, "UIRoot is null!!"); // sic: log readers
     mUIRoot = &root->GetTransform();
     if (engine::RectTransform* rect = root->GetRectTransform()) {
         // The root's rectangle is the one the scaler laid out in the last layout pass; before the first,
@@ -33,13 +33,13 @@ void DepthGameMgr::Initialize() {
             }
         }
     }
-    mNative = &GetWorld().CreateObject("Native").GetTransform();
+    mNative = &GetWorld().CreateObject("Native").GetTransform(); // sic: a fixed name
     WideScreen();
     GameMgr::Initialize();
 }
 
 std::array<std::pair<engine::Ref<engine::Transform>*, const char*>, 7> DepthGameMgr::Layers() {
-    return {{{&mUIBackground, "UIBackground"},
+    return {{{&mUIBackground, "UIBackground"}, // sic: a fixed name
              {&mUIModule, "UIModule"},
              {&mUIWindow, "UIWindow"},
              {&mUIPopup, "UIPopup"},
@@ -56,6 +56,7 @@ engine::ScreenObject* DepthGameMgr::InstantiateDecoration(const std::string& tem
 
 void DepthGameMgr::WideScreen() {
     if (mScreenSize.y == 0 || !(mScreenSize.x / mScreenSize.y > 0.57f)) return;
+    // sic: a fixed name
     if (engine::ScreenObject* decoration = InstantiateDecoration("WideView")) mAdjustor = decoration;
     if (mUIRoot) {
         if (auto* scaler = mUIRoot->GetScreenObject().GetComponent<engine::CanvasScaler>())
@@ -72,6 +73,7 @@ void DepthGameMgr::WideScreen() {
 
 void DepthGameMgr::Adjust(float pixel) {
     if (!(pixel < mScreenSize.y)) return;
+    // sic: a fixed name
     if (engine::ScreenObject* decoration = InstantiateDecoration("AdjustView")) mAdjustor = decoration;
     AdjustOffset({0, -58}, {0, 58});
     mScreenSize.y -= 116;

@@ -16,23 +16,23 @@ void LangGameMgr::Initialize() {
     langFonts = {{"ZH", "zh"}, {"HK", "hk"}, {"EN", "en"}, {"DE", "eu"}, {"FR", "eu"}, {"KR", "kr"}};
     GameMgr::Initialize();
 
-    std::string fixed = GameConfig::Get("KOLTALANG");
+    std::string fixed = GameConfig::Get("KOLTALANG"); // sic: a fixed name
     if (!fixed.empty()) {
-        Util::Log("fix Language: " + fixed);
+        Util::Log("fix Language: " + fixed); // sic: log readers
         mValue = fixed;
-        Util::Log("System Language Current : " + mValue);
+        Util::Log("System Language Current : " + mValue); // sic: log readers
         return;
     }
-    std::string configuredDefault = GameConfig::Get("DEFAULTLANG");
+    std::string configuredDefault = GameConfig::Get("DEFAULTLANG"); // sic: a fixed name
     if (!configuredDefault.empty()) {
         langDEFAULT = configuredDefault;
-        Util::Log("langDEFAULT Language: " + configuredDefault);
+        Util::Log("langDEFAULT Language: " + configuredDefault); // sic: log readers
     }
     engine::StoredSettings* settings = GameConst::Settings();
     std::string chosen = settings != nullptr ? settings->GetString(langSAVE_KEY) : std::string();
     if (chosen.empty()) {
         engine::SystemLanguage system = GetApp().GetDevice().Language();
-        Util::Log("System Language: " + std::string(engine::SystemLanguageName(system)));
+        Util::Log("System Language: " + std::string(engine::SystemLanguageName(system))); // sic: log readers
         switch (system) {
         case engine::SystemLanguage::Chinese:
         case engine::SystemLanguage::ChineseSimplified: chosen = ZH; break;
@@ -41,9 +41,9 @@ void LangGameMgr::Initialize() {
         default: chosen = langDEFAULT; break;
         }
     }
-    Util::Log("Current Language: " + chosen);
+    Util::Log("Current Language: " + chosen); // sic: log readers
     mValue = chosen;
-    Util::Log("System Language Current : " + mValue);
+    Util::Log("System Language Current : " + mValue); // sic: log readers
 }
 
 void LangGameMgr::Change(const std::string& value) {

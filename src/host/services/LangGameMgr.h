@@ -25,7 +25,7 @@ public:
     static constexpr std::string_view FR = "FR";
     static constexpr std::string_view TR = "TR";
     static constexpr std::string_view KR = "KR";
-    static constexpr std::string_view langSAVE_KEY = "GAMELANGUAGE";
+    static constexpr std::string_view langSAVE_KEY = "GAMELANGUAGE"; // sic: a fixed name
 
     // "EN", replaced by the configuration's "DEFAULTLANG" when set.
     std::string langDEFAULT = std::string(EN);

@@ -22,8 +22,9 @@ template <typename Asset, typename LoadFunction>
 std::shared_ptr<Asset> LoadLanguageVariant(const std::string& stem, LoadFunction load) {
     AssetGameMgr* assets = MgrUtil::GetAssetGameMgr();
     if (assets == nullptr) return nullptr;
+    // sic: the file name the content uses
     if (auto variant = load(*assets, stem + "_" + CurrentLanguage() + ".png")) return variant;
-    return load(*assets, stem + ".png");
+    return load(*assets, stem + ".png"); // sic: the file name the content uses
 }
 
 } // namespace
@@ -56,7 +57,7 @@ void LangUIImage::Awake() {
     langImage = engine::Ref<engine::Image>(image);
     if (image == nullptr) return;
     auto picture = LoadLanguageVariant<engine::Sprite>(
-        "ModImage/" + module + "/" + sprite,
+        "ModImage/" + module + "/" + sprite, // sic: a fixed name
         [](AssetGameMgr& assets, const std::string& path) { return assets.LoadSprite(path); });
     image->SetSprite(picture);
     image->SetNativeSize();
@@ -72,7 +73,7 @@ void LangUITexture::Awake() {
     langImage = engine::Ref<engine::RawImage>(image);
     if (image == nullptr) return;
     auto picture = LoadLanguageVariant<engine::Texture>(
-        "RawImage/" + folder + "/" + name,
+        "RawImage/" + folder + "/" + name, // sic: a fixed name
         [](AssetGameMgr& assets, const std::string& path) { return assets.LoadTexture(path); });
     image->SetTexture(picture);
     image->SetNativeSize();

@@ -21,7 +21,7 @@ class LangUIText : public engine::Component {
     SKIFF_COMPONENT(LangUIText)
 public:
     // The script function asked for texts; the game scripts define it.
-    static constexpr std::string_view langMETHOD_NAME = "langmgr.gettxt";
+    static constexpr std::string_view langMETHOD_NAME = "langmgr.gettxt"; // sic: the name scripts use
 
     engine::Ref<engine::Text> langtext;
     std::string module;

@@ -35,6 +35,7 @@ public:
     // Keeps the element for the next Get. Releasing the element that is already on top is reported, and
     // the element is still pushed (it will come out twice).
     void Release(T element) {
+        // sic: log readers
         if (!m_Stack.empty() && m_Stack.back() == element)
             engine::Log::Error("Internal error. Trying to destroy object that is already released to pool.");
         if (m_ActionOnRelease) m_ActionOnRelease(element);

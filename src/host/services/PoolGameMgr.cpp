@@ -24,7 +24,7 @@ std::string SimpleTypeName(const std::type_info& type) {
 
 engine::Transform& PoolGameMgr::EnsurePoolRoot() {
     if (engine::Transform* root = mPoolRootObject.Get()) return *root;
-    engine::ScreenObject& root = GetWorld().CreateObject("ObjectPool", &GetScreenObject());
+    engine::ScreenObject& root = GetWorld().CreateObject("ObjectPool", &GetScreenObject()); // sic: a fixed name
     root.GetTransform().SetLocalScale({1, 1, 1});
     root.GetTransform().SetLocalPosition({0, 0, 0});
     mPoolRootObject = engine::Ref<engine::Transform>(&root.GetTransform());
@@ -46,8 +46,10 @@ ScreenObjectPool* PoolGameMgr::GetPool(const std::string& poolName) {
 
 engine::ScreenObject* PoolGameMgr::Get(const std::string& poolName) {
     ScreenObjectPool* pool = GetPool(poolName);
+    // sic: log readers
     SKIFF_LOG_RETURN_IF(pool == nullptr, engine::Log::Error, "Invalid pool name specified: " + poolName, nullptr);
     engine::ScreenObject* object = pool->NextAvailableObject();
+    // sic: log readers
     if (object == nullptr)
         engine::Log::Warning("No object available in pool. Consider setting fixedSize to false.: " + poolName);
     return object;
@@ -55,6 +57,7 @@ engine::ScreenObject* PoolGameMgr::Get(const std::string& poolName) {
 
 void PoolGameMgr::Release(const std::string& poolName, engine::ScreenObject& object) {
     ScreenObjectPool* pool = GetPool(poolName);
+    // sic: log readers
     SKIFF_LOG_RETURN_IF(pool == nullptr, engine::Log::Warning, "No pool available with name: " + poolName);
     pool->ReturnObjectToPool(poolName, object);
 }

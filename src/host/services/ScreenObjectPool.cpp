@@ -34,13 +34,13 @@ engine::ScreenObject* ScreenObjectPool::NextAvailableObject() {
         object->SetActive(true);
         return object;
     }
-    engine::Log::Warning("No object available & cannot grow pool: " + poolName);
+    engine::Log::Warning("No object available & cannot grow pool: " + poolName); // sic: log readers
     return nullptr;
 }
 
 void ScreenObjectPool::ReturnObjectToPool(const std::string& pool, engine::ScreenObject& object) {
     SKIFF_LOG_RETURN_IF(pool != poolName, engine::Log::Error,
-                        "Trying to add object to incorrect pool " + poolName + " ");
+                        "Trying to add object to incorrect pool " + poolName + " "); // sic: log readers
     AddObjectToPool(object);
 }
 

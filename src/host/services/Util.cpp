@@ -45,7 +45,7 @@ void Util::LogError(std::string_view text) { engine::Log::Error(text); }
 void Util::LogUI(std::string_view text) { UIDebug::Log(text); }
 
 void Util::LogFile(std::string_view line) {
-    std::string path = engine::Paths::PersistentDataPath() + "/log.txt";
+    std::string path = engine::Paths::PersistentDataPath() + "/log.txt"; // sic: the file name the content uses
     std::error_code error;
     uintmax_t size = std::filesystem::file_size(path, error);
     if (error) size = 0;
@@ -62,6 +62,7 @@ std::string Util::MD5(std::string_view text) { return engine::Md5Hex(text); }
 
 std::string Util::MD5File(const std::string& path) {
     auto digest = engine::Md5HexOfFile(path);
+    // sic: the text scripts see
     if (!digest.Ok()) throw std::runtime_error("md5file() fail, error:" + digest.ErrorText());
     return digest.Value();
 }

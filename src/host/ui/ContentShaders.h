@@ -11,6 +11,7 @@ namespace skiff::host::content_shaders {
 
 inline constexpr std::string_view OUTLINE_EX_PATH = "Shaders/OutlineEx.shader";
 inline constexpr std::string_view MASK_HOLLOW_SHADER_PATH = "Shaders/MaskHollowShader.shader";
+// sic: the file name the content uses
 inline constexpr std::string_view MASK_HOLLOW_MATERIAL_PATH = "Shaders/MaskHollow.mat";
 
 // True when a shader of this name is loaded, after trying the asset path once if it was not.

@@ -55,7 +55,7 @@ std::vector<int> LineLengths(const std::string& text) {
 void UISpacingText::ModifyMesh(engine::VertexHelper& helper) {
     if (!IsActive() || helper.CurrentVertCount() == 0) return;
     const auto* text = GetComponent<engine::Text>();
-    SKIFF_LOG_RETURN_IF(text == nullptr, engine::Log::Error, "Missing Text component");
+    SKIFF_LOG_RETURN_IF(text == nullptr, engine::Log::Error, "Missing Text component"); // sic: log readers
     const HorizontalAligmentType alignment = Classify(text->Alignment());
     std::vector<UIVertex> stream;
     helper.GetUIVertexStream(stream);

@@ -49,7 +49,7 @@ public:
 class OutlineEx : public engine::BaseMeshEffect {
     SKIFF_COMPONENT(OutlineEx)
 public:
-    static constexpr const char* SHADER_NAME = "Custom/OutlineEx";
+    static constexpr const char* SHADER_NAME = "Custom/OutlineEx"; // sic: a fixed name
 
     engine::Color OutlineColor{0, 0, 0, 1};
     float OutlineWidth = 1.5f;

@@ -34,7 +34,7 @@ void UINativeAdjustor::Start() {
 }
 
 void UINativeAdjustor::Reset() {
-    engine::ScreenObject* root = GetWorld().FindWithTag("UIRoot");
+    engine::ScreenObject* root = GetWorld().FindWithTag("UIRoot"); // sic: a fixed name
     if (root == nullptr) return;
     const engine::Vector3 rootScale = root->GetTransform().LocalScale();
     if (rootScale.x == 0 || rootScale.y == 0 || rootScale.z == 0) {

@@ -6,7 +6,7 @@
 namespace skiff::host {
 
 void UIContentSize::Start() {
-    if (!targetRect) engine::Log::Error("Parent Is Null");
+    if (!targetRect) engine::Log::Error("Parent Is Null"); // sic: log readers
     startRect = targetRect;
 }
 

@@ -43,7 +43,7 @@ void UIDebug::CreateInstance() {
     if (app == nullptr) return;
     auto& state = app->Extension<OverlayState>();
     if (state.mRayDebug || state.mInstance) return;
-    engine::ScreenObject& object = app->GetWorld().CreateObject("UIDebug");
+    engine::ScreenObject& object = app->GetWorld().CreateObject("UIDebug"); // sic: a fixed name
     state.mInstance = &object.AddComponent<UIDebug>();
     app->GetWorld().KeepAcrossSceneChange(object);
 }
@@ -55,7 +55,8 @@ void UIDebug::Start() {
     own.mainThread = std::this_thread::get_id();
     mLogToken = engine::Log::Subscribe([&own](engine::LogLevel level, std::string_view message) {
         if (std::this_thread::get_id() != own.mainThread) return;
-        if (level == engine::LogLevel::Error) AddLine("Err:" + std::string(message));
+        if (level == engine::LogLevel::Error) AddLine("Err:" + std::string(message)); // sic: the fixed message text
+        // sic: the fixed message text
         if (level == engine::LogLevel::Exception) AddLine("Excep:" + std::string(message));
     });
     // Every drawn frame shows the lines as labels over everything.

@@ -44,10 +44,10 @@ void UIHollowMask::RawSet(float x, float y, float w, float h) {
     engine::Material* material = HoleMaterial();
     // An unmeasured scene (a zero size) would divide by zero: the values stay as they are.
     if (material == nullptr || mSceneSize.x == 0 || mSceneSize.y == 0) return;
-    material->SetFloat("_centerX", (mSceneSize.x * 0.5f + x) / mSceneSize.x);
-    material->SetFloat("_centerY", (mSceneSize.y * 0.5f + y) / mSceneSize.y);
-    material->SetFloat("_sizeX", w * 0.5f / mSceneSize.x);
-    material->SetFloat("_sizeY", h * 0.5f / mSceneSize.y);
+    material->SetFloat("_centerX", (mSceneSize.x * 0.5f + x) / mSceneSize.x); // sic: a fixed name
+    material->SetFloat("_centerY", (mSceneSize.y * 0.5f + y) / mSceneSize.y); // sic: a fixed name
+    material->SetFloat("_sizeX", w * 0.5f / mSceneSize.x);                    // sic: a fixed name
+    material->SetFloat("_sizeY", h * 0.5f / mSceneSize.y);                    // sic: a fixed name
 }
 
 void UIHollowMask::Set(float x, float y, float w, float h, int pivot) {

@@ -18,7 +18,7 @@ using engine::Vector2;
 
 void UIScrollNumber::Start() {
     mScroll = engine::Ref<engine::ScrollView>(GetScreenObject().GetComponent<engine::ScrollView>());
-    UILayoutVertical* layout = Util::Get<UILayoutVertical>(&GetScreenObject(), "Viewport/Content");
+    UILayoutVertical* layout = Util::Get<UILayoutVertical>(&GetScreenObject(), "Viewport/Content"); // sic: a fixed name
     if (layout == nullptr) {
         engine::Log::Warning("UIScrollNumber '" + GetScreenObject().Name() +
                              "': no UILayoutVertical on 'Viewport/Content'; the number does not roll");
@@ -33,7 +33,7 @@ void UIScrollNumber::Start() {
         if (found == mRenders.end() || index < 1 || index > static_cast<int>(mList.size())) return;
         if (engine::Text* text = found->second.Get()) text->SetText(mList[static_cast<size_t>(index - 1)]);
     };
-    layout->SetItemRenderer(Util::Child(&GetScreenObject(), "Viewport/Content/Render"));
+    layout->SetItemRenderer(Util::Child(&GetScreenObject(), "Viewport/Content/Render")); // sic: a fixed name
     mStarted = true;
     mList.assign(1, "-");
     Show(1);

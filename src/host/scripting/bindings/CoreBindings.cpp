@@ -51,7 +51,7 @@ struct ValueConvert<host::ThreadEvent> {
                     job.evParams.emplace_back(static_cast<double>(lua_tonumber(f.L, -1)));
                 } else if (const char* text =
                                lua_type(f.L, -1) == LUA_TSTRING ? lua_tolstring(f.L, -1, &length) : nullptr) {
-                    if (n == 1 && job.Key == "ExtractFile")
+                    if (n == 1 && job.Key == "ExtractFile") // sic: the name scripts use
                         job.evParams.emplace_back(std::vector<uint8_t>(text, text + length));
                     else
                         job.evParams.emplace_back(std::string(text, length));
@@ -104,6 +104,7 @@ void BindFacade(engine::lua::Binder& binder) {
         .Method("HasMediator",
                 [](const engine::Facade& self, const std::string& name) { return self.HasMediator(name); });
 
+    // sic: the name scripts use
     binder.Class<AppFacade>("AppFacade")
         .Base<engine::Facade>()
         .StaticReadOnly("Instance", []() -> AppFacade& { return AppFacade::Instance(); })
@@ -182,10 +183,10 @@ void BindGameConst(engine::lua::Binder& binder) {
     property("Identifier", GameConst::Identifier);
     property("ConfigURI", GameConst::ConfigURI);
     property("Versioncode", GameConst::Versioncode);
-    property("GAMECHANNEL", GameConst::GAMECHANNEL);
+    property("GAMECHANNEL", GameConst::GAMECHANNEL); // sic: the name scripts use
     property("IsLanguages", GameConst::IsLanguages);
     property("GameState", GameConst::GameState);
-    property("LogState", GameConst::LogState);
+    property("LogState", GameConst::LogState); // sic: the name scripts use
     property("RES_EXTENSION", GameConst::RES_EXTENSION);
 
     builder.StaticReadOnly("FileData", [] { return std::string(GameConst::FileData); })

@@ -53,7 +53,7 @@ auto RefProperty(engine::Ref<E> C::*field) {
 void BindPointerEventData(engine::lua::Binder& binder) {
     binder.Class<Camera>("Camera")
         .Base<engine::Component>()
-        .StaticReadOnly("main", [] { return Camera::Main(CurrentWorld()); })
+        .StaticReadOnly("main", [] { return Camera::Main(CurrentWorld()); }) // sic: the name scripts use
         .Property("orthographic", &Camera::Orthographic, &Camera::SetOrthographic)
         .Property("orthographicSize", &Camera::OrthographicSize, &Camera::SetOrthographicSize)
         .Property("fieldOfView", &Camera::FieldOfView, &Camera::SetFieldOfView)

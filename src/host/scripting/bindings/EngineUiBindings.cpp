@@ -85,7 +85,8 @@ void BindGraphics(engine::lua::Binder& binder) {
         .Property("fillOrigin", &Image::FillOrigin, &Image::SetFillOrigin)
         .Method("SetNativeSize", &Image::SetNativeSize);
 
-    binder.Class<RawImage>("RawImage")
+    binder
+        .Class<RawImage>("RawImage") // sic: the name scripts use
         .Base<Graphic>()
         .Property("texture", &RawImage::GetTexture,
                   [](RawImage& self, engine::Texture* texture) { self.SetTexture(Shared(texture)); })
@@ -93,7 +94,8 @@ void BindGraphics(engine::lua::Binder& binder) {
 }
 
 void BindControls(engine::lua::Binder& binder) {
-    binder.Class<Slider>("Slider")
+    binder
+        .Class<Slider>("Slider") // sic: the name scripts use
         .Base<engine::Component>()
         .Property("value", &Slider::Value, &Slider::SetValue)
         .Property("minValue", &Slider::MinValue, &Slider::SetMinValue)

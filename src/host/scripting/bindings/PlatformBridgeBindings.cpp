@@ -17,7 +17,8 @@ namespace {
 using engine::Component;
 
 void BindBridge(engine::lua::Binder& binder) {
-    binder.Class<KOLTAGAMESDK>("KOLTAGAMESDK")
+    binder
+        .Class<KOLTAGAMESDK>("KOLTAGAMESDK") // sic: log readers
         .Base<Component>()
         .Static("GetInstance", []() -> KOLTAGAMESDK* { return &KOLTAGAMESDK::GetInstance(); })
         .Method("OnMessage", [](KOLTAGAMESDK& self, const std::string& param) { self.OnMessage(param); })

@@ -11,7 +11,8 @@ namespace skiff::host::bindings {
 
 void BindResources(engine::lua::Binder& binder) {
     using engine::Object;
-    binder.Class<AssetGameMgr>("AssetGameMgr")
+    binder
+        .Class<AssetGameMgr>("AssetGameMgr") // sic: the name scripts use
         .Base<GameMgr>()
         .Method("Initialize", [](AssetGameMgr& self) { self.Initialize(); })
         .Method("LoadAssetBundle",

@@ -78,6 +78,7 @@ bool VectorField(lua_State* L, int index, const char* key, engine::Vector3& out)
 
 // UIDebug.DrawBounds(bounds): a table with `center` and `extents` (or `size`) vectors.
 int DebugDrawBounds(lua_State* L) {
+    // sic: the text scripts see
     if (!lua_istable(L, 1)) return luaL_error(L, "invalid arguments to method: UIDebug.DrawBounds");
     engine::Bounds bounds;
     VectorField(L, 1, "center", bounds.center);
@@ -93,7 +94,7 @@ int DebugLog(lua_State* L) {
     int type = lua_type(L, 1);
     if (type == LUA_TNONE || type == LUA_TNIL) return 0;
     if (type != LUA_TTABLE && type != LUA_TSTRING && type != LUA_TNUMBER)
-        return luaL_error(L, "invalid arguments to method: UIDebug.Log");
+        return luaL_error(L, "invalid arguments to method: UIDebug.Log"); // sic: the text scripts see
     lua_settop(L, 1);
     int count = 1;
     if (type == LUA_TTABLE) {
@@ -116,7 +117,7 @@ void BindDepth(engine::lua::Binder& binder) {
         .Method("Adjust", &DepthGameMgr::Adjust)
         .ReadOnly("ScreenSize", &DepthGameMgr::ScreenSize)
         .ReadOnly("ScreenScale", &DepthGameMgr::ScreenScale)
-        .ReadOnly("Native", &DepthGameMgr::Native)
+        .ReadOnly("Native", &DepthGameMgr::Native) // sic: the name scripts use
         .ReadOnly("UIRoot", &DepthGameMgr::UIRoot)
         .ReadOnly("UIBackground", &DepthGameMgr::UIBackground)
         .ReadOnly("UIModule", &DepthGameMgr::UIModule)
@@ -134,7 +135,8 @@ void BindDepth(engine::lua::Binder& binder) {
 }
 
 void BindDebugAndMarkers(engine::lua::Binder& binder) {
-    binder.Class<UIDebug>("UIDebug")
+    binder
+        .Class<UIDebug>("UIDebug") // sic: the name scripts use
         .Base<engine::Component>()
         .Static("CreateInstance", &UIDebug::CreateInstance)
         .RawStatic("Log", &DebugLog)
