@@ -8,6 +8,7 @@
 #include "engine/io/WebRequestState.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -483,6 +484,8 @@ WebService::WebService() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     mLoop = std::make_unique<Loop>();
     mThread = std::thread([this] {
+        // Named so that profiles and debuggers tell it from the main thread and the servers' threads.
+        pthread_setname_np(pthread_self(), "skiff-web");
         while (true) {
             std::vector<std::shared_ptr<WebRequestState>> incoming;
             {
