@@ -3,8 +3,12 @@
 #include "host/boot/DownloadQueue.h"
 
 #include "engine/io/WebRequest.h"
+#include "engine/io/WebService.h"
 #include "host/boot/RequestStamp.h"
+#include "host/boot/WorkerPool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -42,7 +46,7 @@ struct Slot {
     Stage stage = Stage::Waiting;
     std::optional<engine::WebRequest> request; // while Running, once started
     std::string url;
-    std::string temporary;
+    std::string temporary; // where a body waits, verified, for its turn: "<target><suffix>.part"
     uint64_t bytes = 0;
     std::string error;
     bool local = false;
@@ -54,7 +58,10 @@ struct DownloadQueue::Impl : std::enable_shared_from_this<Impl> {
     std::mutex mutex;
     std::vector<QueuedFile> files;
     std::vector<Slot> slots;
+    std::string suffix;
     unsigned parallel = 1;
+    unsigned lanes = 1;                  // web threads the transfers are spread over
+    std::atomic<unsigned> startCount{0}; // requests started, for the lane of the next
     std::function<std::string()> beforeReplace;
     size_t placed = 0;
     uint64_t placedBytes = 0;
@@ -145,10 +152,15 @@ void DownloadQueue::Impl::Start(const std::vector<size_t>& indexes) {
         engine::WebRequestOptions options;
         options.expectedBytes = file.size;
         options.hashBody = true;
+        // The body is moved from the web side's .part file straight into place, one rename per file.
+        options.keepPartFile = true;
+        // One after another they share one thread and one kept connection; side by side each runs on
+        // its own web thread, so their bodies are received, hashed and written on several cores.
+        options.lane = lanes > 1 ? startCount.fetch_add(1, std::memory_order_relaxed) % lanes : 0;
         options.onDone = [weak] {
             if (auto self = weak.lock()) self->OnDone();
         };
-        auto request = engine::WebRequest::Download(url, slots[index].temporary, options);
+        auto request = engine::WebRequest::Download(url, file.target + suffix, options);
         std::vector<size_t> next;
         {
             std::lock_guard lock(mutex);
@@ -169,8 +181,12 @@ DownloadQueue::DownloadQueue(std::vector<QueuedFile> files, unsigned parallel, s
     : mImpl(std::make_shared<Impl>()) {
     mImpl->files = std::move(files);
     mImpl->slots.resize(mImpl->files.size());
-    for (size_t i = 0; i < mImpl->files.size(); ++i) mImpl->slots[i].temporary = mImpl->files[i].target + suffix;
+    for (size_t i = 0; i < mImpl->files.size(); ++i)
+        mImpl->slots[i].temporary = mImpl->files[i].target + suffix + ".part";
+    mImpl->suffix = suffix;
     mImpl->parallel = std::max(1u, parallel);
+    // More lanes than the process's cores only take turns on them.
+    mImpl->lanes = std::min({mImpl->parallel, engine::WebService::MAX_LANES, CoreCount()});
     mImpl->beforeReplace = std::move(beforeReplace);
     std::vector<size_t> start;
     {
