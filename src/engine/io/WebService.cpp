@@ -34,6 +34,7 @@ constexpr uint64_t DEFAULT_DOWNLOAD_BODY_LIMIT = 4ull * 1024 * 1024 * 1024;
 constexpr long RECEIVE_BUFFER_BYTES = 64 * 1024;
 constexpr int IDLE_POLL_MS = 1000;
 constexpr long MAX_CONNECTIONS_PER_HOST = 8;
+constexpr size_t MAX_SPARE_HANDLES = 8;
 
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -246,6 +247,10 @@ void Publish(WebRequestState& state, WebOutcome outcome, std::string error) {
 struct WebService::Loop {
     CURLM* multi = nullptr;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+    // Handles of ended transfers, reset for the next ones: a fresh handle per request would allocate
+    // and first touch its receive buffer every time, and the threads of a bulk download would queue
+    // on the process's address-space lock for those page faults.
+    std::vector<std::unique_ptr<CURL, EasyCleanup>> spare;
 
     Loop() {
         multi = curl_multi_init();
@@ -256,6 +261,7 @@ struct WebService::Loop {
     }
     ~Loop() {
         SKIFF_ASSERT(transfers.empty());
+        spare.clear();
         curl_multi_cleanup(multi);
     }
 
@@ -274,7 +280,12 @@ void WebService::Loop::Begin(std::shared_ptr<WebRequestState> state) {
     }
     auto transfer = std::make_unique<Transfer>();
     transfer->state = state;
-    transfer->easy.reset(curl_easy_init());
+    if (!spare.empty()) {
+        transfer->easy = std::move(spare.back());
+        spare.pop_back();
+    } else {
+        transfer->easy.reset(curl_easy_init());
+    }
     if (!transfer->easy) {
         Publish(*state, WebOutcome::NetworkError, "cannot create a transfer");
         return;
@@ -427,6 +438,10 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
 
     auto owned = std::move(transfers.at(easy));
     transfers.erase(easy);
+    if (spare.size() < MAX_SPARE_HANDLES) {
+        curl_easy_reset(easy);
+        spare.push_back(std::move(owned->easy));
+    }
     Publish(state, outcome, std::move(error));
 }
 

@@ -63,6 +63,8 @@ struct DownloadQueue::Impl : std::enable_shared_from_this<Impl> {
     unsigned lanes = 1;                  // web threads the transfers are spread over
     std::atomic<unsigned> startCount{0}; // requests started, for the lane of the next
     std::function<std::string()> beforeReplace;
+    std::function<void()> afterLast;
+    bool afterLastDue = false; // every file is in place; afterLast has been or is being run
     size_t placed = 0;
     uint64_t placedBytes = 0;
     size_t nextToStart = 0;
@@ -77,13 +79,26 @@ struct DownloadQueue::Impl : std::enable_shared_from_this<Impl> {
     void Settle(Slot& slot, const QueuedFile& file);
     // Outside the lock.
     void Start(const std::vector<size_t>& indexes);
+    // Under the lock, after Advance: true once, when the last file has just been put in place.
+    bool TakeAllPlaced() {
+        if (afterLastDue || placed < slots.size()) return false;
+        afterLastDue = true;
+        return true;
+    }
+    // Outside the lock.
+    void RunAfterLast(bool due) {
+        if (due && afterLast) afterLast();
+    }
     void OnDone() {
         std::vector<size_t> next;
+        bool last = false;
         {
             std::lock_guard lock(mutex);
             if (stopped) return;
             next = Advance();
+            last = TakeAllPlaced();
         }
+        RunAfterLast(last);
         Start(next);
     }
 };
@@ -162,6 +177,7 @@ void DownloadQueue::Impl::Start(const std::vector<size_t>& indexes) {
         };
         auto request = engine::WebRequest::Download(url, file.target + suffix, options);
         std::vector<size_t> next;
+        bool last = false;
         {
             std::lock_guard lock(mutex);
             if (stopped) return; // the request is cancelled as it goes out of scope
@@ -171,14 +187,17 @@ void DownloadQueue::Impl::Start(const std::vector<size_t>& indexes) {
             startedUrls.push_back(std::move(url));
             // It may have ended before it was stored here; its callback then found nothing to settle.
             next = Advance();
+            last = TakeAllPlaced();
         }
+        RunAfterLast(last);
         Start(next);
     }
 }
 
 DownloadQueue::DownloadQueue(std::vector<QueuedFile> files, unsigned parallel, std::string suffix,
-                             std::function<std::string()> beforeReplace, bool paused)
+                             std::function<std::string()> beforeReplace, bool paused, std::function<void()> afterLast)
     : mImpl(std::make_shared<Impl>()) {
+    mImpl->afterLast = std::move(afterLast);
     mImpl->files = std::move(files);
     mImpl->slots.resize(mImpl->files.size());
     for (size_t i = 0; i < mImpl->files.size(); ++i)
@@ -252,12 +271,15 @@ void DownloadQueue::Retry() {
 
 void DownloadQueue::SetPaused(bool paused) {
     std::vector<size_t> start;
+    bool last = false;
     {
         std::lock_guard lock(mImpl->mutex);
         if (mImpl->paused == paused) return;
         mImpl->paused = paused;
         if (!paused) start = mImpl->Advance();
+        last = mImpl->TakeAllPlaced();
     }
+    mImpl->RunAfterLast(last);
     mImpl->Start(start);
 }
 

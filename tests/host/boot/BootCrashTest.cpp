@@ -134,11 +134,13 @@ TEST(BootCrash, DownloadKilledHalfwayLeavesACacheTheNextStartCompletes) {
         const fs::path part = scene.data / "cache/b.u3dres.download.part";
         const fs::path after = scene.data / "cache/c.u3dres.download.part";
         // The web thread writes through a buffered file, so not all of the half sent may be on disk yet.
+        // With several in flight, the first file may still be landing while the later ones arrive.
         bool halfway = WaitUntil([&] {
-            std::error_code error, afterError;
+            std::error_code error, afterError, firstError;
             bool started = fs::file_size(part, error) >= FILE_SIZE / 4 && !error;
             bool waiting = parallel == 1 || (fs::file_size(after, afterError) == FILE_SIZE && !afterError);
-            return started && waiting;
+            bool first = fs::file_size(scene.data / "cache/a.u3dres", firstError) == FILE_SIZE && !firstError;
+            return started && waiting && first;
         });
         int status = child.Kill();
         ASSERT_TRUE(halfway) << "the child never reached the stalled download";
