@@ -1,8 +1,8 @@
 #pragma once
 // Web requests: GET (text or bytes), URL-encoded form POST, and downloads streamed into a file. Each
 // request runs on a web thread (one libcurl multi loop per thread, shared by the requests of its lane,
-// so connections are reused; TLS peers are verified); the main thread reads its progress and, once IsDone(), its
-// result.
+// so connections are reused; TLS peers are verified); the main thread reads its progress and, once
+// IsDone(), its result.
 
 #include <chrono>
 #include <cstdint>
