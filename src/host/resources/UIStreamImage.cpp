@@ -8,9 +8,10 @@
 #include "engine/io/StreamingAssets.h"
 #include "engine/io/WebRequestAwait.h"
 #include "engine/object/RectTransform.h"
+#include "engine/object/ScreenObject.h"
 #include "engine/ui/RawImage.h"
+#include "host/core/HostLog.h"
 #include "host/sdk/KOLTAGAMESDK.h"
-#include "host/services/Util.h"
 
 #include <filesystem>
 
@@ -71,7 +72,7 @@ void UIStreamImage::LoadStreamAsset(const std::string& relativePath) {
     auto bundle = engine::AssetBundle::OpenMemory(std::move(*bytes), relativePath);
     if (!bundle) return;
     const std::string assetName = std::filesystem::path(relativePath).stem().string();
-    Util::Log(" Texture assetname: ================ " + assetName);
+    LogInfo(" Texture assetname: ================ " + assetName);
     std::shared_ptr<engine::Texture> texture = (*bundle)->LoadAsset<engine::Texture>(assetName);
     SetRawImage(texture);
     // The texture stays alive after the bundle is closed; only the bundle's hold on it goes.

@@ -8,6 +8,7 @@
 #include "engine/object/ScreenObject.h"
 #include "engine/object/Transform.h"
 #include "engine/object/World.h"
+#include "host/core/HostLog.h"
 
 #include <array>
 #include <cstdint>
@@ -33,12 +34,7 @@ public:
     // The same line given in pieces, joined only while GameConst::LogState is on, so that a line nobody
     // writes (every bundle open of a released game) costs no text.
     template <typename... Pieces>
-    requires(sizeof...(Pieces) > 1) static void Log(const Pieces&... pieces) {
-        if (!LogEnabled()) return;
-        std::string text;
-        (text.append(std::string_view(pieces)), ...);
-        Log(std::string_view(text));
-    }
+    requires(sizeof...(Pieces) > 1) static void Log(const Pieces&... pieces) { LogInfo(pieces...); }
     static bool LogEnabled();
     static void LogWarning(std::string_view text);
     static void LogError(std::string_view text);
