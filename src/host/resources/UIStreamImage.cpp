@@ -11,7 +11,6 @@
 #include "engine/object/ScreenObject.h"
 #include "engine/ui/RawImage.h"
 #include "host/core/HostLog.h"
-#include "host/sdk/KOLTAGAMESDK.h"
 
 #include <filesystem>
 
@@ -65,9 +64,17 @@ void UIStreamImage::LoadStream(const std::string& relativePath) {
     SetTexture(std::move(bytes).Value(), relativePath);
 }
 
+StreamImageLinks& UIStreamImage::Links() {
+    // Class-wide: one bridge serves every image; the host context empties it when a run ends.
+    static StreamImageLinks links;
+    return links;
+}
+
 void UIStreamImage::LoadStreamAsset(const std::string& relativePath) {
+    const StreamImageLinks& links = Links();
+    if (!links.loadNativeAsset) return;
     std::optional<engine::Bytes> bytes =
-        KOLTAGAMESDK::GetInstance().LoadAsset(engine::Paths::StreamingAssetsPath() + "/" + relativePath);
+        links.loadNativeAsset(engine::Paths::StreamingAssetsPath() + "/" + relativePath);
     if (!bytes) return;
     auto bundle = engine::AssetBundle::OpenMemory(std::move(*bytes), relativePath);
     if (!bundle) return;

@@ -9,6 +9,7 @@
 #include "engine/object/Transform.h"
 #include "engine/object/World.h"
 #include "host/core/HostLog.h"
+#include "host/services/UtilLinks.h"
 
 #include <array>
 #include <cstdint>
@@ -38,8 +39,10 @@ public:
     static bool LogEnabled();
     static void LogWarning(std::string_view text);
     static void LogError(std::string_view text);
-    // A line on the on-screen debug overlay.
+    // A line on the on-screen debug overlay (through the overlay link; nothing without one).
     static void LogUI(std::string_view text);
+    // The links to the parts of the host above the utilities, filled in by the start-up chain.
+    static UtilLinks& Links();
     // Appends the line to "<persistent data>/log.txt"; a file of 2 MiB or more is replaced by the line.
     static void LogFile(std::string_view line);
     static constexpr uintmax_t LOG_FILE_LIMIT = 2'097'152;
