@@ -13,15 +13,15 @@ TEST(GameApp, ItsWorldKnowsEveryEngineComponentFamilyByName) {
     GameApp app;
     const ComponentRegistry& registry = app.GetWorld().Registry();
     for (const char* name : {"Transform", "RectTransform", "Canvas", "CanvasScaler", "Image", "Text", "Dropdown",
-                             "Camera", "RectMask2D", "SkeletonGraphic", "ParticleSystem", "AudioSource",
-                             "VideoPlayer"})
+                             "Camera", "RectMask2D", "SkeletonGraphic", "ParticleSystem", "AudioSource", "VideoPlayer"})
         EXPECT_NE(registry.Find(name), nullptr) << name;
 }
 
 TEST(GameApp, ATemplateNamingComponentsOfOtherFamiliesBuildsThem) {
     GameApp app;
     auto parsed = Template::Parse(
-        "Icon", R"({"name": "Icon", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "AudioSource"}]})");
+        "Icon",
+        R"({"name": "Icon", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "AudioSource"}]})");
     ASSERT_TRUE(parsed.Ok()) << parsed.ErrorText();
     auto built = BuildTemplate(app.GetWorld(), *parsed.Value());
     ASSERT_TRUE(built.Ok()) << built.ErrorText();
