@@ -1,7 +1,7 @@
 // The boot's text fetch and list download.
 #include "host/boot/BootTransfer.h"
 
-#include "engine/io/WebRequestAwait.h"
+#include "engine/loop/WebRequestAwait.h"
 #include "host/boot/DownloadQueue.h"
 
 namespace skiff::host {
