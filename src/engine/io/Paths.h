@@ -7,6 +7,12 @@
 
 namespace skiff::engine {
 
+// Both folders at once, as a run's context records and restores them.
+struct PathValues {
+    std::string streamingAssets;
+    std::string persistentData;
+};
+
 class Paths {
 public:
     // Both paths are stored without a trailing slash. An empty data directory picks the default one
@@ -16,6 +22,10 @@ public:
 
     static const std::string& StreamingAssetsPath();
     static const std::string& PersistentDataPath();
+
+    // Both folders as they stand, and putting recorded ones back (creating nothing), for a run's context.
+    static PathValues Values();
+    static void Restore(const PathValues& values);
 
     // The default data directory for an application identifier.
     static std::string DefaultPersistentDataPath(const std::string& applicationIdentifier);

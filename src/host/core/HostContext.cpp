@@ -3,9 +3,12 @@
 
 #include "engine/mvc/Facade.h"
 #include "host/boot/MainGameMgr.h"
+#include "host/boot/ThreadGameMgr.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/sdk/AnalyticsGameSdk.h"
+#include "host/sdk/Androidkoltasdk.h"
 
 namespace skiff::host {
 
@@ -18,6 +21,11 @@ HostContext::~HostContext() {
     // Closes the settings database, so the run's data folder can be removed.
     GameConst::UseStoredSettings(nullptr);
     GameConst::RestoreLaunchValues();
+    // The workers are gone with the run's objects; what they left queued belongs to no one.
+    ThreadGameMgr::DropQueuedJobs();
+    // The kept analytics account and the SDK in use (the desktop file of this run's data folder).
+    AnalyticsGameSdk::UseSdk(nullptr);
+    Androidkoltasdk::STREAM_PATH.clear();
 }
 
 } // namespace skiff::host
