@@ -11,9 +11,10 @@
 #include "engine/mvc/Mediator.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
-#include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
 #include "host/core/PreloadViewData.h"
+#include "host/startup/HostApplication.h"
+#include "host/startup/PreloadMediator.h"
 #include "tools/ContentServer.h"
 
 #include <benchmark/benchmark.h>

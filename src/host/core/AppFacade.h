@@ -1,7 +1,7 @@
 #pragma once
 // The application facade: the one notification facade of the process. It owns the registry of managers
-// (components of the main object, keyed by class name), binds the start-up commands to their names and
-// carries the notifications between the boot and the preload screen.
+// (components of the main object, keyed by class name) and carries the notifications between the boot and
+// the preload screen. The start-up chain binds its commands to their names when it launches the host.
 
 #include "engine/mvc/Facade.h"
 #include "engine/object/ScreenObject.h"
@@ -62,9 +62,6 @@ public:
     // none. Every network message asks, so the answer is kept until the registry changes; it ends with
     // this facade, and so with the run. Main thread only.
     const ScriptStateOwner* ScriptManager() const;
-
-protected:
-    void InitializeController() override;
 
 private:
     // A registered manager: its component, and the pointer of the type it was added as.
