@@ -5,7 +5,7 @@
 // with it. Declared first in a fixture, so that it is destroyed last.
 
 #include "engine/loop/EngineContext.h"
-#include "host/core/HostContext.h"
+#include "host/startup/HostContext.h"
 
 namespace skiff::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Where the application keeps its files: the persistent data directory (writable, survives launches) and
-// the streaming-assets directory (the package's read-only files). Set once from the command line at
-// launch; class-wide, as the platform's own application paths are.
+// the streaming-assets directory (the package's read-only files). Set from the command line at launch;
+// class-wide, as the platform's own application paths are, and put back by the run's EngineContext.
 
 #include <string>
 

@@ -24,7 +24,8 @@ TEST(Log, ASinkHearsLinesUntilItsSubscriptionGoesWhereverItWasMoved) {
         Log::Warning("two");
         held.Reset();
         Log::Info("three"); // after Reset
-        held = Log::Subscribe([&](LogLevel, std::string_view line) { heard.emplace_back("again:" + std::string(line)); });
+        held =
+            Log::Subscribe([&](LogLevel, std::string_view line) { heard.emplace_back("again:" + std::string(line)); });
         Log::Info("four");
     }
     Log::Info("five"); // after the holder is destroyed

@@ -7,11 +7,8 @@
 #include "engine/loop/App.h"
 #include "engine/mvc/Mediator.h"
 #include "host/core/AppFacade.h"
-#include "host/core/GameConfig.h"
-#include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 #include "host/core/PreloadViewData.h"
-#include "host/startup/PreloadMediator.h"
 
 #include <chrono>
 #include <fstream>
@@ -75,14 +72,11 @@ LaunchOptions Options(const fs::path& package, const fs::path& data) {
 
 BootRun::BootRun(const fs::path& package, const fs::path& data)
     : mApplication(Options(package, data)), mRecorder(std::make_shared<Recorder>(&mApplication.GetApp().GetClock())) {
-    AppFacade::Instance().RemoveMediator(Recorder::NAME);
     AppFacade::Instance().RegisterMediator(mRecorder);
 }
 
-BootRun::~BootRun() {
-    AppFacade::Instance().RemoveMediator(Recorder::NAME);
-    AppFacade::Instance().RemoveMediator(PreloadMediator::NAME);
-}
+// The application's context releases the facade with the recorder and the preload mediator in it.
+BootRun::~BootRun() = default;
 
 bool BootRun::Launch() {
     if (!mApplication.Launch()) return false;

@@ -1,6 +1,6 @@
 // A host run's context: every piece of the host's class-wide state the run changed is back at its launch
 // state once the context is gone, so the next run in the same process starts from nothing.
-#include "host/core/HostContext.h"
+#include "host/startup/HostContext.h"
 
 #include "engine/device/JsonLineAnalytics.h"
 #include "engine/mvc/Facade.h"
