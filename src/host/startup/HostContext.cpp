@@ -7,6 +7,7 @@
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/sdk/AesTool.h"
 #include "host/sdk/AnalyticsGameSdk.h"
 #include "host/sdk/Androidkoltasdk.h"
 
@@ -26,6 +27,8 @@ HostContext::~HostContext() {
     // The kept analytics account and the SDK in use (the desktop file of this run's data folder).
     AnalyticsGameSdk::UseSdk(nullptr);
     Androidkoltasdk::STREAM_PATH.clear();
+    // A salt set by the run; the next one reads the environment's or the default again.
+    AesTool::SetSalt({});
 }
 
 } // namespace skiff::host

@@ -9,6 +9,7 @@
 #include "host/core/AppFacade.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
+#include "host/sdk/AesTool.h"
 #include "host/sdk/AnalyticsGameSdk.h"
 #include "host/sdk/Androidkoltasdk.h"
 #include "support/Harness.h"
@@ -23,6 +24,7 @@ namespace {
 
 TEST(HostContext, EveryPieceARunChangedIsBackAtItsLaunchStateWhenItGoes) {
     test::ScratchFolder folder;
+    engine::Bytes launchSalt;
     {
         HostContext context;
         testing::Harness harness;
@@ -35,6 +37,9 @@ TEST(HostContext, EveryPieceARunChangedIsBackAtItsLaunchStateWhenItGoes) {
         AnalyticsGameSdk::UseSdk(std::make_shared<engine::JsonLineAnalytics>((folder / "analytics.jsonl").string()));
         AnalyticsGameSdk::SetAccount("player-1");
         ASSERT_NE(AnalyticsGameSdk::account, nullptr);
+        launchSalt = AesTool::Salt();
+        AesTool::SetSalt(engine::Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+        ASSERT_NE(AesTool::Salt(), launchSalt);
         // A worker that never started leaves its job in the class-wide queue.
         auto& worker = harness.GetWorld().CreateObject("Main").AddComponent<ThreadGameMgr>();
         worker.AddEvent(ThreadEvent{"ExtractStream", {}}, {});
@@ -48,6 +53,7 @@ TEST(HostContext, EveryPieceARunChangedIsBackAtItsLaunchStateWhenItGoes) {
     EXPECT_FALSE(MainGameMgr::Links().collectGarbage);
     EXPECT_EQ(Androidkoltasdk::STREAM_PATH, "");
     EXPECT_EQ(AnalyticsGameSdk::account, nullptr);
+    EXPECT_EQ(AesTool::Salt(), launchSalt);
     EXPECT_EQ(ThreadGameMgr::QueuedJobs(), 0u) << "a job of one run never runs in the next";
     EXPECT_EQ(engine::Facade::SlotOccupant(), nullptr);
 }
