@@ -15,8 +15,8 @@ namespace skiff::engine {
 class EngineContext {
 public:
     EngineContext();
-    // Destroys the assets kept during the run (nothing of the run may still use them: the App's world is
-    // gone by then) and restores the recorded values.
+    // Destroys every asset still kept in the pool, as a full restart does (nothing of the run may still use
+    // them: the App's world is gone by then), and restores the recorded values.
     ~EngineContext();
     EngineContext(const EngineContext&) = delete;
     EngineContext& operator=(const EngineContext&) = delete;
