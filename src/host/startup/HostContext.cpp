@@ -6,10 +6,12 @@
 #include "host/boot/ThreadGameMgr.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
+#include "host/resources/UIStreamImage.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/sdk/AesTool.h"
 #include "host/sdk/AnalyticsGameSdk.h"
 #include "host/sdk/Androidkoltasdk.h"
+#include "host/services/Util.h"
 
 namespace skiff::host {
 
@@ -17,6 +19,8 @@ HostContext::~HostContext() {
     // The facade goes first: its mediators may still refer to the values below while they are removed.
     engine::Facade::ReleaseSlot();
     MainGameMgr::Links() = BootLinks{};
+    Util::Links() = UtilLinks{};
+    UIStreamImage::Links() = StreamImageLinks{};
     LuaGameMgr::SetLaunchScriptFolders({});
     GameConfig::Store() = ConfigStore{};
     // Closes the settings database, so the run's data folder can be removed.
