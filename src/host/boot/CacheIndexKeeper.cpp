@@ -65,7 +65,8 @@ std::optional<ListFile> ReadListFile(const std::string& path) {
 }
 
 // For each of `names`, the number of the same name in `known`, or -1.
-std::vector<int64_t> MatchNames(const std::vector<std::string_view>& names, const std::vector<std::string_view>& known) {
+std::vector<int64_t> MatchNames(const std::vector<std::string_view>& names,
+                                const std::vector<std::string_view>& known) {
     std::vector<int64_t> matches(names.size(), -1);
     auto increasing = [](const std::vector<std::string_view>& list) {
         for (size_t i = 1; i < list.size(); ++i)
@@ -132,6 +133,16 @@ void CacheIndexKeeper::Know(std::string_view listName, const CacheIndex& index,
     mKnown.push_back(std::move(known));
 }
 
+void CacheIndexKeeper::Know(std::string_view listName, const CacheIndex& index, const FileIdentity& list) {
+    Known known;
+    known.listName = std::string(listName);
+    known.file = list;
+    known.presence = index.Presences();
+    known.clean = true; // a saved index is believed only for a clean list
+    known.trusted = index.Trusted();
+    mKnown.push_back(std::move(known));
+}
+
 const CacheIndexKeeper::Known* CacheIndexKeeper::Find(std::string_view listName) const {
     for (const Known& known : mKnown)
         if (known.listName == listName) return &known;
@@ -163,8 +174,14 @@ void CacheIndexKeeper::SealList(const FinalList& list, const CacheJournal::Seale
     std::vector<std::string_view> remoteNames;
     std::vector<int64_t> priorOf; // for each name, its number in `known`, or -1; empty: the same numbers
     bool clean = false;
+    std::vector<std::string_view> fileNames;
     if (known != nullptr && known->text != nullptr && *known->text == file->bytes) {
         names = &known->names;
+        clean = known->clean;
+    } else if (known != nullptr && known->file && *known->file == file->identity && known->trusted) {
+        fileNames = NamesOfCleanText(file->bytes);
+        if (fileNames.size() != known->presence.size()) return;
+        names = &fileNames;
         clean = known->clean;
     } else if (list.remote != nullptr && list.remote->Text() == file->bytes) {
         remoteNames.reserve(list.remote->Size());

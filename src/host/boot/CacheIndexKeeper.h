@@ -11,6 +11,7 @@
 #include "host/boot/VersionFile.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     // The same for a list decided from its text alone: `index` is the saved index over `text`, which a
     // clean decoding accepted.
     void Know(std::string_view listName, const CacheIndex& index, std::shared_ptr<const std::string> text);
+    // The same for a saved index opened (CacheIndex::OpenSaved) for the list file of identity `list`,
+    // whose text was not read: it is read at the seal, and used only if the file is still that one.
+    void Know(std::string_view listName, const CacheIndex& index, const FileIdentity& list);
 
     struct FinalList {
         std::string listName;
@@ -44,7 +48,8 @@ public:
 private:
     struct Known {
         std::string listName;
-        std::shared_ptr<const std::string> text;
+        std::shared_ptr<const std::string> text; // or, when not read yet, the identity of its file
+        std::optional<FileIdentity> file;
         std::vector<std::string_view> names; // into `text`
         std::vector<uint8_t> presence;       // one Presence value per name, or empty
         bool clean = false;

@@ -12,9 +12,9 @@
 
 #include "host/boot/CacheIndex.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -35,9 +35,7 @@ public:
         };
         std::unordered_set<std::string, NameHash, std::equal_to<>> touched;
         bool everything = false;
-        bool Touched(std::string_view name) const {
-            return everything || (!touched.empty() && touched.contains(name));
-        }
+        bool Touched(std::string_view name) const { return everything || (!touched.empty() && touched.contains(name)); }
     };
 
     // A journal that watches nothing and never seals.

@@ -48,7 +48,8 @@ TEST(CacheJournal, SeesEveryoneAndItsSealShowsAnyLaterChange) {
     const std::vector<std::pair<const char*, std::function<void()>>> edits = {
         {"file added", [&] { root.Write("cache/added", "a"); }},
         {"file removed", [&] { fs::remove(cache / "kept"); }},
-        {"file replaced by a rename", [&] {
+        {"file replaced by a rename",
+         [&] {
              root.Write("x.tmp", "r");
              fs::rename(root / "x.tmp", cache / "renamed");
          }},
@@ -167,25 +168,30 @@ TEST_F(CacheIndexKeeperTest, EditsWhileTheHostWritesOrRightAfterGiveTheResultOfA
         {"cached file removed while writing", true, [&] { fs::remove(cache / "b0.u3dres"); }, {"b0.u3dres"}},
         {"cached file removed after", false, [&] { fs::remove(cache / "b2.u3dres"); }, {"b2.u3dres"}},
         {"downloaded file removed after", false, [&] { fs::remove(cache / "b1.u3dres"); }, {"b1.u3dres"}},
-        {"file replaced by a folder while writing", true,
+        {"file replaced by a folder while writing",
+         true,
          [&] {
              fs::remove(cache / "b4.u3dres");
              fs::create_directory(cache / "b4.u3dres");
          },
          {"b4.u3dres"}},
-        {"file replaced by a rename after", false,
+        {"file replaced by a rename after",
+         false,
          [&] {
              mRoot.Write("moved", "m");
              fs::rename(mRoot / "moved", cache / "b6.u3dres");
          },
          {}},
-        {"file replaced by a link to nothing after", false,
+        {"file replaced by a link to nothing after",
+         false,
          [&] {
              fs::remove(cache / "b7.u3dres");
              fs::create_symlink(mRoot / "nowhere", cache / "b7.u3dres");
          },
          {"b7.u3dres"}},
-        {"file in a subfolder removed after", false, [&] { fs::remove(cache / "sub" / "b9.u3dres"); },
+        {"file in a subfolder removed after",
+         false,
+         [&] { fs::remove(cache / "sub" / "b9.u3dres"); },
          {"sub/b9.u3dres"}},
     };
     for (const Case& test : cases) {
