@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <unordered_map>
 
@@ -35,19 +36,34 @@ std::vector<std::string_view> NamesOfCleanText(std::string_view text) {
 }
 
 struct ListFile {
-    FileIdentity identity;
+    FileIdentity found;    // as it was opened
+    FileIdentity identity; // as it was read, after any stamp
     std::string bytes;
 };
 
-// The file's identity and its bytes, read through one descriptor; empty when it is absent, too long,
-// or changed while it was read.
-std::optional<ListFile> ReadListFile(const std::string& path) {
+// The list file's identity and bytes, read through one descriptor; empty when it is absent, too long, or
+// changed while it was read. A list changed less than CacheIndex::SETTLED_NS ago (one this check wrote,
+// say) is first stamped with the modification time `stamp`: otherwise a rewrite in the same timestamp tick,
+// to the same size, could leave its identity as recorded here. The stamp does for the file what the seal
+// does for the folder; a list that cannot be stamped is not read.
+std::optional<ListFile> ReadListFile(const std::string& path, int64_t stamp) {
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return std::nullopt;
     std::optional<ListFile> file;
-    std::optional<FileIdentity> identity = IdentityOfDescriptor(descriptor);
+    const int64_t now = RealTimeNs();
+    std::optional<FileIdentity> found = IdentityOfDescriptor(descriptor);
+    std::optional<FileIdentity> identity = found;
+    if (found && found->changedNs + CacheIndex::SETTLED_NS > now) {
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(stamp / 1'000'000'000);
+        times[1].tv_nsec = static_cast<long>(stamp % 1'000'000'000);
+        identity = ::futimens(descriptor, times) == 0 ? IdentityOfDescriptor(descriptor) : std::nullopt;
+        if (identity && identity->changedNs != stamp) identity.reset();
+    }
     if (identity && identity->size <= MOST_LIST_BYTES) {
-        ListFile read{*identity, std::string(static_cast<size_t>(identity->size), '\0')};
+        ListFile read{*found, *identity, std::string(static_cast<size_t>(identity->size), '\0')};
         size_t done = 0;
         while (done < read.bytes.size()) {
             ssize_t got = ::read(descriptor, read.bytes.data() + done, read.bytes.size() - done);
@@ -167,7 +183,8 @@ void CacheIndexKeeper::Seal(const std::vector<FinalList>& lists) {
 }
 
 void CacheIndexKeeper::SealList(const FinalList& list, const CacheJournal::Sealed& sealed, int folder) const {
-    std::optional<ListFile> file = ReadListFile(list.path);
+    // The folder's stamp serves: it is far from any time a write could give the file.
+    std::optional<ListFile> file = ReadListFile(list.path, sealed.folder.changedNs);
     if (!file) return;
     const Known* known = Find(list.listName);
     const std::vector<std::string_view>* names = nullptr;
@@ -178,7 +195,9 @@ void CacheIndexKeeper::SealList(const FinalList& list, const CacheJournal::Seale
     if (known != nullptr && known->text != nullptr && *known->text == file->bytes) {
         names = &known->names;
         clean = known->clean;
-    } else if (known != nullptr && known->file && *known->file == file->identity && known->trusted) {
+    } else if (known != nullptr && known->file && known->trusted && *known->file == file->found &&
+               file->found == file->identity) {
+        // The very file the index was believed for, untouched and settled: its bytes are that index's text.
         fileNames = NamesOfCleanText(file->bytes);
         if (fileNames.size() != known->presence.size()) return;
         names = &fileNames;

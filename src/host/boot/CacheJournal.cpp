@@ -94,15 +94,17 @@ struct CacheJournal::Impl {
         reader.join();
     }
 
-    // Reads what the kernel has queued, without waiting. False when the descriptor failed.
+    // Reads what the kernel has queued, without waiting. False when the descriptor failed. Reading and
+    // recording happen under one lock, so a caller that drains finds every event that was queued before
+    // it, even one the reader thread had already taken from the kernel.
     bool Drain() {
         alignas(inotify_event) char buffer[16384];
+        std::lock_guard lock(mutex);
         while (true) {
             ssize_t got = ::read(watch.Get(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return errno == EAGAIN;
             if (got == 0) return false;
-            std::lock_guard lock(mutex);
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -165,6 +167,8 @@ bool CacheJournal::Watching() const { return mImpl != nullptr; }
 
 bool CacheJournal::SawAnything() const {
     if (!mImpl) return false;
+    // Every change that ended before this call has its event queued by now.
+    if (!mImpl->Drain()) return true;
     std::lock_guard lock(mImpl->mutex);
     return mImpl->lost || mImpl->everything || !mImpl->touched.empty();
 }
