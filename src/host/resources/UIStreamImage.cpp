@@ -6,7 +6,7 @@
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/io/StreamingAssets.h"
-#include "engine/io/WebRequestAwait.h"
+#include "engine/loop/WebRequestAwait.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/ui/RawImage.h"
