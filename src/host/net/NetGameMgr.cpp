@@ -44,11 +44,20 @@ void NetGameMgr::DispatchEvents() {
     NetEventQueue& queue = *mQueue;
     // Taking everything queued at once is the same order as taking one event at a time, with the lock
     // taken once per batch instead of once per event; events added meanwhile join the next batch.
+    int readsHere = 0;
     for (;;) {
         mBatch.clear();
         mNext = 0;
         queue.TakeAll(mBatch, mSpentRuns);
-        if (mBatch.empty()) break;
+        if (mBatch.empty()) {
+            // Nothing queued: what the socket holds is read here rather than left for the I/O thread,
+            // which may not get a processor soon on a busy device. A few reads per frame at most.
+            if (socket == nullptr || readsHere == READS_PER_DISPATCH) break;
+            CountOffDelivered();
+            if (!socket->ReadNow()) break;
+            ++readsHere;
+            continue;
+        }
         // A handler that disposes of the state ends its run early; the rest goes to the state there is
         // then (none: consumed without calls).
         while (mNext < mBatch.size()) {
@@ -171,7 +180,7 @@ int NetGameMgr::DeliverInScript(lua_State* L, engine::lua::StateCore& core) {
     constexpr int NETWORK_KEY = 2;
     constexpr int FIELD_KEYS = 3;
     for (size_t slot = 0; slot < std::size(HANDLER_FIELDS); ++slot) lua_pushnil(L);
-    // Slot 8, when the state has the FFI library: the Lua loop that delivers a whole run of frames.
+    // Slot 8, when the state has the FFI and bit libraries: the Lua loop that delivers a whole run of frames.
     const bool hasRunLoop = mRunDeliverer.Push(core);
     const int runLoop = lua_gettop(L);
     const int base = lua_gettop(L);

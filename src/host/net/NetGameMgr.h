@@ -56,7 +56,8 @@ public:
     // while it runs. A script error ends it: that event is consumed, the rest wait for the next frame.
     // Each run of events taken from the queue is delivered inside one protected call, in which the
     // handlers are called unprotected: entering Lua's error guard once per run instead of once per
-    // message is what lets a flood of small messages keep up with the socket.
+    // message is what lets a flood of small messages keep up with the socket. When nothing is queued it
+    // reads the socket itself (a few reads a frame at most) and delivers what that brought.
     void DispatchEvents();
 
 protected:
@@ -89,6 +90,9 @@ private:
     void CountOffDelivered();
     // Gives the events taken but not delivered back to the front of the queue.
     void PutBackUndelivered();
+
+    // Socket reads the dispatch makes itself when it finds nothing queued (SocketClient::ReadNow).
+    static constexpr int READS_PER_DISPATCH = 16;
 
     std::unique_ptr<SocketClient> socket;
     NetEventQueue* mQueue = nullptr;              // the application's, which outlives every component
