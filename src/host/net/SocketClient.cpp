@@ -250,11 +250,8 @@ SocketClient::ReadOutcome SocketClient::ReadOnce(const std::shared_ptr<Connectio
     } catch (const std::exception&) {
         return EndReading(connection, DisType::Exception);
     }
-    if (mQueue.HeldBytes() >= mReceiveLimit) {
-        // The scripts lag behind: stop reading until the dispatch has taken enough (ResumeReading).
-        connection->readPaused = true;
-        return ReadOutcome::Stopped;
-    }
+    // The scripts lag behind: no further read until the dispatch has taken enough (ResumeReading).
+    if (mQueue.HeldBytes() >= mReceiveLimit) connection->readPaused = true;
     return ReadOutcome::Read;
 }
 

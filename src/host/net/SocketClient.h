@@ -95,7 +95,8 @@ private:
     void OnConnect(const std::shared_ptr<Connection>& connection);
     void BeginRead(const std::shared_ptr<Connection>& connection);
     void ReadAvailable(const std::shared_ptr<Connection>& connection);
-    // Either thread, holding the connection's read lock: one read without waiting, its frames queued.
+    // Either thread, holding the connection's read lock: one read without waiting, its frames queued
+    // (Read, also when it reached the mark and reading now pauses), nothing there (Empty), or no reading.
     enum class ReadOutcome { Read, Empty, Stopped };
     ReadOutcome ReadOnce(const std::shared_ptr<Connection>& connection);
     ReadOutcome EndReading(const std::shared_ptr<Connection>& connection, DisType reason);

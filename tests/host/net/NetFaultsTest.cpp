@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <thread>
 
 namespace skiff::host::testing {
@@ -102,6 +103,27 @@ TEST_F(NetFaultsTest, AFloodFasterThanTheFramesDispatchIsHeldBackAndThenDelivere
     EXPECT_TRUE(RunUntil([&] { return Eval("count") == std::to_string(frames); }, 60));
     EXPECT_EQ(Eval("count"), std::to_string(frames));
     EXPECT_EQ(Eval("inOrder"), "true");
+}
+
+TEST_F(NetFaultsTest, AnEndArrivingWhileReadingIsHeldBackComesOnceAfterEveryFrame) {
+    Socket().SetReceiveLimit(1024);
+    GameServer server;
+    auto peer = Connected(server);
+    ASSERT_NE(peer, nullptr);
+    // The first frame alone passes the mark: reading stops behind it, with the rest and the end unread.
+    ASSERT_TRUE(peer->SendFrame(std::string(2000, 'a')));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Queue().Count() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Queue().Count(), 1u);
+    std::string rest;
+    for (int i = 0; i < 50; ++i) rest += Msg(std::string(40, static_cast<char>('0' + i % 10))) + " ";
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(peer->SendFrame(std::string(40, static_cast<char>('0' + i % 10))));
+    peer->Close();
+    std::string expected = "connected " + Msg(std::string(2000, 'a')) + " " + rest + "disconnected";
+    EXPECT_EQ(EventsAfterWaitingFor(expected), expected);
+    RunForGameTime(1);
+    EXPECT_EQ(Events(), expected) << "the end is reported once, whichever thread read it";
 }
 
 TEST_F(NetFaultsTest, AServerClosingWhileTheClientWritesEndsTheConnectionQuietly) {
