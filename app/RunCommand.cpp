@@ -10,7 +10,7 @@
 #include "engine/media/AudioSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTreeDump.h"
-#include "host/core/HostApplication.h"
+#include "host/startup/HostApplication.h"
 
 #include <charconv>
 #include <cstdio>

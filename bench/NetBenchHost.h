@@ -7,11 +7,11 @@
 #include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
 #include "engine/object/World.h"
-#include "host/HostComponents.h"
 #include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/net/NetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/startup/HostComponents.h"
 
 #include <cstdlib>
 #include <iostream>

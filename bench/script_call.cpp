@@ -7,11 +7,11 @@
 #include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
 #include "engine/object/World.h"
-#include "host/HostComponents.h"
 #include "host/core/AppFacade.h"
 #include "host/scripting/LuaByteBuffer.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/Util.h"
+#include "host/startup/HostComponents.h"
 
 #include <benchmark/benchmark.h>
 

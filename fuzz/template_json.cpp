@@ -5,8 +5,8 @@
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "fuzz/FuzzQuiet.h"
-#include "host/HostComponents.h"
 #include "host/resources/TemplateAsset.h"
+#include "host/startup/HostComponents.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // Short accessors of the common managers, for scripts and host code; each answers nullptr when that
-// manager is not registered.
+// manager is not registered. Each accessor is defined beside its manager, and the class lookup beside the
+// start-up chain's table of host classes, so that this base header reaches no subsystem.
 
 #include "engine/object/ComponentRegistry.h"
 

@@ -18,6 +18,7 @@
 #include "engine/ui/Utf8.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/core/HostLog.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/ui/UIDebug.h"
 
@@ -34,9 +35,7 @@ namespace skiff::host {
 
 // ---- Logging ----
 
-void Util::Log(std::string_view text) {
-    if (GameConst::LogState) engine::Log::Info(text);
-}
+void Util::Log(std::string_view text) { LogInfo(text); }
 
 bool Util::LogEnabled() { return GameConst::LogState; }
 

@@ -12,11 +12,11 @@
 #include "engine/object/World.h"
 #include "engine/ui/RawImage.h"
 #include "host/core/AppFacade.h"
-#include "host/core/HostApplication.h"
-#include "host/core/PreloadView.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/resources/RawImageLoad.h"
 #include "host/resources/UIStreamImage.h"
+#include "host/startup/HostApplication.h"
+#include "host/startup/PreloadView.h"
 #include "support/HostLaunch.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Tearing one host run's class-wide state down to its launch state.
-#include "host/core/HostContext.h"
+#include "host/startup/HostContext.h"
 
 #include "engine/mvc/Facade.h"
 #include "host/boot/MainGameMgr.h"

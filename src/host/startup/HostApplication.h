@@ -3,7 +3,7 @@
 // first scene, launched the way the device launches it; its context owns the run's class-wide state.
 
 #include "engine/loop/App.h"
-#include "host/core/HostContext.h"
+#include "host/startup/HostContext.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,10 @@
 // The host's component types and their template fields.
-#include "host/HostComponents.h"
+#include "host/startup/HostComponents.h"
 
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "host/animation/AnimationComponents.h"
-#include "host/core/Main.h"
-#include "host/core/PreloadView.h"
 #include "host/net/NetGameMgr.h"
 #include "host/pathfinding/PosAStar.h"
 #include "host/resources/AssetGameMgr.h"
@@ -24,6 +22,8 @@
 #include "host/services/PoolGameMgr.h"
 #include "host/services/TimerGameMgr.h"
 #include "host/services/UIDepth.h"
+#include "host/startup/Main.h"
+#include "host/startup/PreloadView.h"
 #include "host/ui/DragListener.h"
 #include "host/ui/EventListener.h"
 #include "host/ui/PointerListener.h"
