@@ -12,6 +12,7 @@
 #include "host/net/NetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/startup/HostComponents.h"
+#include "host/startup/StartupCommands.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -35,6 +36,7 @@ struct NetBenchHost {
         // The start-up chain without the application's built-in screens: its complaints stay off the
         // benchmark's output; the managers join as usual.
         engine::Log::SetStandardErrorEnabled(false);
+        host::BindStartupCommands(facade);
         facade.Startup(app.GetWorld().CreateObject("Main"));
         facade.RemoveManager<host::MainGameMgr>();
         engine::Log::SetStandardErrorEnabled(true);
