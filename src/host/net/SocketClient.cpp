@@ -32,6 +32,7 @@ struct SocketClient::Connection {
     std::atomic<bool> closed{false};
     std::atomic<bool> reading{false}; // 101 is queued: the main thread may read too
     std::atomic<bool> readPaused{false};
+    std::atomic<bool> streaming{false}; // the last read filled the read array
     // Reading, by the I/O thread or by the main thread (ReadNow), under readLock; so is closing the socket.
     std::mutex readLock;
     std::array<uint8_t, MAX_READ> byteBuffer{};
@@ -226,7 +227,9 @@ bool SocketClient::ReadNow() {
         std::lock_guard lock(mClientLock);
         connection = client;
     }
-    if (connection == nullptr || !connection->reading || connection->readPaused) return false;
+    // Only while the socket streams: a quiet one is left to the I/O thread, which is woken for it, and
+    // a reply to a request is not held up by two threads taking turns at the lock.
+    if (connection == nullptr || !connection->reading || connection->readPaused || !connection->streaming) return false;
     // The I/O thread reading at this moment has the bytes anyway: no waiting for it.
     std::unique_lock lock(connection->readLock, std::try_to_lock);
     return lock.owns_lock() && ReadOnce(connection) == ReadOutcome::Read;
@@ -242,6 +245,8 @@ SocketClient::ReadOutcome SocketClient::ReadOnce(const std::shared_ptr<Connectio
     // After a local Close the read ends in error and is reported as 102, as the scripts expect.
     if (connection->closed) return EndReading(connection, DisType::Exception);
     ssize_t count = ::recv(connection->socket.native_handle(), connection->byteBuffer.data(), MAX_READ, MSG_DONTWAIT);
+    // A full read array means more bytes were probably waiting behind it.
+    connection->streaming = count == MAX_READ;
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadOutcome::Empty;
     if (count < 0) return EndReading(connection, DisType::Exception);
     if (count == 0) return EndReading(connection, DisType::Disconnect);

@@ -80,8 +80,9 @@ public:
     // the scripts have since taken enough.
     void ResumeReading();
     void SetReceiveLimit(size_t bytes) { mReceiveLimit = bytes; }
-    // Main thread, when the dispatch found nothing queued: reads what the socket holds now, as the I/O
-    // thread would have, unless that thread is reading at this moment. True when it read bytes.
+    // Main thread, when the dispatch found nothing queued: while the socket streams (its last read filled
+    // the read array), reads what it holds now, as the I/O thread would have, unless that thread is
+    // reading at this moment. True when it read bytes.
     bool ReadNow();
 
     const std::shared_ptr<TimerInfo>& ConnectTimer() const { return timerInfo; }

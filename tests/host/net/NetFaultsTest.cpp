@@ -9,7 +9,6 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <thread>
 
 namespace skiff::host::testing {
@@ -106,21 +105,25 @@ TEST_F(NetFaultsTest, AFloodFasterThanTheFramesDispatchIsHeldBackAndThenDelivere
 }
 
 TEST_F(NetFaultsTest, AnEndArrivingWhileReadingIsHeldBackComesOnceAfterEveryFrame) {
+    // Two full read arrays of frames, then the end: reading stops behind each array, and the dispatch
+    // that starts it again may read the rest, and the end, before the I/O thread does.
     Socket().SetReceiveLimit(1024);
     GameServer server;
     auto peer = Connected(server);
     ASSERT_NE(peer, nullptr);
-    // The first frame alone passes the mark: reading stops behind it, with the rest and the end unread.
-    ASSERT_TRUE(peer->SendFrame(std::string(2000, 'a')));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Queue().Count() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(Queue().Count(), 1u);
-    std::string rest;
-    for (int i = 0; i < 50; ++i) rest += Msg(std::string(40, static_cast<char>('0' + i % 10))) + " ";
-    for (int i = 0; i < 50; ++i) ASSERT_TRUE(peer->SendFrame(std::string(40, static_cast<char>('0' + i % 10))));
+    Run("network.onmessage = function(bytes) events[#events + 1] = bytes:sub(1, 3) end");
+    std::vector<uint8_t> stream;
+    std::string expected = "connected";
+    constexpr size_t FRAME = 128;
+    for (size_t i = 0; i < 2 * SocketClient::MAX_READ / FRAME; ++i) {
+        std::string number = std::to_string(1000 + i).substr(1);
+        std::string payload = number + std::string(FRAME - FRAME_HEADER - number.size(), 'x');
+        AppendFrame(stream, std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+        expected += " " + number;
+    }
+    expected += " disconnected";
+    ASSERT_TRUE(peer->Send(stream));
     peer->Close();
-    std::string expected = "connected " + Msg(std::string(2000, 'a')) + " " + rest + "disconnected";
     EXPECT_EQ(EventsAfterWaitingFor(expected), expected);
     RunForGameTime(1);
     EXPECT_EQ(Events(), expected) << "the end is reported once, whichever thread read it";
