@@ -3,8 +3,8 @@
 // managers added by the start-up chain, the Lua state holding `script`, and the network manager
 // initialised. Benchmarks of one program share it (the facade lives for the process).
 
+#include "engine/assembly/GameApp.h"
 #include "engine/io/Log.h"
-#include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
 #include "engine/object/World.h"
 #include "host/boot/MainGameMgr.h"
@@ -58,7 +58,7 @@ struct NetBenchHost {
         return value;
     }
 
-    engine::App app;
+    engine::GameApp app;
     engine::lua::LuaState* state = nullptr;
     host::NetGameMgr* net = nullptr;
 };

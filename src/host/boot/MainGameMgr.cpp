@@ -81,7 +81,8 @@ void MainGameMgr::CompareAddFile(const VersionList& addassets, std::vector<std::
     host::CompareAddFile(CurrentCompareOptions(), addassets, files);
 }
 
-// MgrUtil's accessor of this manager, kept beside it so that MgrUtil needs no subsystem.
+// MgrUtil's accessors of this manager, kept beside it so that MgrUtil needs no subsystem.
 MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }
+engine::Ref<MainGameMgr> MgrUtil::GetMainGameMgrRef() { return GetMainGameMgr(); }
 
 } // namespace skiff::host

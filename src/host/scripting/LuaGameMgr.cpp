@@ -3,7 +3,7 @@
 #include "host/core/AppFacade.h"
 #include "host/core/MgrUtil.h"
 
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "luamods/LuaModules.h"

@@ -8,9 +8,9 @@
 #include "host/core/GameConst.h"
 #include "host/scripting/BootScriptLinks.h"
 #include "host/scripting/LuaGameMgr.h"
-#include "host/sdk/BridgeLinks.h"
 #include "host/startup/HostComponents.h"
 #include "host/startup/StartupCommands.h"
+#include "host/startup/SubsystemLinks.h"
 
 namespace skiff::host {
 
@@ -29,6 +29,8 @@ HostApplication::HostApplication(const LaunchOptions& options) {
     LuaGameMgr::SetLaunchScriptFolders(options.scriptFolders);
     LinkScriptHostIntoBoot();
     LinkBridgeIntoBoot();
+    LinkBridgeIntoStreamImages();
+    LinkOverlayIntoUtil();
 }
 
 bool HostApplication::Launch() {

@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "host/animation/AnimationComponents.h"
 #include "host/net/NetGameMgr.h"
+#include "host/pathfinding/PathMoveAnim.h"
 #include "host/pathfinding/PosAStar.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/resources/RawImageLoad.h"
@@ -71,6 +72,12 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<NetGameMgr>({});
     registry.Register<PoolGameMgr>({});
     registry.Register<PosAStar>({});
+    registry.Register<PathMoveAnim>(
+        {engine::ListField("pathpoints", &PathMoveAnim::pathpoints,
+                           {engine::Element("x", &engine::Vector3::x), engine::Element("y", &engine::Vector3::y),
+                            engine::Element("z", &engine::Vector3::z)}),
+         Field("movespeed", &PathMoveAnim::movespeed), Field("index", &PathMoveAnim::index),
+         Field("forward", &PathMoveAnim::forward)});
     registry.Register<LangGameMgr>({});
     registry.Register<AudioGameMgr>(
         {Field("CLICK_SOUND", &AudioGameMgr::CLICK_SOUND), Field("volume", &AudioGameMgr::volume)});
