@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +34,7 @@ struct SocketClient::Connection {
     std::atomic<bool> reading{false}; // 101 is queued: the main thread may read too
     std::atomic<bool> readPaused{false};
     std::atomic<bool> streaming{false}; // the last read filled the read array
+    std::atomic<int64_t> lastIoRead{0}; // when the I/O thread last read, SteadyNanoseconds
     // Reading, by the I/O thread or by the main thread (ReadNow), under readLock; so is closing the socket.
     std::mutex readLock;
     std::array<uint8_t, MAX_READ> byteBuffer{};
@@ -48,6 +50,14 @@ struct SocketClient::Connection {
 namespace {
 
 using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+
+// How long the I/O thread may go without reading a streaming socket before the dispatch reads it.
+constexpr int64_t IO_THREAD_BEHIND_NS = 50'000;
+
+int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void SetSocketTimeouts(asio::ip::tcp::socket& socket) {
     // Asynchronous reads and writes do not wait on these; they bound any blocking call on the socket.
@@ -215,6 +225,7 @@ void SocketClient::ReadAvailable(const std::shared_ptr<Connection>& connection) 
             std::lock_guard lock(connection->readLock);
             outcome = ReadOnce(connection);
         }
+        connection->lastIoRead = SteadyNanoseconds();
         if (outcome == ReadOutcome::Empty) return BeginRead(connection);
         if (outcome != ReadOutcome::Read) return;
     }
@@ -230,6 +241,9 @@ bool SocketClient::ReadNow() {
     // Only while the socket streams: a quiet one is left to the I/O thread, which is woken for it, and
     // a reply to a request is not held up by two threads taking turns at the lock.
     if (connection == nullptr || !connection->reading || connection->readPaused || !connection->streaming) return false;
+    // And only when the I/O thread has fallen behind: taking turns with a thread that keeps up costs
+    // both of them more than either saves.
+    if (SteadyNanoseconds() - connection->lastIoRead < IO_THREAD_BEHIND_NS) return false;
     // The I/O thread reading at this moment has the bytes anyway: no waiting for it.
     std::unique_lock lock(connection->readLock, std::try_to_lock);
     return lock.owns_lock() && ReadOnce(connection) == ReadOutcome::Read;

@@ -81,8 +81,9 @@ public:
     void ResumeReading();
     void SetReceiveLimit(size_t bytes) { mReceiveLimit = bytes; }
     // Main thread, when the dispatch found nothing queued: while the socket streams (its last read filled
-    // the read array), reads what it holds now, as the I/O thread would have, unless that thread is
-    // reading at this moment. True when it read bytes.
+    // the read array) and the I/O thread has not read it for a while (it did not get a processor, say),
+    // reads what it holds now, as that thread would have, unless it is reading at this moment. True when
+    // it read bytes.
     bool ReadNow();
 
     const std::shared_ptr<TimerInfo>& ConnectTimer() const { return timerInfo; }
