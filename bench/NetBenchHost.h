@@ -12,6 +12,7 @@
 #include "host/net/NetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/startup/HostComponents.h"
+#include "host/startup/StartupCommands.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -36,6 +37,7 @@ struct NetBenchHost {
         // benchmark's output; the managers join as usual.
         {
             engine::QuietStandardError quiet;
+            host::BindStartupCommands(facade);
             facade.Startup(app.GetWorld().CreateObject("Main"));
             facade.RemoveManager<host::MainGameMgr>();
         }
