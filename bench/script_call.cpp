@@ -12,6 +12,7 @@
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/Util.h"
 #include "host/startup/HostComponents.h"
+#include "host/startup/StartupCommands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +74,7 @@ void UtilCallLuaFunctionVersusRawApi(benchmark::State& state) {
         // The start-up chain without the application's built-in screens: its complaints stay off the
         // benchmark's output; the managers join as usual.
         skiff::engine::QuietStandardError quiet;
+        skiff::host::BindStartupCommands(facade);
         facade.Startup(app.GetWorld().CreateObject("Main"));
     }
     auto* manager = facade.GetManager<skiff::host::LuaGameMgr>();
