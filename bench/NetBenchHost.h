@@ -12,6 +12,7 @@
 #include "host/net/NetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/startup/HostComponents.h"
+#include "host/startup/StartupCommands.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -34,10 +35,12 @@ struct NetBenchHost {
         host::AppFacade& facade = host::AppFacade::Instance();
         // The start-up chain without the application's built-in screens: its complaints stay off the
         // benchmark's output; the managers join as usual.
-        engine::Log::SetStandardErrorEnabled(false);
-        facade.Startup(app.GetWorld().CreateObject("Main"));
-        facade.RemoveManager<host::MainGameMgr>();
-        engine::Log::SetStandardErrorEnabled(true);
+        {
+            engine::QuietStandardError quiet;
+            host::BindStartupCommands(facade);
+            facade.Startup(app.GetWorld().CreateObject("Main"));
+            facade.RemoveManager<host::MainGameMgr>();
+        }
         auto* lua = facade.GetManager<host::LuaGameMgr>();
         Require(lua != nullptr && lua->State() != nullptr, "no Lua manager");
         state = lua->State();

@@ -12,6 +12,7 @@
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/Util.h"
 #include "host/startup/HostComponents.h"
+#include "host/startup/StartupCommands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,9 +73,9 @@ void UtilCallLuaFunctionVersusRawApi(benchmark::State& state) {
     if (facade.GetManager<skiff::host::LuaGameMgr>() == nullptr) {
         // The start-up chain without the application's built-in screens: its complaints stay off the
         // benchmark's output; the managers join as usual.
-        skiff::engine::Log::SetStandardErrorEnabled(false);
+        skiff::engine::QuietStandardError quiet;
+        skiff::host::BindStartupCommands(facade);
         facade.Startup(app.GetWorld().CreateObject("Main"));
-        skiff::engine::Log::SetStandardErrorEnabled(true);
     }
     auto* manager = facade.GetManager<skiff::host::LuaGameMgr>();
     Check(manager != nullptr && manager->State() != nullptr, "no Lua manager");

@@ -29,18 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             got.emplace_back(payload.begin(), payload.end());
             payloadBytes += payload.size();
         });
-        runPieces.ReceiveRun(stream.subspan(at, length), [&](std::span<const uint8_t> frames, size_t count) {
-            size_t offset = 0;
-            for (size_t frame = 0; frame < count; ++frame) {
-                if (frames.size() - offset < skiff::host::FRAME_HEADER) __builtin_trap();
-                size_t payloadLength = (size_t{frames[offset]} << 8) | frames[offset + 1];
-                offset += skiff::host::FRAME_HEADER;
-                if (frames.size() - offset < payloadLength) __builtin_trap();
-                gotFromRuns.emplace_back(frames.begin() + offset, frames.begin() + offset + payloadLength);
-                offset += payloadLength;
-            }
-            if (count == 0 || offset != frames.size()) __builtin_trap(); // a run holds its frames and nothing else
-        });
+        std::vector<uint8_t> frames{0xEE}; // a run is appended to: what it held before stays
+        size_t count = runPieces.ReceiveRun(stream.subspan(at, length), frames);
+        size_t offset = 1;
+        for (size_t frame = 0; frame < count; ++frame) {
+            if (frames.size() - offset < skiff::host::FRAME_HEADER) __builtin_trap();
+            size_t payloadLength = (size_t{frames[offset]} << 8) | frames[offset + 1];
+            offset += skiff::host::FRAME_HEADER;
+            if (frames.size() - offset < payloadLength) __builtin_trap();
+            gotFromRuns.emplace_back(frames.begin() + offset, frames.begin() + offset + payloadLength);
+            offset += payloadLength;
+        }
+        // A run holds its frames and nothing else.
+        if (frames[0] != 0xEE || offset != frames.size()) __builtin_trap();
         if (runPieces.Buffered() != pieces.Buffered()) __builtin_trap();
         // Never more than one incomplete frame is kept.
         if (pieces.Buffered() > skiff::host::FRAME_HEADER + skiff::host::MAX_PAYLOAD) __builtin_trap();

@@ -22,8 +22,13 @@ engine::Routine DownloadFiles(std::vector<QueuedFile> files, DownloadHooks hooks
     names.reserve(files.size());
     for (const auto& file : files) names.push_back(file.name);
     const size_t count = files.size();
-    DownloadQueue queue(std::move(files), hooks.parallel, hooks.suffix, hooks.beforeReplace,
-                        hooks.paused && hooks.paused(), hooks.afterLast);
+    const bool pausedAtStart = hooks.paused && hooks.paused();
+    // The frame of the first request reports the queue's start before any transfer can have run: the web
+    // threads may finish a small file before the first poll below, and the progress shown must still
+    // begin at nothing done. A run paused from the start reports nothing until it resumes.
+    if (!pausedAtStart) hooks.report(0);
+    DownloadQueue queue(std::move(files), hooks.parallel, hooks.suffix, hooks.beforeReplace, pausedAtStart,
+                        hooks.afterLast);
     while (true) {
         if (hooks.paused) {
             bool paused = hooks.paused();

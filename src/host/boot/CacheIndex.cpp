@@ -145,19 +145,38 @@ CacheIndex CacheIndex::OpenSaved(const std::string& cachePath, std::string_view 
     return index;
 }
 
-void CacheIndex::Save() const {
-    if (!mRecording || mFolder.changedNs + SETTLED_NS > mSurveyNs || mFolder.statusNs > mSurveyNs) return;
+namespace {
+
+bool WriteIndex(const std::string& path, const FileIdentity& list, const FileIdentity& folder, int64_t surveyNs,
+                const std::vector<uint8_t>& presence, bool cleanList) {
     Header header{};
     std::memcpy(header.magic, MAGIC, sizeof MAGIC);
-    header.list = mList;
-    header.folder = mFolder;
-    header.surveyNs = mSurveyNs;
-    header.entries = mPresence.size();
-    header.flags = mCleanList ? CLEAN_LIST : 0;
-    std::vector<uint8_t> bytes(sizeof header + mPresence.size());
+    header.list = list;
+    header.folder = folder;
+    header.surveyNs = surveyNs;
+    header.entries = presence.size();
+    header.flags = cleanList ? CLEAN_LIST : 0;
+    std::vector<uint8_t> bytes(sizeof header + presence.size());
     std::memcpy(bytes.data(), &header, sizeof header);
-    if (!mPresence.empty()) std::memcpy(bytes.data() + sizeof header, mPresence.data(), mPresence.size());
-    (void)WriteFileAtomically(mPath, std::span<const uint8_t>(bytes));
+    if (!presence.empty()) std::memcpy(bytes.data() + sizeof header, presence.data(), presence.size());
+    return WriteFileAtomically(path, std::span<const uint8_t>(bytes)).Ok();
+}
+
+} // namespace
+
+void CacheIndex::Save() const {
+    if (!mRecording || mFolder.changedNs + SETTLED_NS > mSurveyNs || mFolder.statusNs > mSurveyNs) return;
+    (void)WriteIndex(mPath, mList, mFolder, mSurveyNs, mPresence, mCleanList);
+}
+
+bool CacheIndex::SaveSealed(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
+                            size_t entries, bool cleanList, const FileIdentity& folder, int64_t sealNs,
+                            const std::vector<uint8_t>& presence) {
+    std::string folderPath = FolderOf(cachePath);
+    if (folderPath.empty() || presence.size() != entries || folder.changedNs + SETTLED_NS > sealNs ||
+        folder.statusNs > sealNs)
+        return false;
+    return WriteIndex(folderPath + "." + std::string(listName) + ".index", list, folder, sealNs, presence, cleanList);
 }
 
 } // namespace skiff::host

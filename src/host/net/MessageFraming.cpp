@@ -1,6 +1,7 @@
 // Building frames and keeping the reassembly buffer short.
 #include "host/net/MessageFraming.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,42 @@ std::vector<uint8_t> BuildFrame(std::span<const uint8_t> payload) {
     std::vector<uint8_t> frame;
     AppendFrame(frame, payload);
     return frame;
+}
+
+size_t FrameAssembler::ReceiveRun(std::span<const uint8_t> bytes, std::vector<uint8_t>& run) {
+    size_t at = 0; // the first byte of `bytes` not yet taken
+    size_t count = 0;
+    if (!mBuffer.empty()) {
+        // The frame begun by an earlier read: its prefix first, then no more bytes than it lacks.
+        if (mBuffer.size() == 1) {
+            if (bytes.empty()) return 0;
+            mBuffer.push_back(bytes[0]);
+            at = 1;
+        }
+        size_t frame = FRAME_HEADER + ((size_t{mBuffer[0]} << 8) | mBuffer[1]);
+        size_t take = std::min(frame - mBuffer.size(), bytes.size() - at);
+        mBuffer.insert(mBuffer.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + take));
+        at += take;
+        if (mBuffer.size() < frame) return 0;
+        // As in Receive, a frame is cut only while more than a prefix's worth is left: an empty frame
+        // ending the data waits for the next byte.
+        if (frame == FRAME_HEADER && at == bytes.size()) return 0;
+        run.insert(run.end(), mBuffer.begin(), mBuffer.end());
+        mBuffer.clear();
+        count = 1;
+    }
+    size_t first = at;
+    while (bytes.size() - at > FRAME_HEADER) {
+        size_t length = (size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (bytes.size() - at - FRAME_HEADER < length) break; // the prefix stays unread
+        at += FRAME_HEADER + length;
+        ++count;
+    }
+    run.insert(run.end(), bytes.begin() + static_cast<std::ptrdiff_t>(first),
+               bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    mBuffer.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return count;
 }
 
 void FrameAssembler::Consume(size_t count) {

@@ -45,27 +45,10 @@ public:
         Consume(position);
     }
 
-    // As Receive, cutting the same frames, but calls onRun(std::span<const uint8_t> frames, size_t count)
-    // once with all of them at once, prefixes included (not at all when none is complete).
-    template <typename OnRun>
-    void ReceiveRun(std::span<const uint8_t> bytes, OnRun&& onRun) {
-        mBuffer.insert(mBuffer.end(), bytes.begin(), bytes.end());
-        size_t position = 0;
-        size_t count = 0;
-        while (mBuffer.size() - position > FRAME_HEADER) {
-            size_t length = (static_cast<size_t>(mBuffer[position]) << 8) | mBuffer[position + 1];
-            if (mBuffer.size() - position - FRAME_HEADER < length) break; // the prefix stays unread
-            position += FRAME_HEADER + length;
-            ++count;
-        }
-        try {
-            if (count > 0) onRun(std::span<const uint8_t>(mBuffer.data(), position), count);
-        } catch (...) {
-            Consume(position);
-            throw;
-        }
-        Consume(position);
-    }
+    // As Receive, cutting the same frames, but appends each complete frame (prefix and payload) to `run`
+    // and returns how many it appended. Frames that lie wholly inside `bytes` are copied from there once;
+    // only the bytes of a frame not yet complete are kept here.
+    size_t ReceiveRun(std::span<const uint8_t> bytes, std::vector<uint8_t>& run);
 
     // Bytes of an incomplete frame kept for the next read.
     size_t Buffered() const { return mBuffer.size(); }

@@ -18,19 +18,10 @@ void NetEventQueue::Add(int32_t code, std::shared_ptr<ByteBuffer> buffer) {
     mEntries.store(mEvents.size(), std::memory_order_relaxed);
 }
 
-void NetEventQueue::AddFrames(std::span<const uint8_t> frames, size_t count) {
+void NetEventQueue::AddFrames(std::vector<uint8_t>& run, size_t count) {
     if (count == 0) return;
     // Each message costs what a single one would: its payload (the run less the prefixes) and the fixed part.
-    size_t cost = frames.size() - count * 2 + count * EVENT_COST;
-    std::vector<uint8_t> run;
-    {
-        std::lock_guard lock(m_lockObject);
-        if (!mSpareRuns.empty()) {
-            run = std::move(mSpareRuns.back());
-            mSpareRuns.pop_back();
-        }
-    }
-    run.assign(frames.begin(), frames.end());
+    size_t cost = run.size() - count * 2 + count * EVENT_COST;
     std::lock_guard lock(m_lockObject);
     NetEvent& event = mEvents.emplace_back();
     event.code = Protocal::Message;
@@ -39,6 +30,12 @@ void NetEventQueue::AddFrames(std::span<const uint8_t> frames, size_t count) {
     event.runLeft = count;
     mHeldBytes.fetch_add(cost, std::memory_order_relaxed);
     mEntries.store(mEvents.size(), std::memory_order_relaxed);
+    run = {};
+    if (!mSpareRuns.empty()) {
+        run.swap(mSpareRuns.back());
+        mSpareRuns.pop_back();
+        run.clear();
+    }
 }
 
 void NetEventQueue::TakeAll(std::vector<NetEvent>& into, std::vector<std::vector<uint8_t>>& spentRuns) {

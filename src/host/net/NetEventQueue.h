@@ -4,7 +4,7 @@
 // class-wide to the network manager), guarded by one lock held only for a single put or take.
 //
 // The frames of one socket read travel as one entry, a run of whole frames delivered as one message
-// each: the I/O thread then does one copy and one put per read rather than per message. The queue
+// each: the I/O thread then does one copy and takes the lock once per read rather than per message. The queue
 // counts what it holds (payload bytes plus a fixed cost per message), so the socket can stop reading
 // while the scripts lag behind: that keeps the receive side's memory bounded.
 
@@ -56,9 +56,10 @@ public:
 
     // Any thread.
     void Add(int32_t code, std::shared_ptr<ByteBuffer> buffer);
-    // Any thread: `count` whole frames (prefix and payload each, `frames` holding nothing else) as
-    // that many message events, queued as one run.
-    void AddFrames(std::span<const uint8_t> frames, size_t count);
+    // Any thread: the `count` whole frames in `run` (prefix and payload each, nothing else) as that many
+    // message events, queued as one run. `run` comes back empty, holding the storage of a run delivered
+    // earlier when there is one, so a steady stream reuses the same few buffers.
+    void AddFrames(std::vector<uint8_t>& run, size_t count);
     // Main thread: moves every queued event into `into` (whose memory is kept for the queue's later
     // use), and takes back the storage of delivered runs in `spentRuns`. The cost of the events taken
     // is still counted until Consumed, so events waiting in a dispatch batch count as held.

@@ -43,14 +43,10 @@ void NetGameMgr::AddEvent(int32_t code, std::shared_ptr<ByteBuffer> buffer) { Ev
 void NetGameMgr::Update() { DispatchEvents(); }
 
 void NetGameMgr::DispatchEvents() {
-    NetEventQueue& queue = *mQueue;
     // Taking everything queued at once is the same order as taking one event at a time, with the lock
     // taken once per batch instead of once per event; events added meanwhile join the next batch.
-    for (;;) {
-        mBatch.clear();
-        mNext = 0;
-        queue.TakeAll(mBatch, mSpentRuns);
-        if (mBatch.empty()) break;
+    mReadsHere = 0;
+    while (TakeMore()) {
         // A handler that disposes of the state ends its run early; the rest goes to the state there is
         // then (none: consumed without calls).
         while (mNext < mBatch.size()) {
@@ -64,6 +60,21 @@ void NetGameMgr::DispatchEvents() {
         }
     }
     CountOffDelivered();
+}
+
+bool NetGameMgr::TakeMore() {
+    mBatch.clear();
+    mNext = 0;
+    mQueue->TakeAll(mBatch, mSpentRuns);
+    // Nothing queued: what the socket holds is read here rather than left for the I/O thread, which may
+    // not get a processor soon on a busy device. A few reads per frame at most.
+    while (mBatch.empty() && socket != nullptr && mReadsHere < READS_PER_DISPATCH) {
+        CountOffDelivered();
+        if (!socket->ReadNow()) break;
+        ++mReadsHere;
+        mQueue->TakeAll(mBatch, mSpentRuns);
+    }
+    return !mBatch.empty();
 }
 
 void NetGameMgr::CountOffDelivered() {
@@ -174,17 +185,32 @@ int NetGameMgr::DeliverInScript(lua_State* L, engine::lua::StateCore& core) {
     constexpr int NETWORK_KEY = 2;
     constexpr int FIELD_KEYS = 3;
     for (size_t slot = 0; slot < std::size(HANDLER_FIELDS); ++slot) lua_pushnil(L);
-    // Slot 8, when the state has the FFI library: the Lua loop that delivers a whole run of frames.
+    // Slot 8, when the state has the FFI and bit libraries: the Lua loop that delivers a whole run of frames.
     const bool hasRunLoop = mRunDeliverer.Push(core);
     const int runLoop = lua_gettop(L);
     const int base = lua_gettop(L);
     bool hostFailed = false;
-    while (mNext < mBatch.size()) {
+    for (;;) {
+        // What arrived meanwhile is delivered under this same protected call: while the socket streams,
+        // that is most of what a frame delivers.
+        if (mNext == mBatch.size()) {
+            try {
+                if (!TakeMore()) break;
+            } catch (const std::exception& error) {
+                lua_pushstring(L, error.what());
+                hostFailed = true;
+                break;
+            }
+        }
         if (NetEvent& head = mBatch[mNext]; hasRunLoop && head.IsRun()) {
             mCurrentCode = Protocal::Message;
             mCursor = RunCursor{head.run.data(), static_cast<int32_t>(head.runAt), static_cast<int32_t>(head.runLeft),
                                 &core.open};
             mCursorEvent = &head;
+            // The run was just written on the I/O thread's processor: its lines are fetched all at once
+            // here, instead of one after the other as the loop's frame-by-frame walk would need them.
+            for (size_t line = head.runAt; line < head.run.size(); line += 64)
+                __builtin_prefetch(head.run.data() + line);
             lua_pushvalue(L, runLoop);
             lua_pushlightuserdata(L, &mCursor);
             lua_call(L, 1, 0);

@@ -56,7 +56,8 @@ public:
     // while it runs. A script error ends it: that event is consumed, the rest wait for the next frame.
     // Each run of events taken from the queue is delivered inside one protected call, in which the
     // handlers are called unprotected: entering Lua's error guard once per run instead of once per
-    // message is what lets a flood of small messages keep up with the socket.
+    // message is what lets a flood of small messages keep up with the socket. When nothing is queued it
+    // reads the socket itself (a few reads a frame at most) and delivers what that brought.
     void DispatchEvents();
 
 protected:
@@ -89,11 +90,18 @@ private:
     void CountOffDelivered();
     // Gives the events taken but not delivered back to the front of the queue.
     void PutBackUndelivered();
+    // Replaces the delivered mBatch with what is queued now, reading the socket first when nothing is
+    // (ReadNow, READS_PER_DISPATCH times a frame at most). False when there is nothing to deliver.
+    bool TakeMore();
+
+    // Socket reads the dispatch makes itself when it finds nothing queued (SocketClient::ReadNow).
+    static constexpr int READS_PER_DISPATCH = 16;
 
     std::unique_ptr<SocketClient> socket;
     NetEventQueue* mQueue = nullptr;              // the application's, which outlives every component
     std::vector<NetEvent> mBatch;                 // events taken for this frame's delivery
     size_t mNext = 0;                             // the first of mBatch not yet delivered
+    int mReadsHere = 0;                           // socket reads made by this frame's dispatch
     std::vector<std::vector<uint8_t>> mSpentRuns; // storage of delivered runs, given back in batches
     int32_t mCurrentCode = 0;                     // of the event being delivered
     RunDeliverer mRunDeliverer;

@@ -19,8 +19,9 @@ static_assert(offsetof(RunCursor, at) == sizeof(void*) && offsetof(RunCursor, le
 // The handler is looked up for every frame, raw, as a call by name does. The cursor moves on before the
 // call, so a raising handler's frame counts as delivered.
 constexpr std::string_view LOOP_SOURCE = R"(
-local ffi, G, missing = ...
+local ffi, bit, G, missing = ...
 local rawget, type = rawget, type
+local bor, lshift = bit.bor, bit.lshift
 local cast, bytesAt = ffi.cast, ffi.string
 local cursorType = ffi.typeof("struct { const uint8_t *data; int32_t at; int32_t left; const bool *open; } *")
 return function(pointer)
@@ -28,7 +29,8 @@ return function(pointer)
     local data, open = cursor.data, cursor.open
     while cursor.left > 0 do
         local at = cursor.at
-        local length = data[at] * 256 + data[at + 1]
+        -- Integer operations: the next frame's offset depends on this length, every cycle here counts.
+        local length = bor(lshift(data[at], 8), data[at + 1])
         cursor.at = at + 2 + length
         cursor.left = cursor.left - 1
         local network = rawget(G, "network")
@@ -59,24 +61,24 @@ int LogMissingMessageHandler(lua_State* L) {
     return 0;
 }
 
-// Pushes the state's FFI library as `require "ffi"` would give it (loading it the same way when no script
-// has yet), or returns false when the state has none.
-bool PushFfi(lua_State* L) {
+// Pushes the state's library `name` ("ffi", "bit") as `require` would give it (loading it the same way
+// when no script has yet), or returns false when the state has none.
+bool PushLibrary(lua_State* L, const char* name) {
     int top = lua_gettop(L);
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     if (!lua_istable(L, -1)) return lua_settop(L, top), false;
-    lua_getfield(L, -1, "ffi");
+    lua_getfield(L, -1, name);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_getfield(L, LUA_REGISTRYINDEX, "_PRELOAD");
         if (!lua_istable(L, -1)) return lua_settop(L, top), false;
-        lua_getfield(L, -1, "ffi");
+        lua_getfield(L, -1, name);
         lua_remove(L, -2);
         if (!lua_isfunction(L, -1)) return lua_settop(L, top), false;
-        lua_pushliteral(L, "ffi");
+        lua_pushstring(L, name);
         if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) return lua_settop(L, top), false;
         lua_pushvalue(L, -1);
-        lua_setfield(L, -3, "ffi");
+        lua_setfield(L, -3, name);
     }
     lua_remove(L, -2);
     return true;
@@ -104,10 +106,11 @@ bool RunDeliverer::Push(engine::lua::StateCore& core) {
         mPreparedCore = core.weak_from_this();
         mRef = LUA_REFNIL;
         int top = lua_gettop(L);
-        if (luaL_loadbuffer(L, LOOP_SOURCE.data(), LOOP_SOURCE.size(), "=network delivery") == 0 && PushFfi(L)) {
+        if (luaL_loadbuffer(L, LOOP_SOURCE.data(), LOOP_SOURCE.size(), "=network delivery") == 0 &&
+            PushLibrary(L, "ffi") && PushLibrary(L, "bit")) {
             lua_pushvalue(L, LUA_GLOBALSINDEX);
             lua_pushcfunction(L, &LogMissingMessageHandler);
-            if (lua_pcall(L, 3, 1, 0) == 0 && lua_isfunction(L, -1)) mRef = luaL_ref(L, LUA_REGISTRYINDEX);
+            if (lua_pcall(L, 4, 1, 0) == 0 && lua_isfunction(L, -1)) mRef = luaL_ref(L, LUA_REGISTRYINDEX);
         }
         lua_settop(L, top);
     }

@@ -3,7 +3,7 @@
 // once per state: the JIT then runs look-up, string making and handler as one piece of machine code,
 // without crossing the C API for every message. It reads the frames through a cursor the host owns, and
 // moves the cursor past each frame before calling the handler, so after a raise the host knows exactly
-// which frames were delivered. Without the FFI library the host delivers frame by frame itself.
+// which frames were delivered. Without the FFI or bit library the host delivers frame by frame itself.
 
 #include "engine/lua/StateCore.h"
 
@@ -28,7 +28,7 @@ public:
     RunDeliverer& operator=(const RunDeliverer&) = delete;
 
     // Pushes the loop (a function of one light userdata, the cursor) and returns true; or pushes
-    // nothing and returns false when the state has no FFI library. Made once per state.
+    // nothing and returns false when the state has no FFI or bit library. Made once per state.
     bool Push(engine::lua::StateCore& core);
 
 private:
@@ -36,7 +36,7 @@ private:
 
     const engine::lua::StateCore* mPreparedFor = nullptr;
     std::weak_ptr<engine::lua::StateCore> mPreparedCore;
-    int mRef = LUA_NOREF; // LUA_REFNIL when the state has no FFI library
+    int mRef = LUA_NOREF; // LUA_REFNIL when the state has no FFI or bit library
 };
 
 } // namespace skiff::host

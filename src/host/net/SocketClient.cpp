@@ -1,5 +1,6 @@
-// The socket client on standalone Asio: one io_context run by one I/O thread; every socket operation is
-// posted to that thread, so a connection's socket, receive buffer and write queue need no lock.
+// The socket client on standalone Asio: one io_context run by one I/O thread; connecting, writing and
+// closing are posted to that thread, so a connection's socket and write queue need no lock. The receive
+// side (read array, reassembly, the run being cut) is shared with the main thread's reads, under a lock.
 #include "host/net/SocketClient.h"
 
 #include "engine/io/Guard.h"
@@ -11,7 +12,11 @@
 
 #include <asio.hpp>
 
+#include <sys/socket.h>
+
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 #include <vector>
@@ -26,17 +31,33 @@ struct SocketClient::Connection {
     // Main thread reads, I/O thread writes.
     std::atomic<bool> connected{false};
     std::atomic<bool> closed{false};
-    // I/O thread only.
+    std::atomic<bool> reading{false}; // 101 is queued: the main thread may read too
+    std::atomic<bool> readPaused{false};
+    std::atomic<bool> streaming{false}; // the last read filled the read array
+    std::atomic<int64_t> lastIoRead{0}; // when the I/O thread last read, SteadyNanoseconds
+    // Reading, by the I/O thread or by the main thread (ReadNow), under readLock; so is closing the socket.
+    std::mutex readLock;
     std::array<uint8_t, MAX_READ> byteBuffer{};
     FrameAssembler memStream;
+    std::vector<uint8_t> run; // the complete frames of the read being cut, before they are queued
+    bool readEnded = false;   // the end was reported, or a later connection replaced this one
+    // I/O thread only.
     std::deque<std::vector<uint8_t>> writes;
     bool writing = false;
-    std::atomic<bool> readPaused{false};
+    bool waiting = false; // for the socket to have bytes
 };
 
 namespace {
 
 using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+
+// How long the I/O thread may go without reading a streaming socket before the dispatch reads it.
+constexpr int64_t IO_THREAD_BEHIND_NS = 50'000;
+
+int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void SetSocketTimeouts(asio::ip::tcp::socket& socket) {
     // Asynchronous reads and writes do not wait on these; they bound any blocking call on the socket.
@@ -144,8 +165,10 @@ void SocketClient::OnConnect(const std::shared_ptr<Connection>& connection) {
     SetSocketTimeouts(connection->socket);
     connection->connected = true;
     BeginRead(connection);
-    // The read just begun completes on this same thread, after this handler: 101 comes first.
+    // The wait just begun completes on this same thread, after this handler, and the main thread reads
+    // only from here on: 101 comes first.
     Report(Protocal::Connect, nullptr);
+    connection->reading = true;
 }
 
 void SocketClient::OnTimeOut() {
@@ -176,36 +199,92 @@ void SocketClient::OnConnectFailed() {
 // ---- Reading ----
 
 void SocketClient::BeginRead(const std::shared_ptr<Connection>& connection) {
-    connection->socket.async_read_some(
-        asio::buffer(connection->byteBuffer), [this, connection](const asio::error_code& error, size_t count) {
-            OnRead(connection, count, error && error != asio::error::eof, error == asio::error::eof);
-        });
+    // Waits until the socket has bytes, then reads them by hand: a socket that keeps having bytes is read
+    // again at once, without a round through the reactor for every read. One wait at a time.
+    if (connection->waiting) return;
+    connection->waiting = true;
+    connection->socket.async_wait(asio::socket_base::wait_read, [this, connection](const asio::error_code& error) {
+        connection->waiting = false;
+        if (!error) return ReadAvailable(connection);
+        // The wait ends in error when the socket is closed: after a local Close that is reported as 102.
+        std::lock_guard lock(connection->readLock);
+        if (connection->readEnded) return;
+        if (!IsCurrent(*connection)) {
+            connection->readEnded = true;
+            return;
+        }
+        EndReading(connection, DisType::Exception);
+    });
 }
 
-void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, size_t count, bool failed, bool endOfStream) {
+void SocketClient::ReadAvailable(const std::shared_ptr<Connection>& connection) {
+    // Reads while bytes are there, up to a bound, so writes and closes waiting on this thread get their turn.
+    for (int reads = 0; reads < READS_PER_TURN; ++reads) {
+        ReadOutcome outcome;
+        {
+            std::lock_guard lock(connection->readLock);
+            outcome = ReadOnce(connection);
+        }
+        connection->lastIoRead = SteadyNanoseconds();
+        if (outcome == ReadOutcome::Empty) return BeginRead(connection);
+        if (outcome != ReadOutcome::Read) return;
+    }
+    asio::post(*mIo, [this, connection] { ReadAvailable(connection); });
+}
+
+bool SocketClient::ReadNow() {
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mClientLock);
+        connection = client;
+    }
+    // Only while the socket streams: a quiet one is left to the I/O thread, which is woken for it, and
+    // a reply to a request is not held up by two threads taking turns at the lock.
+    if (connection == nullptr || !connection->reading || connection->readPaused || !connection->streaming) return false;
+    // And only when the I/O thread has fallen behind: taking turns with a thread that keeps up costs
+    // both of them more than either saves.
+    if (SteadyNanoseconds() - connection->lastIoRead < IO_THREAD_BEHIND_NS) return false;
+    // The I/O thread reading at this moment has the bytes anyway: no waiting for it.
+    std::unique_lock lock(connection->readLock, std::try_to_lock);
+    return lock.owns_lock() && ReadOnce(connection) == ReadOutcome::Read;
+}
+
+SocketClient::ReadOutcome SocketClient::ReadOnce(const std::shared_ptr<Connection>& connection) {
+    if (connection->readEnded || connection->readPaused) return ReadOutcome::Stopped;
     // A later Connect has replaced this connection: nothing of it reaches the scripts any more.
-    if (!IsCurrent(*connection)) return;
+    if (!IsCurrent(*connection)) {
+        connection->readEnded = true;
+        return ReadOutcome::Stopped;
+    }
     // After a local Close the read ends in error and is reported as 102, as the scripts expect.
-    if (failed || connection->closed) return OnDisconnected(connection, DisType::Exception);
-    if (endOfStream || count < 1) return OnDisconnected(connection, DisType::Disconnect);
+    if (connection->closed) return EndReading(connection, DisType::Exception);
+    ssize_t count = ::recv(connection->socket.native_handle(), connection->byteBuffer.data(), MAX_READ, MSG_DONTWAIT);
+    // A full read array means more bytes were probably waiting behind it.
+    connection->streaming = count == MAX_READ;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadOutcome::Empty;
+    if (count < 0) return EndReading(connection, DisType::Exception);
+    if (count == 0) return EndReading(connection, DisType::Disconnect);
     try {
-        OnReceive(*connection, count);
+        OnReceive(*connection, static_cast<size_t>(count));
     } catch (const std::exception&) {
-        return OnDisconnected(connection, DisType::Exception);
+        return EndReading(connection, DisType::Exception);
     }
-    if (mQueue.HeldBytes() >= mReceiveLimit) {
-        // The scripts lag behind: stop reading until the dispatch has taken enough (ResumeReading).
-        connection->readPaused = true;
-        return;
-    }
-    BeginRead(connection);
+    // The scripts lag behind: no further read until the dispatch has taken enough (ResumeReading).
+    if (mQueue.HeldBytes() >= mReceiveLimit) connection->readPaused = true;
+    return ReadOutcome::Read;
+}
+
+SocketClient::ReadOutcome SocketClient::EndReading(const std::shared_ptr<Connection>& connection, DisType reason) {
+    connection->readEnded = true;
+    OnDisconnected(connection, reason);
+    return ReadOutcome::Stopped;
 }
 
 void SocketClient::OnReceive(Connection& connection, size_t count) {
     // The frames of one read are queued as one run, under one lock.
-    connection.memStream.ReceiveRun(
-        std::span<const uint8_t>(connection.byteBuffer.data(), count),
-        [&](std::span<const uint8_t> frames, size_t frameCount) { mQueue.AddFrames(frames, frameCount); });
+    size_t frames =
+        connection.memStream.ReceiveRun(std::span<const uint8_t>(connection.byteBuffer.data(), count), connection.run);
+    if (frames > 0) mQueue.AddFrames(connection.run, frames);
 }
 
 void SocketClient::ResumeReading() {
@@ -217,10 +296,11 @@ void SocketClient::ResumeReading() {
     if (connection == nullptr || !connection->readPaused) return;
     // Resume well below the mark, so reading does not stop and start at every frame.
     if (mQueue.HeldBytes() >= mReceiveLimit / 2) return;
+    if (!connection->readPaused.exchange(false)) return;
+    // From here ReadNow may read too; the I/O thread goes back to waiting for bytes.
     asio::post(*mIo, [this, connection] {
-        if (!connection->readPaused.exchange(false)) return;
         if (connection->closed || !IsCurrent(*connection)) return;
-        BeginRead(connection);
+        ReadAvailable(connection);
     });
 }
 
@@ -289,6 +369,8 @@ void SocketClient::Drop(const std::shared_ptr<Connection>& connection) {
     connection->connected = false;
     if (connection->closed.exchange(true)) return;
     asio::post(*mIo, [connection] {
+        // Not while the main thread reads: its descriptor must stay this socket's until the read is done.
+        std::lock_guard lock(connection->readLock);
         asio::error_code ignored;
         connection->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         connection->socket.close(ignored);

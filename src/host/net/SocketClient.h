@@ -4,9 +4,11 @@
 // connection event as (event code, byte buffer) to the network manager's queue.
 //
 // Threads: Connect, WriteMessage, SendMessage, Close, IsConnected, GetIP and the connect timer run on
-// the main thread; completions run on the one I/O thread, which alone touches the sockets. Each
-// connection is tagged with a generation: completions of a connection that a later Connect replaced do
-// nothing, and each connection starts with an empty receive buffer.
+// the main thread; completions run on the one I/O thread, which alone connects, writes and closes. Reads
+// are made by the I/O thread when the socket has bytes, and by the main thread's dispatch when it finds
+// nothing queued (ReadNow), one at a time under the connection's read lock, so their frames are queued
+// in the order they arrived. Each connection is tagged with a generation: completions of a connection
+// that a later Connect replaced do nothing, and each connection starts with an empty receive buffer.
 
 #include "engine/object/Object.h"
 #include "host/net/ByteBuffer.h"
@@ -35,6 +37,7 @@ public:
     static constexpr int CONNECT_TIMEOUT = 10; // timer ticks before an attempt fails
     static constexpr int MESSAGE_TIMEOUT = 10; // seconds, the sockets' send and receive time-outs
     static constexpr int MAX_READ = 8192;      // bytes per socket read
+    static constexpr int READS_PER_TURN = 64;  // reads in a row before other work of the I/O thread runs
     // Received events the scripts have not taken yet, in bytes (payloads plus a fixed cost per event):
     // at this mark the client stops reading until the dispatch has taken them, so the peer is held back
     // by TCP flow control instead of growing memory.
@@ -77,6 +80,11 @@ public:
     // the scripts have since taken enough.
     void ResumeReading();
     void SetReceiveLimit(size_t bytes) { mReceiveLimit = bytes; }
+    // Main thread, when the dispatch found nothing queued: while the socket streams (its last read filled
+    // the read array) and the I/O thread has not read it for a while (it did not get a processor, say),
+    // reads what it holds now, as that thread would have, unless it is reading at this moment. True when
+    // it read bytes.
+    bool ReadNow();
 
     const std::shared_ptr<TimerInfo>& ConnectTimer() const { return timerInfo; }
 
@@ -88,7 +96,12 @@ private:
     // I/O thread.
     void OnConnect(const std::shared_ptr<Connection>& connection);
     void BeginRead(const std::shared_ptr<Connection>& connection);
-    void OnRead(const std::shared_ptr<Connection>& connection, size_t count, bool failed, bool endOfStream);
+    void ReadAvailable(const std::shared_ptr<Connection>& connection);
+    // Either thread, holding the connection's read lock: one read without waiting, its frames queued
+    // (Read, also when it reached the mark and reading now pauses), nothing there (Empty), or no reading.
+    enum class ReadOutcome { Read, Empty, Stopped };
+    ReadOutcome ReadOnce(const std::shared_ptr<Connection>& connection);
+    ReadOutcome EndReading(const std::shared_ptr<Connection>& connection, DisType reason);
     void OnReceive(Connection& connection, size_t count);
     void OnDisconnected(const std::shared_ptr<Connection>& connection, DisType reason);
     void BeginWrite(const std::shared_ptr<Connection>& connection);

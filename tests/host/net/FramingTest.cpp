@@ -45,21 +45,47 @@ TEST(FramingTest, CutsEveryCompleteFrameAndKeepsTheRest) {
         {"a zero-length frame at the end stays buffered", {empty}, {""}, 2},
         {"a zero-length frame followed by another", {empty, Frame("x")}, {"", "|x"}, 0},
         {"a frame and the start of the next", {Join({Frame("ab"), {0x00, 0x05, 'x'}})}, {"ab"}, 3},
+        {"a frame completed by a read that holds more frames",
+         {{hello.begin(), hello.begin() + 3}, Join({{hello.begin() + 3, hello.end()}, Frame("ab"), {0x00}})},
+         {"", "hello|ab"},
+         1},
+        {"a prefix split after its first byte",
+         {{0x00}, {0x02, 'a'}, {'b', 0x00, 0x00}, {0x00, 0x01, 'z'}},
+         {"", "", "ab", "|z"},
+         0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FrameAssembler assembler;
-        for (size_t i = 0; i < c.reads.size(); ++i) {
-            std::string got;
-            bool first = true;
-            assembler.Receive(c.reads[i], [&](std::span<const uint8_t> payload) {
-                if (!first) got += "|";
-                got.append(payload.begin(), payload.end());
-                first = false;
-            });
-            EXPECT_EQ(got, c.afterEachRead[i]) << "after read " << i + 1;
+    // Frame by frame, and in runs (all complete frames of a read at once, cut straight from the read).
+    for (bool inRuns : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inRuns ? ", in runs" : ""));
+            FrameAssembler assembler;
+            for (size_t i = 0; i < c.reads.size(); ++i) {
+                std::vector<std::string> got;
+                if (inRuns) {
+                    Bytes run{'<'}; // appended to, never replaced
+                    size_t count = assembler.ReceiveRun(c.reads[i], run);
+                    ASSERT_EQ(run[0], '<');
+                    size_t at = 1;
+                    for (size_t frame = 0; frame < count; ++frame) {
+                        ASSERT_GE(run.size() - at, 2u);
+                        size_t length = (size_t{run[at]} << 8) | run[at + 1];
+                        ASSERT_GE(run.size() - at - 2, length);
+                        got.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                         run.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+                        at += 2 + length;
+                    }
+                    EXPECT_EQ(at, run.size()) << "a run holds its frames and nothing else";
+                } else {
+                    assembler.Receive(c.reads[i], [&](std::span<const uint8_t> payload) {
+                        got.emplace_back(payload.begin(), payload.end());
+                    });
+                }
+                std::string joined;
+                for (size_t k = 0; k < got.size(); ++k) joined += (k > 0 ? "|" : "") + got[k];
+                EXPECT_EQ(joined, c.afterEachRead[i]) << "after read " << i + 1;
+            }
+            EXPECT_EQ(assembler.Buffered(), c.bufferedAtEnd);
         }
-        EXPECT_EQ(assembler.Buffered(), c.bufferedAtEnd);
     }
 }
 

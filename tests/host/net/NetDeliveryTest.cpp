@@ -86,5 +86,51 @@ TEST_F(NetDeliveryTest, WithoutTheFfiLibraryFramesAreDeliveredOneByOneAlike) {
     EXPECT_EQ(Eval("package.loaded.ffi == nil"), "true") << "the host did not load the library behind the scripts";
 }
 
+TEST_F(NetDeliveryTest, AStreamReadWhileEveryFrameDispatchesArrivesWholeInOrderAndEndsOnce) {
+    // Frames dispatched back to back while the server writes: the dispatch then reads the socket too,
+    // between the I/O thread's reads; with a low mark the I/O thread stops after almost every read and
+    // the dispatch, which starts it again, often reads first. Numbered frames of changing lengths, written
+    // in pieces that cut them.
+    Socket().SetReceiveLimit(4096);
+    constexpr int FRAMES = 20000;
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < FRAMES; ++i) {
+        std::vector<uint8_t> payload(2 + i % 40, static_cast<uint8_t>(i));
+        payload[0] = static_cast<uint8_t>(i >> 8);
+        payload[1] = static_cast<uint8_t>(i);
+        AppendFrame(stream, payload);
+    }
+    GameServer server;
+    Run("net:Connect('127.0.0.1', " + std::to_string(server.Port()) + ")");
+    auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+    Run("count, wrong, ends = 0, nil, {}\n"
+        "function network.onmessage(bytes)\n"
+        "  local number = bytes:byte(1) * 256 + bytes:byte(2)\n"
+        "  if count == 0 and events[1] ~= 'connected' then wrong = 'before connected' end\n"
+        "  if wrong == nil and (number ~= count or #bytes ~= 2 + count % 40) then wrong = count end\n"
+        "  count = count + 1 end\n"
+        "function network.ondisconnected() ends[#ends + 1] = 'disconnected:' .. count end\n"
+        "function network.onexception() ends[#ends + 1] = 'exception:' .. count end");
+    std::thread writer([&] {
+        for (size_t at = 0; at < stream.size(); at += 3001) {
+            if (!peer->Send(std::span(stream).subspan(at, std::min<size_t>(3001, stream.size() - at)))) return;
+            if (at % 10 == 0) std::this_thread::yield();
+        }
+        peer->Close();
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int frame = 0; frame < 10'000'000 && std::chrono::steady_clock::now() < deadline; ++frame) {
+        RunFrames(1);
+        if (frame % 64 == 0 && Eval("#ends") != "0") break;
+    }
+    writer.join();
+    EXPECT_EQ(Eval("count"), std::to_string(FRAMES));
+    EXPECT_EQ(Eval("wrong"), "nil") << "the first frame out of place";
+    // Whichever thread read the end, it is reported once.
+    RunForGameTime(1);
+    EXPECT_EQ(Eval("table.concat(ends, ' ')"), "disconnected:" + std::to_string(FRAMES));
+}
+
 } // namespace
 } // namespace skiff::host::testing

@@ -104,6 +104,31 @@ TEST_F(NetFaultsTest, AFloodFasterThanTheFramesDispatchIsHeldBackAndThenDelivere
     EXPECT_EQ(Eval("inOrder"), "true");
 }
 
+TEST_F(NetFaultsTest, AnEndArrivingWhileReadingIsHeldBackComesOnceAfterEveryFrame) {
+    // Two full read arrays of frames, then the end: reading stops behind each array, and the dispatch
+    // that starts it again may read the rest, and the end, before the I/O thread does.
+    Socket().SetReceiveLimit(1024);
+    GameServer server;
+    auto peer = Connected(server);
+    ASSERT_NE(peer, nullptr);
+    Run("network.onmessage = function(bytes) events[#events + 1] = bytes:sub(1, 3) end");
+    std::vector<uint8_t> stream;
+    std::string expected = "connected";
+    constexpr size_t FRAME = 128;
+    for (size_t i = 0; i < 2 * SocketClient::MAX_READ / FRAME; ++i) {
+        std::string number = std::to_string(1000 + i).substr(1);
+        std::string payload = number + std::string(FRAME - FRAME_HEADER - number.size(), 'x');
+        AppendFrame(stream, std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+        expected += " " + number;
+    }
+    expected += " disconnected";
+    ASSERT_TRUE(peer->Send(stream));
+    peer->Close();
+    EXPECT_EQ(EventsAfterWaitingFor(expected), expected);
+    RunForGameTime(1);
+    EXPECT_EQ(Events(), expected) << "the end is reported once, whichever thread read it";
+}
+
 TEST_F(NetFaultsTest, AServerClosingWhileTheClientWritesEndsTheConnectionQuietly) {
     GameServer server;
     auto peer = Connected(server);
