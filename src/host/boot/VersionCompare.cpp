@@ -172,12 +172,12 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     const int64_t hashStartNs = memo != nullptr ? RealTimeNs() : 0;
     std::vector<std::optional<FileIdentity>> identities(memo != nullptr ? toHash.size() : 0);
     std::vector<std::string> digests(memo != nullptr ? toHash.size() : 0);
-    // The memo's answers cost one stat each, too little to hand out to threads.
     std::vector<size_t> unknown;
     for (size_t slot = 0; slot < toHash.size(); ++slot) {
         size_t index = toHash[slot];
         const auto& entry = entries[index];
         if (memo != nullptr) {
+            // One stat each, too little to hand out to threads.
             identities[slot] = cache.IdentityOf(entry.name);
             if (const std::string* known = identities[slot] ? memo->Find(entry.name, *identities[slot]) : nullptr) {
                 digests[slot] = *known;

@@ -8,7 +8,6 @@
 #include "host/boot/BootLog.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -31,72 +30,99 @@ uint64_t SlotValue(size_t hash, size_t index) { return SlotTag(hash) | (static_c
 
 constexpr uint64_t ONES = 0x0101'0101'0101'0101ull;
 constexpr uint64_t HIGHS = 0x8080'8080'8080'8080ull;
-constexpr uint64_t LOWS = 0x7f7f'7f7f'7f7f'7f7full;
 
 // Bytes of a 64-bit word equal to `byte`: the high bit of each such byte is set. Exact for the lowest
-// match, which is all NextMark uses (a borrow can only mark bytes above a true match).
+// match, and a borrow can only mark bytes above a true one, so "any match" is exact too.
 inline uint64_t BytesEqual(uint64_t word, char byte) {
     uint64_t x = word ^ (ONES * static_cast<unsigned char>(byte));
     return (x - ONES) & ~x & HIGHS;
 }
 
-// The same, exact in every byte (no borrow crosses bytes), for counting.
-inline uint64_t EveryByteEqual(uint64_t word, char byte) {
-    uint64_t x = word ^ (ONES * static_cast<unsigned char>(byte));
-    return ~(((x & LOWS) + LOWS) | x | LOWS);
-}
-
-// Lines that may hold an entry: an upper bound, so the list grows once per text. Matches are summed per
-// byte lane (at most 255 words at a time) and the lanes added up by one multiplication.
+// Lines that may hold an entry: an upper bound, so the list grows once per text. Sixteen bytes are
+// compared at a time into byte counters, which are summed before any of them can wrap.
 size_t CountLines(std::string_view text) {
+    using Lanes = unsigned char __attribute__((vector_size(16)));
+    constexpr size_t WIDTH = sizeof(Lanes);
+    const char* data = text.data();
     size_t lines = 1, at = 0;
-    while (at + 8 <= text.size()) {
-        uint64_t lanes = 0;
-        for (int words = 0; words < 255 && at + 8 <= text.size(); ++words, at += 8) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + at, 8);
-            lanes += EveryByteEqual(word, '\n') >> 7;
+    while (at + WIDTH <= text.size()) {
+        Lanes counts = {};
+        for (int blocks = 0; blocks < 255 && at + WIDTH <= text.size(); ++blocks, at += WIDTH) {
+            Lanes bytes;
+            std::memcpy(&bytes, data + at, WIDTH);
+            // A lane that compares equal is all ones: subtracting it adds one.
+            counts -= reinterpret_cast<Lanes>(bytes == '\n');
         }
-        // Each lane holds at most 255, so the sum of the eight fits the top byte only when it is small:
-        // add the lanes pairwise instead.
-        lanes = (lanes & 0x00ff'00ff'00ff'00ffull) + ((lanes >> 8) & 0x00ff'00ff'00ff'00ffull);
-        lines += static_cast<size_t>((lanes * 0x0001'0001'0001'0001ull) >> 48);
+        for (size_t lane = 0; lane < WIDTH; ++lane) lines += counts[lane];
     }
-    for (; at < text.size(); ++at) lines += text[at] == '\n' ? 1 : 0;
+    for (; at < text.size(); ++at) lines += data[at] == '\n' ? 1 : 0;
     return lines;
 }
 
-// The position of the first field separator or line feed at or after `from`, or `size`. Fields are a few
-// dozen bytes long, too short for a library search to pay for its call; eight bytes are tested at once.
-inline size_t NextMark(const char* data, size_t from, size_t size) {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; from + 8 <= size; from += 8) {
-            uint64_t word;
-            std::memcpy(&word, data + from, 8);
-            uint64_t marks = BytesEqual(word, FIELD_SEPARATOR) | BytesEqual(word, '\n');
-            if (marks != 0) return from + static_cast<size_t>(std::countr_zero(marks) / 8);
-        }
-    }
-    while (from < size && data[from] != FIELD_SEPARATOR && data[from] != '\n') ++from;
-    return from;
-}
-
-// True when the `bytes` bytes at `data` (a multiple of eight) hold a field separator or a line feed.
-inline bool HasMark(const char* data, size_t bytes) {
+// True when the 32 bytes at `data` hold a field separator.
+inline bool HasSeparator32(const char* data) {
     uint64_t marks = 0;
-    for (size_t at = 0; at + 8 <= bytes; at += 8) {
+    for (size_t at = 0; at < 32; at += 8) {
         uint64_t word;
         std::memcpy(&word, data + at, 8);
-        marks |= BytesEqual(word, FIELD_SEPARATOR) | BytesEqual(word, '\n');
+        marks |= BytesEqual(word, FIELD_SEPARATOR);
     }
     return marks != 0;
 }
 
-// True when the field that ended at `mark` (a position NextMark returned) was the last of its line.
-inline bool EndsLine(const char* data, size_t mark, size_t size) { return mark >= size || data[mark] == '\n'; }
+inline size_t SeparatorOrEnd(const char* data, size_t from, size_t end) {
+    const void* found = std::memchr(data + from, FIELD_SEPARATOR, end - from);
+    return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : end;
+}
 
 void StripCarriageReturn(std::string_view& field) {
     if (!field.empty() && field.back() == '\r') field.remove_suffix(1);
+}
+
+// The fields of one line, as the decoding rules cut them.
+struct Line {
+    std::string_view name;
+    std::string_view hash;
+    std::string_view sizeText;
+    bool hasHash = false;
+    bool hasSize = false;
+    size_t next = 0; // where the next line starts
+};
+
+// Cuts the line that starts at `position`: its end found first, then the fields within it, so each byte is
+// looked at by a library search that takes many at once (lines are a few dozen bytes).
+inline Line CutLine(const char* data, size_t position, size_t size) {
+    Line line;
+    const void* lineFeed = std::memchr(data + position, '\n', size - position);
+    const size_t lineEnd = lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - data) : size;
+    line.next = lineEnd + 1;
+    const size_t nameEnd = SeparatorOrEnd(data, position, lineEnd);
+    line.name = std::string_view(data + position, nameEnd - position);
+    if (nameEnd == lineEnd) {
+        StripCarriageReturn(line.name);
+        return line;
+    }
+    line.hasHash = true;
+    // Hashes are MD5s, 32 characters: look for the separator there first.
+    constexpr size_t MD5_CHARS = 32;
+    const size_t hashStart = nameEnd + 1;
+    size_t hashEnd = hashStart + MD5_CHARS;
+    if (hashEnd > lineEnd || (hashEnd < lineEnd && data[hashEnd] != FIELD_SEPARATOR) ||
+        HasSeparator32(data + hashStart))
+        hashEnd = SeparatorOrEnd(data, hashStart, lineEnd);
+    line.hash = std::string_view(data + hashStart, hashEnd - hashStart);
+    line.hasSize = hashEnd != lineEnd;
+    if (!line.hasSize) {
+        // A list written with CR LF endings keeps its carriage returns out of every field: left in a
+        // two-field line's hash, it would make that hash match no digest and the check meaningless.
+        StripCarriageReturn(line.hash);
+        return line;
+    }
+    // Fields after the third are ignored.
+    const size_t sizeEnd = SeparatorOrEnd(data, hashEnd + 1, lineEnd);
+    line.sizeText = std::string_view(data + hashEnd + 1, sizeEnd - hashEnd - 1);
+    if (sizeEnd == lineEnd) StripCarriageReturn(line.sizeText);
+    return line;
 }
 
 } // namespace
@@ -225,15 +251,9 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
     const size_t size = text.size();
     size_t position = 0;
     while (position < size) {
-        size_t nameEnd = NextMark(data, position, size);
-        std::string_view name(data + position, nameEnd - position);
-        const bool oneField = EndsLine(data, nameEnd, size);
-        // A list written with CR LF endings keeps its carriage returns out of every field: left in a
-        // two-field line's hash, it would make that hash match no digest and the check meaningless.
-        if (oneField) {
-            StripCarriageReturn(name);
-            position = nameEnd + 1;
-        }
+        const Line line = CutLine(data, position, size);
+        position = line.next;
+        const std::string_view name = line.name;
 
         bool present = false;
         bool inOrder = false;
@@ -252,36 +272,7 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
             mClean = false;
             BootLog("Same key name:" + LoggedName(name));
         }
-        if (oneField) continue;
-
-        Entry entry;
-        entry.name = name;
-        // Hashes are MD5s, 32 characters: look for the separator there first.
-        constexpr size_t MD5_CHARS = 32;
-        size_t hashEnd = nameEnd + 1 + MD5_CHARS;
-        if (hashEnd >= size || (data[hashEnd] != FIELD_SEPARATOR && data[hashEnd] != '\n') ||
-            HasMark(data + nameEnd + 1, MD5_CHARS))
-            hashEnd = NextMark(data, nameEnd + 1, size);
-        entry.hash = std::string_view(data + nameEnd + 1, hashEnd - nameEnd - 1);
-        std::string_view sizeText;
-        size_t lineEnd = hashEnd;
-        entry.hasSize = !EndsLine(data, hashEnd, size);
-        if (!entry.hasSize) {
-            StripCarriageReturn(entry.hash);
-        } else {
-            size_t sizeEnd = NextMark(data, hashEnd + 1, size);
-            sizeText = std::string_view(data + hashEnd + 1, sizeEnd - hashEnd - 1);
-            lineEnd = sizeEnd;
-            if (!EndsLine(data, sizeEnd, size)) {
-                // Fields after the third are ignored, up to the line's end.
-                const void* lineFeed = std::memchr(data + sizeEnd, '\n', size - sizeEnd);
-                lineEnd = lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - data) : size;
-            } else {
-                StripCarriageReturn(sizeText);
-            }
-        }
-        position = lineEnd + 1;
-
+        if (!line.hasHash) continue;
         if (present) return engine::MakeError("version list: '" + LoggedName(name) + "' is listed twice");
         if (!engine::IsSafeRelativePath(name)) {
             mClean = false;
@@ -293,8 +284,12 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
             nameHash = HashName(name);
             slot = Slot(name, nameHash);
         }
-        if (entry.hasSize && !ParseVersionSize(sizeText, entry.size)) {
-            return engine::MakeError("version list: size '" + LoggedName(sizeText) + "' of '" + LoggedName(name) +
+        Entry entry;
+        entry.name = name;
+        entry.hash = line.hash;
+        entry.hasSize = line.hasSize;
+        if (entry.hasSize && !ParseVersionSize(line.sizeText, entry.size)) {
+            return engine::MakeError("version list: size '" + LoggedName(line.sizeText) + "' of '" + LoggedName(name) +
                                      "' is not a number");
         }
         if (mSorted) {
@@ -304,6 +299,43 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
         }
     }
     return {};
+}
+
+engine::Result<void> VersionList::DecodeVouched(std::string&& content, size_t entries) {
+    if (content.empty()) return {};
+    auto owned = std::make_shared<const std::string>(std::move(content));
+    if (!mEntries.empty() || !mTexts.empty() || !SplitVouched(*owned, entries)) return DecodeOwned(std::move(owned));
+    mTexts.push_back(std::move(owned));
+    return {};
+}
+
+bool VersionList::SplitVouched(std::string_view text, size_t entries) {
+    // The fields exactly as DecodeOwned cuts them; what it would refuse or log cannot be in a text it
+    // decoded cleanly, so those checks are left out.
+    mEntries.reserve(entries);
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t position = 0;
+    while (position < size) {
+        const Line line = CutLine(data, position, size);
+        if (!line.hasHash) {
+            position = line.next;
+            continue;
+        }
+        // An entry past the vouched count, or a size that is no number, is not the text that was vouched for.
+        Entry entry;
+        entry.name = line.name;
+        entry.hash = line.hash;
+        entry.hasSize = line.hasSize;
+        if (mEntries.size() == entries || (entry.hasSize && !ParseVersionSize(line.sizeText, entry.size))) break;
+        mEntries.push_back(entry);
+        position = line.next;
+    }
+    if (position < size || mEntries.size() != entries) {
+        mEntries.clear();
+        return false;
+    }
+    return true;
 }
 
 engine::Result<void> DecodeVersionFile(std::string_view content, VersionList& list) { return list.Decode(content); }

@@ -223,6 +223,44 @@ TEST(VersionFile, TenMegabyteLinesStayBounded) {
     EXPECT_TRUE(oneField.Empty());
 }
 
+// A text whose clean decoding is vouched for is only split: the split must cut every line as the decoding
+// does, and must give way to the full decoding whenever the text is not what was vouched for.
+TEST(VersionFile, VouchedTextSplitsIntoTheEntriesItsDecodingGives) {
+    const std::string md5 = "0123456789abcdef0123456789abcdef";
+    const std::string cases[] = {
+        "a.u3dres|" + md5 + "|10\nb.u3dres|" + md5 + "|20\nc.txt|" + md5 + "|0",
+        "a|" + md5 + "\nb|" + md5 + "\r\nc|" + md5 + "|7\r\n",
+        "\nlonely\n\na|h|1\n\nb|" + md5 + "x|2|extra|more\nc|" + md5 + "|3|\n",
+        "a|" + md5.substr(0, 31) + "|1\nb||2\nc|h| 5 \nd|h\n",
+        "data/level/1.txt|" + md5 + "|18446744073709551615\ne|" + md5.substr(0, 20) + "|9|" + md5.substr(0, 11) + "\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        VersionList decoded;
+        ASSERT_TRUE(DecodeVersionFile(text, decoded).Ok());
+        ASSERT_TRUE(decoded.Clean() && decoded.Sorted());
+        VersionList split;
+        ASSERT_TRUE(split.DecodeVouched(std::string(text), decoded.Size()).Ok());
+        EXPECT_EQ(EntriesOf(split), EntriesOf(decoded));
+        EXPECT_TRUE(split.Sorted() && split.Clean());
+    }
+
+    // Texts that are not what was vouched for: the count differs, or a size is no number. Each then gets
+    // the full decoding's outcome: its refusals, its order, its error.
+    engine::LogCapture log;
+    VersionList unsafe;
+    ASSERT_TRUE(unsafe.DecodeVouched("b|h|1\na|h|2\n../x|h|3\n", 2).Ok());
+    EXPECT_EQ(EntriesOf(unsafe), (std::vector<Expected>{{"b", "h", true, 1}, {"a", "h", true, 2}}));
+    EXPECT_FALSE(unsafe.Sorted());
+    EXPECT_FALSE(unsafe.Clean());
+    EXPECT_TRUE(log.Contains("refused: unsafe name"));
+    VersionList longer;
+    ASSERT_TRUE(longer.DecodeVouched("a|h|1\nb|h|2\n", 1).Ok());
+    EXPECT_EQ(longer.Size(), 2u);
+    VersionList badSize;
+    EXPECT_FALSE(badSize.DecodeVouched("a|h|1\nb|h|2x\n", 2).Ok());
+}
+
 TEST(VersionFile, EntriesOutliveTheDecodedText) {
     VersionList list;
     {
