@@ -1,8 +1,8 @@
 // The cached list against its saved index: its text is only split while the index vouches for that very
 // file, settled; a list edited behind the host's back, even with its size kept, is decoded in full, and
 // every check decides what a check without any index decides.
-#include "host/boot/CacheIndex.h"
 #include "host/boot/CachedList.h"
+#include "host/boot/CacheIndex.h"
 #include "host/boot/VersionCompare.h"
 
 #include "engine/io/Log.h"

@@ -223,6 +223,46 @@ TEST(VersionFile, TenMegabyteLinesStayBounded) {
     EXPECT_TRUE(oneField.Empty());
 }
 
+// Lines of the form every written list uses (an MD5 and a size of plain digits) are cut on a shorter path;
+// lines that only nearly have that form must come out as the general rules cut them.
+TEST(VersionFile, LinesNearTheWrittenFormFollowTheGeneralRules) {
+    const std::string md5 = "0123456789abcdef0123456789abcdef";
+    const std::string bar = "0123456789abcdef|123456789012345"; // 32 bytes with a separator inside
+    struct Case {
+        std::string text;
+        bool ok;
+        std::vector<Expected> entries;
+    };
+    const Case cases[] = {
+        {"a|" + md5 + "|123\n", true, {{"a", md5, true, 123}}},
+        {"a|" + md5 + "|123", true, {{"a", md5, true, 123}}},
+        {"a|" + md5 + "|123\r\nb|" + md5 + "|4", true, {{"a", md5, true, 123}, {"b", md5, true, 4}}},
+        {"a|" + md5 + "|1|x\nb|" + md5 + "|2 \n", true, {{"a", md5, true, 1}, {"b", md5, true, 2}}},
+        {"a|" + md5 + "|9999999999999999999\n", true, {{"a", md5, true, 9999999999999999999ull}}},
+        {"a|" + md5 + "|99999999999999999999\n", false, {}},
+        {"a|" + md5 + "|\n", false, {}},
+        {"a|" + md5 + "|12a\n", false, {}},
+        {"a|" + bar + "|7\n", true, {{"a", "0123456789abcdef", true, 123456789012345}}},
+        {"a|" + md5.substr(0, 20) + "\n" + md5.substr(0, 11) + "|5|6\n",
+         true,
+         {{"a", md5.substr(0, 20), false, 0}, {md5.substr(0, 11), "5", true, 6}}},
+        {"lonely\na|" + md5 + "|3\n", true, {{"a", md5, true, 3}}},
+        {"d/e.u3dres|" + md5 + "|1\nd/../e|" + md5 + "|1\n", true, {{"d/e.u3dres", md5, true, 1}}},
+        {"C:x|" + md5 + "|1\n..|" + md5 + "|1\n.|" + md5 + "|1\nback\\slash|" + md5 + "|1\nctrl\x01|" + md5 +
+             "|1\nok|" + md5 + "|1",
+         true,
+         {{"ok", md5, true, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VersionList list;
+        EXPECT_EQ(DecodeVersionFile(c.text, list).Ok(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(EntriesOf(list), c.entries);
+        }
+    }
+}
+
 // A text whose clean decoding is vouched for is only split: the split must cut every line as the decoding
 // does, and must give way to the full decoding whenever the text is not what was vouched for.
 TEST(VersionFile, VouchedTextSplitsIntoTheEntriesItsDecodingGives) {
