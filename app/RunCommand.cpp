@@ -5,12 +5,12 @@
 #include "RunPictures.h"
 
 #include "engine/device/DesktopNativeActivity.h"
-#include "engine/device/InputScript.h"
-#include "engine/device/NativeActivityHost.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/NativeActivityHost.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTreeDump.h"
-#include "host/core/HostApplication.h"
+#include "host/startup/HostApplication.h"
 
 #include <charconv>
 #include <cstdio>

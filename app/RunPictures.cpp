@@ -2,7 +2,7 @@
 #include "RunPictures.h"
 
 #include "engine/device/Device.h"
-#include "engine/device/WindowInput.h"
+#include "engine/input/WindowInput.h"
 #include "engine/loop/App.h"
 #include "engine/render/RenderService.h"
 #include "engine/render/WindowGlSurface.h"

@@ -6,10 +6,10 @@
 #include "engine/render/RenderService.h"
 #include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
-#include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/scripting/ScriptFileLoader.h"
+#include "host/startup/HostApplication.h"
 
 #include <charconv>
 #include <chrono>

@@ -3,15 +3,15 @@
 // managers added by the start-up chain, the Lua state holding `script`, and the network manager
 // initialised. Benchmarks of one program share it (the facade lives for the process).
 
+#include "engine/assembly/GameApp.h"
 #include "engine/io/Log.h"
-#include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
 #include "engine/object/World.h"
-#include "host/HostComponents.h"
 #include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/net/NetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/startup/HostComponents.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -56,7 +56,7 @@ struct NetBenchHost {
         return value;
     }
 
-    engine::App app;
+    engine::GameApp app;
     engine::lua::LuaState* state = nullptr;
     host::NetGameMgr* net = nullptr;
 };

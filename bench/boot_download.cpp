@@ -13,10 +13,10 @@
 #include "host/core/AppFacade.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
-#include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
-#include "host/core/PreloadMediator.h"
 #include "host/core/PreloadViewData.h"
+#include "host/startup/HostApplication.h"
+#include "host/startup/PreloadMediator.h"
 #include "tools/ContentServer.h"
 
 #include <benchmark/benchmark.h>

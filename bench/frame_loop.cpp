@@ -1,7 +1,7 @@
 // Cost per component of one frame with 10,000 active components whose update does nothing, beside a
 // plain loop of 10,000 virtual calls (the floor).
 #include "BenchRatio.h"
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/World.h"
 
 #include <memory>
@@ -35,7 +35,7 @@ struct PlainCounting : Plain {
 };
 
 void FrameLoop(benchmark::State& state) {
-    App app;
+    GameApp app;
     app.GetClock().SetFixedStep(1.0f / 30.0f);
     // Spread over objects as scripts do: a hundred objects of a hundred components.
     for (int o = 0; o < COMPONENTS / 100; ++o) {

@@ -1,7 +1,7 @@
 // One frame of a virtualised vertical list of 10,000 items scrolled by one row: the content moves and
 // the layout wraps the cell that left the view and asks for its item; against the floor of re-placing the
 // same cells with plain transform writes. Also counts heap allocations per frame once the cells exist.
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
@@ -43,7 +43,7 @@ constexpr int ITEMS = 10000;
 constexpr float ROW = 100;
 
 void BM_LayoutScroll(benchmark::State& state) {
-    App app;
+    GameApp app;
     World& world = app.GetWorld();
     ScreenObject& root = world.CreateObject("UIRoot", nullptr, TransformKind::Rect);
     root.AddComponent<Canvas>();

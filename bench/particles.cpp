@@ -1,7 +1,7 @@
 // Simulating 10,000 live particles for one frame (age, expiry check, gravity, motion), per particle; against
 // a plain loop over arrays of the same fields doing the same arithmetic.
 #include "BenchRatio.h"
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/World.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Canvas.h"
@@ -18,7 +18,7 @@ constexpr int PARTICLES = 10000;
 constexpr float STEP = 1.0f / 60.0f;
 
 void BM_Particles(benchmark::State& state) {
-    App app;
+    GameApp app;
     ScreenObject& root = app.GetWorld().CreateObject("UIRoot", nullptr, TransformKind::Rect);
     root.AddComponent<Canvas>();
     ScreenObject& object = app.GetWorld().CreateObject("Cloud", &root, TransformKind::Rect);

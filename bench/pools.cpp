@@ -2,7 +2,7 @@
 // cloning the same item and destroying it each time (what a pool exists to avoid).
 // ratio = pool ns per take-and-release / clone-and-destroy ns per pair.
 #include "BenchRatio.h"
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "engine/ui/Image.h"
@@ -36,7 +36,7 @@ engine::ScreenObject& MakeItem(engine::World& world) {
 }
 
 void PoolAgainstCloneAndDestroy(benchmark::State& state) {
-    engine::App app;
+    engine::GameApp app;
     engine::World& world = app.GetWorld();
     engine::ScreenObject& main = world.CreateObject("Main");
     host::PoolGameMgr& pools = main.AddComponent<host::PoolGameMgr>();

@@ -4,6 +4,7 @@
 // calls (one per texture). Both wait for the GPU to finish. Reports the draw calls of a frame.
 #include "BenchRatio.h"
 #include "UiScreen.h"
+#include "engine/assembly/GameApp.h"
 
 #include "engine/render/GlObjects.h"
 #include "engine/render/GlSurface.h"
@@ -133,7 +134,7 @@ private:
 };
 
 void BM_RenderUi(benchmark::State& state) {
-    App app;
+    GameApp app;
     app.GetClock().SetFixedStep(1.0f / 30);
     skiff::bench::UiScreen screen(app);
     RenderService& renderer = RenderService::Of(app);

@@ -1,7 +1,7 @@
 // Cost of resuming 10,000 routines that wait for the next frame, per resume, beside calling 10,000
 // std::function callbacks (the floor).
 #include "BenchRatio.h"
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/World.h"
 
 #include <functional>
@@ -25,7 +25,7 @@ Routine Ticker(int* ticks) {
 }
 
 void ResumeRoutines(benchmark::State& state) {
-    App app;
+    GameApp app;
     app.GetClock().SetFixedStep(1.0f / 30.0f);
     Owner& owner = app.GetWorld().CreateObject("owner").AddComponent<Owner>();
     int ticks = 0;

@@ -3,15 +3,15 @@
 // the host's own call, Util.CallLuaFunction with a byte buffer through the Lua manager of the facade, then
 // the engine layer's forms beneath it. ratio = host ns per call / raw ns per call.
 #include "BenchRatio.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/io/Log.h"
-#include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
 #include "engine/object/World.h"
-#include "host/HostComponents.h"
 #include "host/core/AppFacade.h"
 #include "host/scripting/LuaByteBuffer.h"
 #include "host/scripting/LuaGameMgr.h"
 #include "host/services/Util.h"
+#include "host/startup/HostComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +66,7 @@ void RawCall(lua_State* L, const std::vector<uint8_t>& body) {
 // What the network manager does for every message: Util.CallLuaFunction("network.onmessage", buffer),
 // which finds the Lua manager through the facade and the function by its dotted name at every call.
 void UtilCallLuaFunctionVersusRawApi(benchmark::State& state) {
-    skiff::engine::App app;
+    skiff::engine::GameApp app;
     skiff::host::RegisterHostComponents(app.GetWorld().Registry());
     skiff::host::AppFacade& facade = skiff::host::AppFacade::Instance();
     if (facade.GetManager<skiff::host::LuaGameMgr>() == nullptr) {

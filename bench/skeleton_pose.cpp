@@ -2,7 +2,7 @@
 // applied, world transforms, one quad per bone's slot), per bone; against the same bone-matrix products
 // (local matrix from rotation and scale, times the parent's) in a plain loop over arrays.
 #include "BenchRatio.h"
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/World.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/skeleton/SkeletonJson.h"
@@ -51,7 +51,7 @@ void BM_SkeletonPose(benchmark::State& state) {
         state.SkipWithError(data.ErrorText().c_str());
         return;
     }
-    App app;
+    GameApp app;
     World& world = app.GetWorld();
     ScreenObject& root = world.CreateObject("UIRoot", nullptr, TransformKind::Rect);
     root.AddComponent<Canvas>();

@@ -3,9 +3,9 @@
 // flag on each (the floor).
 #include "BenchRatio.h"
 
+#include "engine/assembly/GameApp.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture.h"
-#include "engine/loop/App.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"
@@ -29,7 +29,7 @@ struct FloorItem {
 };
 
 void BM_UiIdle(benchmark::State& state) {
-    App app;
+    GameApp app;
     app.GetClock().SetFixedStep(1.0f / 30);
     app.GetDevice().SetScreenSize(720, 1280);
     auto texture = std::make_shared<Texture>(16, 16, "icons");

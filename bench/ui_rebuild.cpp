@@ -3,6 +3,7 @@
 // settings (the part of a rebuild no implementation can skip).
 #include "BenchRatio.h"
 #include "UiScreen.h"
+#include "engine/assembly/GameApp.h"
 
 #include "engine/ui/UiSystem.h"
 
@@ -11,7 +12,7 @@ using namespace skiff::engine;
 namespace {
 
 void BM_UiRebuild(benchmark::State& state) {
-    App app;
+    GameApp app;
     skiff::bench::UiScreen screen(app);
     UiSystem& ui = UiSystem::Of(app);
     ui.Layout();

@@ -1,6 +1,6 @@
 // Fuzz target: input files of any bytes are read without fault, and what a file that is accepted holds
 // keeps the format's promises: events in frame order, from frame 1, every position on the screen.
-#include "engine/device/InputScript.h"
+#include "engine/input/InputScript.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,12 +1,12 @@
 // Fuzz target: screen-object templates as bundles hold them (".prefab" JSON). Parsed with the bundle's
 // bounds, then built into a live tree with every host and engine component type registered, cloned, and
 // destroyed again; a template that passes the checks must never fail halfway through with a crash.
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "fuzz/FuzzQuiet.h"
-#include "host/HostComponents.h"
 #include "host/resources/TemplateAsset.h"
+#include "host/startup/HostComponents.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,7 @@ using namespace skiff;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietLog();
     static engine::App& app = []() -> engine::App& {
-        static engine::App instance;
+        static engine::GameApp instance;
         host::RegisterHostComponents(instance.GetWorld().Registry());
         return instance;
     }();

@@ -3,8 +3,8 @@
 
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
-#include "host/HostComponents.h"
 #include "host/resources/AssetReference.h"
+#include "host/startup/HostComponents.h"
 
 namespace skiff::tools {
 

@@ -3,7 +3,7 @@
 // the runtime would build it, in a private world holding the engine's and the host's component types (and
 // any the caller adds), so a template that could not be instantiated is refused at pack time.
 
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/Template.h"
 
@@ -26,7 +26,7 @@ public:
     std::optional<std::string> Check(const engine::Template& source);
 
 private:
-    engine::App mApp; // the private world's owner; never run
+    engine::GameApp mApp; // the private world's owner; never run
 };
 
 } // namespace skiff::tools

@@ -2,7 +2,7 @@
 // The test harness: an App on a manual clock (a fixed step per frame), so "after 10 seconds" costs no
 // real time, and bounded ways to run it.
 
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 
 #include <functional>
 
@@ -28,7 +28,7 @@ public:
     bool RunUntilReal(const std::function<bool()>& predicate, double wallSeconds, double pauseSeconds = 0.001);
 
 private:
-    engine::App mApp;
+    engine::GameApp mApp;
 };
 
 } // namespace skiff::testing

@@ -2,7 +2,7 @@
 // How host-level tests start a whole application: the built-in resources registered, an empty package
 // folder under the test's root with the data folder beside it, frames stepped on the fixed clock.
 
-#include "host/core/HostApplication.h"
+#include "host/startup/HostApplication.h"
 
 #include <filesystem>
 #include <string_view>

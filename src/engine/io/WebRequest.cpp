@@ -51,7 +51,9 @@ WebRequest WebRequest::Start(std::shared_ptr<WebRequestState> state, const WebRe
     state->maxBodyBytes = options.maxBodyBytes;
     state->expectedBytes = options.expectedBytes;
     state->hashBody = options.hashBody;
+    state->keepPartFile = options.keepPartFile;
     state->onDone = options.onDone;
+    state->lane = options.lane;
     state->deadlineBase = options.deadlineBase.count() > 0 ? options.deadlineBase : DefaultDeadlineBase();
     state->minimumRate = DefaultMinimumRate();
     auto service = WebService::Shared();
@@ -103,7 +105,7 @@ void WebRequest::Abort() {
     // doing; it sees the flag at its next look and ends the transfer there.
     if (!mState || mState->done.load(std::memory_order_acquire)) return;
     mState->abortRequested.store(true);
-    mService->Wake();
+    mService->Wake(*mState);
 }
 
 // ---- Reading ----

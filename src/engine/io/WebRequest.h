@@ -1,7 +1,8 @@
 #pragma once
 // Web requests: GET (text or bytes), URL-encoded form POST, and downloads streamed into a file. Each
-// request runs on the web thread (one libcurl multi loop shared by all, so connections are reused and
-// TLS peers are verified); the main thread reads its progress and, once IsDone(), its result.
+// request runs on a web thread (one libcurl multi loop per thread, shared by the requests of its lane,
+// so connections are reused; TLS peers are verified); the main thread reads its progress and, once
+// IsDone(), its result.
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,9 @@ struct WebRequestOptions {
     std::optional<uint64_t> expectedBytes;
     // Hash the body with MD5 while it arrives, so the digest is ready the moment the request is done.
     bool hashBody = false;
+    // A download's complete body stays in "<target>.part" for the caller to move into place after
+    // checks of its own, saving the rename over the target. Failures still remove the .part file.
+    bool keepPartFile = false;
     // The fixed part of the request's overall deadline; the deadline grows with the body's size (the
     // expected size, else the announced one) at the process's slowest accepted rate. Zero: the process
     // default. A trickle that never stalls long enough for the stall time-out still ends.
@@ -44,6 +48,10 @@ struct WebRequestOptions {
     // before it starts). It must be quick and must not wait for the main thread; it lets a caller chain
     // the next request without waiting for a frame.
     std::function<void()> onDone;
+    // The web thread that runs the request (WebService's lanes; 0, the default, runs everything else).
+    // Requests of different lanes never share a connection; a bulk of parallel transfers spread over
+    // lanes is not bound to one core.
+    unsigned lane = 0;
 };
 
 class WebRequest {

@@ -29,9 +29,11 @@ struct WebRequestState {
     uint64_t maxBodyBytes = 0;
     std::optional<uint64_t> expectedBytes;
     bool hashBody = false;
+    bool keepPartFile = false;
     std::chrono::milliseconds deadlineBase{0};
     uint64_t minimumRate = 0; // bytes per second the deadline allows for the body
     std::function<void()> onDone;
+    unsigned lane = 0; // the web thread that runs it (see WebService)
 
     // ---- Readable by any thread at any time ----
     std::atomic<bool> done{false};           // set last, with release order, by the web thread

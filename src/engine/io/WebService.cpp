@@ -8,6 +8,8 @@
 #include "engine/io/WebRequestState.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ constexpr uint64_t DEFAULT_DOWNLOAD_BODY_LIMIT = 4ull * 1024 * 1024 * 1024;
 constexpr long RECEIVE_BUFFER_BYTES = 64 * 1024;
 constexpr int IDLE_POLL_MS = 1000;
 constexpr long MAX_CONNECTIONS_PER_HOST = 8;
+constexpr size_t MAX_SPARE_HANDLES = 8;
 
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -244,6 +247,10 @@ void Publish(WebRequestState& state, WebOutcome outcome, std::string error) {
 struct WebService::Loop {
     CURLM* multi = nullptr;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+    // Handles of ended transfers, reset for the next ones: a fresh handle per request would allocate
+    // and first touch its receive buffer every time, and the threads of a bulk download would queue
+    // on the process's address-space lock for those page faults.
+    std::vector<std::unique_ptr<CURL, EasyCleanup>> spare;
 
     Loop() {
         multi = curl_multi_init();
@@ -254,6 +261,7 @@ struct WebService::Loop {
     }
     ~Loop() {
         SKIFF_ASSERT(transfers.empty());
+        spare.clear();
         curl_multi_cleanup(multi);
     }
 
@@ -272,7 +280,12 @@ void WebService::Loop::Begin(std::shared_ptr<WebRequestState> state) {
     }
     auto transfer = std::make_unique<Transfer>();
     transfer->state = state;
-    transfer->easy.reset(curl_easy_init());
+    if (!spare.empty()) {
+        transfer->easy = std::move(spare.back());
+        spare.pop_back();
+    } else {
+        transfer->easy.reset(curl_easy_init());
+    }
     if (!transfer->easy) {
         Publish(*state, WebOutcome::NetworkError, "cannot create a transfer");
         return;
@@ -398,6 +411,9 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
     if (state.method == WebMethod::Download) {
         std::FILE* file = transfer.file.release();
         bool written = std::fflush(file) == 0;
+        // A complete body is bound for the disk: its write-back starts now, on this thread, so the
+        // flush at the next commit point finds little left to write instead of the whole update at once.
+        if (written && outcome == WebOutcome::Success) ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
         written = (std::fclose(file) == 0) && written;
         std::error_code fileError;
         if (outcome == WebOutcome::Success && !written) {
@@ -405,7 +421,7 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
             state.localFailure = true;
             error = "cannot write '" + transfer.partPath.string() + "'";
         }
-        if (outcome == WebOutcome::Success) {
+        if (outcome == WebOutcome::Success && !state.keepPartFile) {
             fs::rename(transfer.partPath, state.target, fileError);
             if (fileError) {
                 outcome = WebOutcome::NetworkError;
@@ -422,6 +438,10 @@ void WebService::Loop::End(Transfer& transfer, CURLcode code, std::string forced
 
     auto owned = std::move(transfers.at(easy));
     transfers.erase(easy);
+    if (spare.size() < MAX_SPARE_HANDLES) {
+        curl_easy_reset(easy);
+        spare.push_back(std::move(owned->easy));
+    }
     Publish(state, outcome, std::move(error));
 }
 
@@ -471,71 +491,115 @@ void WebService::Loop::EndAll(const std::string& reason) {
     while (!transfers.empty()) End(*transfers.begin()->second, CURLE_OK, reason);
 }
 
+// ---- The lanes ----
+
+struct WebService::Lane {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<WebRequestState>> incoming; // guarded by mutex
+    bool stopping = false;                                  // guarded by mutex
+    Loop loop;                                              // touched by `thread` only, but for its wake-up
+    std::thread thread;
+
+    explicit Lane(unsigned index) {
+        thread = std::thread([this, index] { Run(index); });
+    }
+
+    void Run(unsigned index) {
+        // Named so that profiles and debuggers tell the web threads from the main thread and the servers'.
+        std::string name = index == 0 ? "skiff-web" : "skiff-web-" + std::to_string(index);
+        pthread_setname_np(pthread_self(), name.c_str());
+        while (true) {
+            std::vector<std::shared_ptr<WebRequestState>> taken;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+                taken.swap(incoming);
+            }
+            for (auto& state : taken) loop.Begin(std::move(state));
+            int running = 0;
+            curl_multi_perform(loop.multi, &running);
+            loop.Collect();
+            int sleep = loop.Watch();
+            long curlTimeout = -1;
+            curl_multi_timeout(loop.multi, &curlTimeout);
+            if (curlTimeout >= 0) sleep = std::min<int>(sleep, static_cast<int>(curlTimeout));
+            if (sleep > 0) curl_multi_poll(loop.multi, nullptr, 0, sleep, nullptr);
+        }
+        loop.EndAll("the web service stopped");
+        std::vector<std::shared_ptr<WebRequestState>> left;
+        {
+            std::lock_guard lock(mutex);
+            left.swap(incoming);
+        }
+        // Outside the lock: a request's done callback may submit another one.
+        for (auto& state : left) Publish(*state, WebOutcome::NetworkError, "the web service stopped");
+    }
+
+    void Submit(std::shared_ptr<WebRequestState> state) {
+        bool refused = false;
+        {
+            std::lock_guard lock(mutex);
+            refused = stopping;
+            if (!refused) incoming.push_back(state);
+        }
+        if (refused) {
+            Publish(*state, WebOutcome::NetworkError, "the web service stopped");
+            return;
+        }
+        curl_multi_wakeup(loop.multi);
+    }
+};
+
 // ---- The service ----
 
 std::shared_ptr<WebService> WebService::Shared() {
-    // Class-wide by nature: one web thread per process, as there is one network stack.
+    // Class-wide by nature: one set of web threads per process, as there is one network stack.
     static std::shared_ptr<WebService> service = std::make_shared<WebService>();
     return service;
 }
 
-WebService::WebService() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    mLoop = std::make_unique<Loop>();
-    mThread = std::thread([this] {
-        while (true) {
-            std::vector<std::shared_ptr<WebRequestState>> incoming;
-            {
-                std::lock_guard lock(mMutex);
-                if (mStopping) break;
-                incoming.swap(mIncoming);
-            }
-            for (auto& state : incoming) mLoop->Begin(std::move(state));
-            int running = 0;
-            curl_multi_perform(mLoop->multi, &running);
-            mLoop->Collect();
-            int sleep = mLoop->Watch();
-            long curlTimeout = -1;
-            curl_multi_timeout(mLoop->multi, &curlTimeout);
-            if (curlTimeout >= 0) sleep = std::min<int>(sleep, static_cast<int>(curlTimeout));
-            if (sleep > 0) curl_multi_poll(mLoop->multi, nullptr, 0, sleep, nullptr);
-        }
-        mLoop->EndAll("the web service stopped");
-        std::vector<std::shared_ptr<WebRequestState>> left;
-        {
-            std::lock_guard lock(mMutex);
-            left.swap(mIncoming);
-        }
-        // Outside the lock: a request's done callback may submit another one.
-        for (auto& state : left) Publish(*state, WebOutcome::NetworkError, "the web service stopped");
-    });
-}
+WebService::WebService() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 WebService::~WebService() {
+    std::vector<Lane*> lanes;
     {
         std::lock_guard lock(mMutex);
         mStopping = true;
+        for (auto& lane : mLanes)
+            if (lane) lanes.push_back(lane.get());
     }
-    Wake();
-    mThread.join();
-    mLoop.reset();
+    for (Lane* lane : lanes) {
+        {
+            std::lock_guard lock(lane->mutex);
+            lane->stopping = true;
+        }
+        curl_multi_wakeup(lane->loop.multi);
+    }
+    // A lane that is winding down may still hand a request to another (a done callback chaining the
+    // next one); that lane refuses it, so every lane is told to stop before any is joined.
+    for (Lane* lane : lanes) lane->thread.join();
+    for (auto& lane : mLanes) lane.reset();
     curl_global_cleanup();
 }
 
+WebService::Lane* WebService::LaneOf(const WebRequestState& state, bool start) {
+    std::lock_guard lock(mMutex);
+    std::unique_ptr<Lane>& lane = mLanes[state.lane % MAX_LANES];
+    if (!lane && start && !mStopping) lane = std::make_unique<Lane>(state.lane % MAX_LANES);
+    return lane.get();
+}
+
 void WebService::Submit(std::shared_ptr<WebRequestState> state) {
-    bool stopping = false;
-    {
-        std::lock_guard lock(mMutex);
-        stopping = mStopping;
-        if (!stopping) mIncoming.push_back(state);
-    }
-    if (stopping) {
+    Lane* lane = LaneOf(*state, true);
+    if (lane == nullptr) {
         Publish(*state, WebOutcome::NetworkError, "the web service stopped");
         return;
     }
-    Wake();
+    lane->Submit(std::move(state));
 }
 
-void WebService::Wake() { curl_multi_wakeup(mLoop->multi); }
+void WebService::Wake(const WebRequestState& state) {
+    if (Lane* lane = LaneOf(state, false)) curl_multi_wakeup(lane->loop.multi);
+}
 
 } // namespace skiff::engine

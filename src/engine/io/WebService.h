@@ -1,8 +1,12 @@
 #pragma once
-// The web thread: one libcurl multi loop that runs every WebRequest of the process, so connections and
-// TLS sessions are reused across requests. Created on first use and stopped at process exit; requests
-// hold it too, so it outlives the last one whatever the order of exit-time destruction.
+// The web threads: each runs one libcurl multi loop, so connections and TLS sessions are reused across
+// the requests it runs. Lane 0 runs every request that asks for nothing else; requests that run side by
+// side in bulk (a parallel download list) may spread over further lanes, so receiving, hashing and
+// writing their bodies is not bound to one core. A lane's thread starts with its first request. The
+// service is created on first use and stopped at process exit; requests hold it too, so it outlives the
+// last one whatever the order of exit-time destruction.
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,28 +18,33 @@ struct WebRequestState;
 
 class WebService {
 public:
+    // Lanes beyond this many wrap around.
+    static constexpr unsigned MAX_LANES = 8;
+
     // The process's service, started on the first call.
     static std::shared_ptr<WebService> Shared();
 
     WebService();
-    // Ends every request still running as a network error, then joins the web thread.
+    // Ends every request still running as a network error, then joins the web threads.
     ~WebService();
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
 
-    // Hands a request to the web thread; its fields before `done` must be set already.
+    // Hands a request to the web thread of its lane; its fields before `done` must be set already.
     void Submit(std::shared_ptr<WebRequestState> state);
-    // Makes the web thread look at its requests now (after an abort was requested).
-    void Wake();
+    // Makes the request's web thread look at its requests now (after an abort was requested).
+    void Wake(const WebRequestState& state);
 
 private:
     struct Loop;
+    struct Lane;
+
+    // The lane's thread, started if it is not running yet; null once the service is stopping.
+    Lane* LaneOf(const WebRequestState& state, bool start);
 
     std::mutex mMutex;
-    std::vector<std::shared_ptr<WebRequestState>> mIncoming; // guarded by mMutex
-    bool mStopping = false;                                  // guarded by mMutex
-    std::unique_ptr<Loop> mLoop;                             // touched by the web thread only, after start
-    std::thread mThread;
+    std::array<std::unique_ptr<Lane>, MAX_LANES> mLanes; // guarded by mMutex; never replaced once set
+    bool mStopping = false;                              // guarded by mMutex
 };
 
 } // namespace skiff::engine

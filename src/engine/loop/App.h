@@ -5,11 +5,13 @@
 //   8. UI layout and mesh rebuild;  9. render;  10. routines waiting for the end of the frame;
 //   11. deferred destruction, then a requested scene load.
 // The tweens of step 6 are the app's own; services that plug into steps 2, 8 and 9 register a hook for
-// their phase.
+// their phase. Its world knows only the object component types by name; GameApp (engine/assembly) is the
+// app with every engine component type registered.
 
 #include "engine/device/Device.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/InvokeScheduler.h"
+#include "engine/loop/LoopFrameServices.h"
 #include "engine/loop/RoutineScheduler.h"
 #include "engine/object/World.h"
 #include "engine/tween/TweenService.h"
@@ -83,8 +85,10 @@ private:
     bool mQuitRequested = false;
     // After the hooks, so a service can remove its hooks when it goes; before the world, so it outlives it.
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> mExtensions;
+    // What the world's components reach of the schedulers and the clock above.
+    LoopFrameServices mFrameServices{mRoutines, mInvokes, mClock};
     // Last, so that it is destroyed first: components' destroy steps still reach the schedulers.
-    World mWorld{*this};
+    World mWorld{*this, mFrameServices};
 };
 
 } // namespace skiff::engine

@@ -8,7 +8,7 @@
 
 namespace skiff::engine {
 
-class Clock;
+class FrameServices;
 
 enum class AnimatorUpdateMode { Normal = 0, UnscaledTime = 1 };
 
@@ -20,7 +20,7 @@ public:
 
     // The time this frame moves the animation by, in seconds: the scaled frame time, or the unscaled one
     // in UnscaledTime mode.
-    float FrameTimeOf(const Clock& clock) const;
+    float FrameTimeOf(const FrameServices& frame) const;
 
 private:
     AnimatorUpdateMode mUpdateMode = AnimatorUpdateMode::Normal;

@@ -1,8 +1,7 @@
-// Component state and the routine and invoke helpers that forward to the app's schedulers.
+// Component state and the routine and invoke helpers that forward to the world's frame services.
 #include "engine/object/Component.h"
 
 #include "engine/base/BlockPool.h"
-#include "engine/loop/App.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
 
@@ -15,7 +14,7 @@ Component::Component() = default;
 Component::~Component() {
     // A component freed without the destroy steps (one of a detached tree that never went live) still
     // takes its routines with it. Repeating invokes hold a weak handle and drop themselves.
-    if (mRoutineCount > 0 && mObject != nullptr) GetApp().Routines().StopAll(*this);
+    if (mRoutineCount > 0 && mObject != nullptr) GetWorld().Services().StopAllRoutines(*this);
 }
 
 Transform& Component::GetTransform() const { return mObject->GetTransform(); }
@@ -46,18 +45,18 @@ bool Component::IsActiveAndEnabled() const {
     return mEnabled && !mDestroyed && mObject->mActiveInHierarchy && mObject->mLive;
 }
 
-void Component::StartRoutine(Routine routine, std::string name) {
-    GetApp().Routines().Start(*this, std::move(routine), std::move(name));
+void Component::StartRoutine(Routine&& routine, std::string name) {
+    GetWorld().Services().StartRoutine(*this, std::move(routine), std::move(name));
 }
 
-void Component::StopRoutine(std::string_view name) { GetApp().Routines().Stop(*this, name); }
+void Component::StopRoutine(std::string_view name) { GetWorld().Services().StopRoutine(*this, name); }
 
-void Component::StopAllRoutines() { GetApp().Routines().StopAll(*this); }
+void Component::StopAllRoutines() { GetWorld().Services().StopAllRoutines(*this); }
 
 void Component::InvokeRepeating(std::function<void()> call, float delay, float period) {
-    GetApp().Invokes().Repeat(*this, std::move(call), delay, period);
+    GetWorld().Services().InvokeRepeating(*this, std::move(call), delay, period);
 }
 
-void Component::CancelInvoke() { GetApp().Invokes().CancelAll(*this); }
+void Component::CancelInvoke() { GetWorld().Services().CancelInvokes(*this); }
 
 } // namespace skiff::engine

@@ -75,7 +75,7 @@ public:
 
     // ---- Step sequences and repeating invokes owned by this component ----
     // Starts a routine; it runs at once up to its first wait. An empty name leaves it anonymous.
-    void StartRoutine(Routine routine, std::string name = {});
+    void StartRoutine(Routine&& routine, std::string name = {});
     // Stops every routine started under this name; the others run on.
     void StopRoutine(std::string_view name);
     void StopAllRoutines();

@@ -3,20 +3,15 @@
 
 #include "engine/io/Guard.h"
 #include "engine/io/Log.h"
-#include "engine/loop/App.h"
-#include "engine/media/MediaComponents.h"
 #include "engine/object/Template.h"
 #include "engine/object/Transform.h"
-#include "engine/ui/UiComponents.h"
 
 #include <algorithm>
 
 namespace skiff::engine {
 
-World::World(App& app) : mApp(app) {
+World::World(App& app, FrameServices& services) : mApp(app), mServices(services) {
     RegisterObjectComponents(mRegistry);
-    RegisterUiComponents(mRegistry);
-    RegisterMediaComponents(mRegistry);
 }
 
 World::~World() {
@@ -200,8 +195,8 @@ void World::DisableAndDestroyComponent(Component& component) {
         component.OnDisable();
     }
     if (component.mAwoken) component.OnDestroy();
-    mApp.Routines().StopAll(component);
-    mApp.Invokes().CancelAll(component);
+    mServices.StopAllRoutines(component);
+    mServices.CancelInvokes(component);
     DropFromPass(component, Pass::Update);
     DropFromPass(component, Pass::LateUpdate);
     component.ReleaseLifeToken();

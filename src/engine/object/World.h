@@ -1,9 +1,11 @@
 #pragma once
 // World: the live scene. It owns the root objects, runs the lifecycle of components (wake-up, enable,
 // start, update, late update, disable, destroy), defers destruction to the end of the frame, finds objects
-// by name, path and tag, and loads scenes.
+// by name, path and tag, and loads scenes. Routines, repeating calls and the frame time come from the frame
+// services the world is made with; which component types templates can name is up to whoever makes it.
 
 #include "engine/object/ComponentRegistry.h"
+#include "engine/object/FrameServices.h"
 #include "engine/object/ScreenObject.h"
 
 #include <cstdint>
@@ -21,12 +23,15 @@ class Template;
 
 class World {
 public:
-    explicit World(App& app);
+    // `app` is only kept, for the layers above that reach their app through a component; `services`
+    // must outlive the world (the destroy steps of its components still stop their routines).
+    World(App& app, FrameServices& services);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
     App& GetApp() const { return mApp; }
+    FrameServices& Services() const { return mServices; }
     ComponentRegistry& Registry() { return mRegistry; }
 
     // ---- Creating objects ----
@@ -110,6 +115,7 @@ private:
     void SyncSlot(Component& component);
 
     App& mApp;
+    FrameServices& mServices;
     ComponentRegistry mRegistry;
     std::vector<std::unique_ptr<ScreenObject>> mRoots;
     // The update and late-update passes: components in creation order, each with its started-and-enabled

@@ -90,7 +90,7 @@ void ParticleSystem::Restart() {
     Play();
 }
 
-void ParticleSystem::Update() { Simulate(FrameTimeOf(GetApp().GetClock())); }
+void ParticleSystem::Update() { Simulate(FrameTimeOf(GetWorld().Services())); }
 
 void ParticleSystem::Emit(int count, const Checked& settings) {
     count = std::min(count, settings.maxParticles - ParticleCount());

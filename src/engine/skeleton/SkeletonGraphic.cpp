@@ -43,7 +43,7 @@ void SkeletonGraphic::Awake() {
 
 void SkeletonGraphic::Update() {
     if (freeze || mState == nullptr) return;
-    Advance(FrameTimeOf(GetApp().GetClock()));
+    Advance(FrameTimeOf(GetWorld().Services()));
 }
 
 void SkeletonGraphic::Advance(float delta) {

@@ -3,7 +3,7 @@
 // object, from the one under the pointer up through its parents, that has a component implementing the
 // handler; every such component on that object receives it.
 
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 // that call.
 
 #include "engine/base/Math.h"
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/object/Object.h"
 #include "engine/ui/PointerEventData.h"
 

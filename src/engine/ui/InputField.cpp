@@ -1,7 +1,7 @@
 // Editing of the input field's text: typing, deleting, caret moves, the end of an edit.
 #include "engine/ui/InputField.h"
 
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/loop/App.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/ui/EventSystem.h"

@@ -5,7 +5,7 @@
 // and the cameras through which the pressed and the entered objects are seen (none for overlay canvases).
 
 #include "engine/base/Math.h"
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/object/Object.h"
 
 #include <memory>

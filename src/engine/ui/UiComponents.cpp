@@ -2,8 +2,6 @@
 #include "engine/ui/UiComponents.h"
 
 #include "engine/object/ComponentRegistry.h"
-#include "engine/particles/ParticleSystem.h"
-#include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -48,8 +46,6 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<GraphicRaycaster>({Field("ignoreReversedGraphics", &GraphicRaycaster::mIgnoreReversedGraphics)});
     registry.Register<Image>(Image::Fields());
     registry.Register<RawImage>(RawImage::Fields());
-    registry.Register<skeleton::SkeletonGraphic>(skeleton::SkeletonGraphic::Fields());
-    registry.Register<ParticleSystem>(ParticleSystem::Fields());
     registry.Register<Text>(Text::Fields());
     registry.Register<Slider>(Slider::Fields());
     registry.Register<Toggle>(Toggle::Fields());

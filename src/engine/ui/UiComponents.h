@@ -6,7 +6,7 @@ namespace skiff::engine {
 
 class ComponentRegistry;
 
-// Called by every world on construction, beside the object components.
+// Called where an app is assembled (GameApp), beside the other component families.
 void RegisterUiComponents(ComponentRegistry& registry);
 
 } // namespace skiff::engine

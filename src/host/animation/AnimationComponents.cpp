@@ -10,7 +10,6 @@
 #include "host/animation/UISpriteAnimation.h"
 #include "host/animation/UITextAnimation.h"
 #include "host/animation/UITextureAnimation.h"
-#include "host/pathfinding/PathMoveAnim.h"
 
 namespace skiff::host {
 
@@ -41,12 +40,6 @@ void RegisterAnimationComponents(engine::ComponentRegistry& registry) {
          Field("ani_IsSnap", &UIRoleAnimation::ani_IsSnap), Field("ani_IsLoop", &UIRoleAnimation::ani_IsLoop),
          Field("ani_IsPlay", &UIRoleAnimation::ani_IsPlay), Field("ani_Act", &UIRoleAnimation::ani_Act),
          Field("hCount", &UIRoleAnimation::hCount), Field("VCount", &UIRoleAnimation::VCount)});
-    registry.Register<PathMoveAnim>(
-        {engine::ListField("pathpoints", &PathMoveAnim::pathpoints,
-                           {engine::Element("x", &engine::Vector3::x), engine::Element("y", &engine::Vector3::y),
-                            engine::Element("z", &engine::Vector3::z)}),
-         Field("movespeed", &PathMoveAnim::movespeed), Field("index", &PathMoveAnim::index),
-         Field("forward", &PathMoveAnim::forward)});
     registry.Register<ParticleAnimation>({Field("duration", &ParticleAnimation::duration),
                                           Field("isLoop", &ParticleAnimation::isLoop),
                                           Field("forceLoop", &ParticleAnimation::forceLoop)});

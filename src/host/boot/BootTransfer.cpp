@@ -1,7 +1,7 @@
 // The boot's text fetch and list download.
 #include "host/boot/BootTransfer.h"
 
-#include "engine/io/WebRequestAwait.h"
+#include "engine/loop/WebRequestAwait.h"
 #include "host/boot/DownloadQueue.h"
 
 namespace skiff::host {
@@ -23,7 +23,7 @@ engine::Routine DownloadFiles(std::vector<QueuedFile> files, DownloadHooks hooks
     for (const auto& file : files) names.push_back(file.name);
     const size_t count = files.size();
     DownloadQueue queue(std::move(files), hooks.parallel, hooks.suffix, hooks.beforeReplace,
-                        hooks.paused && hooks.paused());
+                        hooks.paused && hooks.paused(), hooks.afterLast);
     while (true) {
         if (hooks.paused) {
             bool paused = hooks.paused();

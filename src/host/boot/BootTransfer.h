@@ -37,6 +37,9 @@ struct DownloadHooks {
     std::string suffix = ".download";
     // Runs on the web thread just before each file replaces its cached copy; an error text fails it.
     std::function<std::string()> beforeReplace;
+    // Runs once on the web thread the moment the last file is in place: work the list's commit needs
+    // (flushing the files) starts there instead of waiting for the next frame to see the end.
+    std::function<void()> afterLast;
     // While it returns true nothing is reported and no file is put in place or started (checked each frame).
     std::function<bool()> paused;
     // Every frame from the frame of the first request, and in the frame the list ends: the body bytes of

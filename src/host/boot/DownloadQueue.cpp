@@ -3,8 +3,12 @@
 #include "host/boot/DownloadQueue.h"
 
 #include "engine/io/WebRequest.h"
+#include "engine/io/WebService.h"
 #include "host/boot/RequestStamp.h"
+#include "host/boot/WorkerPool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -42,7 +46,7 @@ struct Slot {
     Stage stage = Stage::Waiting;
     std::optional<engine::WebRequest> request; // while Running, once started
     std::string url;
-    std::string temporary;
+    std::string temporary; // where a body waits, verified, for its turn: "<target><suffix>.part"
     uint64_t bytes = 0;
     std::string error;
     bool local = false;
@@ -54,8 +58,13 @@ struct DownloadQueue::Impl : std::enable_shared_from_this<Impl> {
     std::mutex mutex;
     std::vector<QueuedFile> files;
     std::vector<Slot> slots;
+    std::string suffix;
     unsigned parallel = 1;
+    unsigned lanes = 1;                  // web threads the transfers are spread over
+    std::atomic<unsigned> startCount{0}; // requests started, for the lane of the next
     std::function<std::string()> beforeReplace;
+    std::function<void()> afterLast;
+    bool afterLastDue = false; // every file is in place; afterLast has been or is being run
     size_t placed = 0;
     uint64_t placedBytes = 0;
     size_t nextToStart = 0;
@@ -70,13 +79,26 @@ struct DownloadQueue::Impl : std::enable_shared_from_this<Impl> {
     void Settle(Slot& slot, const QueuedFile& file);
     // Outside the lock.
     void Start(const std::vector<size_t>& indexes);
+    // Under the lock, after Advance: true once, when the last file has just been put in place.
+    bool TakeAllPlaced() {
+        if (afterLastDue || placed < slots.size()) return false;
+        afterLastDue = true;
+        return true;
+    }
+    // Outside the lock.
+    void RunAfterLast(bool due) {
+        if (due && afterLast) afterLast();
+    }
     void OnDone() {
         std::vector<size_t> next;
+        bool last = false;
         {
             std::lock_guard lock(mutex);
             if (stopped) return;
             next = Advance();
+            last = TakeAllPlaced();
         }
+        RunAfterLast(last);
         Start(next);
     }
 };
@@ -145,11 +167,17 @@ void DownloadQueue::Impl::Start(const std::vector<size_t>& indexes) {
         engine::WebRequestOptions options;
         options.expectedBytes = file.size;
         options.hashBody = true;
+        // The body is moved from the web side's .part file straight into place, one rename per file.
+        options.keepPartFile = true;
+        // One after another they share one thread and one kept connection; side by side each runs on
+        // its own web thread, so their bodies are received, hashed and written on several cores.
+        options.lane = lanes > 1 ? startCount.fetch_add(1, std::memory_order_relaxed) % lanes : 0;
         options.onDone = [weak] {
             if (auto self = weak.lock()) self->OnDone();
         };
-        auto request = engine::WebRequest::Download(url, slots[index].temporary, options);
+        auto request = engine::WebRequest::Download(url, file.target + suffix, options);
         std::vector<size_t> next;
+        bool last = false;
         {
             std::lock_guard lock(mutex);
             if (stopped) return; // the request is cancelled as it goes out of scope
@@ -159,18 +187,25 @@ void DownloadQueue::Impl::Start(const std::vector<size_t>& indexes) {
             startedUrls.push_back(std::move(url));
             // It may have ended before it was stored here; its callback then found nothing to settle.
             next = Advance();
+            last = TakeAllPlaced();
         }
+        RunAfterLast(last);
         Start(next);
     }
 }
 
 DownloadQueue::DownloadQueue(std::vector<QueuedFile> files, unsigned parallel, std::string suffix,
-                             std::function<std::string()> beforeReplace, bool paused)
+                             std::function<std::string()> beforeReplace, bool paused, std::function<void()> afterLast)
     : mImpl(std::make_shared<Impl>()) {
+    mImpl->afterLast = std::move(afterLast);
     mImpl->files = std::move(files);
     mImpl->slots.resize(mImpl->files.size());
-    for (size_t i = 0; i < mImpl->files.size(); ++i) mImpl->slots[i].temporary = mImpl->files[i].target + suffix;
+    for (size_t i = 0; i < mImpl->files.size(); ++i)
+        mImpl->slots[i].temporary = mImpl->files[i].target + suffix + ".part";
+    mImpl->suffix = suffix;
     mImpl->parallel = std::max(1u, parallel);
+    // More lanes than the process's cores only take turns on them.
+    mImpl->lanes = std::min({mImpl->parallel, engine::WebService::MAX_LANES, CoreCount()});
     mImpl->beforeReplace = std::move(beforeReplace);
     std::vector<size_t> start;
     {
@@ -236,12 +271,15 @@ void DownloadQueue::Retry() {
 
 void DownloadQueue::SetPaused(bool paused) {
     std::vector<size_t> start;
+    bool last = false;
     {
         std::lock_guard lock(mImpl->mutex);
         if (mImpl->paused == paused) return;
         mImpl->paused = paused;
         if (!paused) start = mImpl->Advance();
+        last = mImpl->TakeAllPlaced();
     }
+    mImpl->RunAfterLast(last);
     mImpl->Start(start);
 }
 

@@ -40,9 +40,11 @@ public:
     // Starts at once with up to `parallel` requests in flight (at least 1), even when `paused` (see
     // SetPaused). `suffix` names the temporary files (one per concurrent run). `beforeReplace` runs, on
     // the web thread, just before each file replaces its cached copy; an error text it returns fails that
-    // file as a local failure.
+    // file as a local failure. `afterLast` runs once, on the web thread, as soon as the last file is
+    // put in place (never for an empty list), so it overlaps the wait for the main thread's next poll.
     DownloadQueue(std::vector<QueuedFile> files, unsigned parallel, std::string suffix,
-                  std::function<std::string()> beforeReplace, bool paused = false);
+                  std::function<std::string()> beforeReplace, bool paused = false,
+                  std::function<void()> afterLast = {});
     DownloadQueue(const DownloadQueue&) = delete;
     DownloadQueue& operator=(const DownloadQueue&) = delete;
     // Cancels what is in flight and removes the temporary files of files not yet in place.

@@ -6,6 +6,7 @@
 #include "host/boot/BootLog.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/core/MgrUtil.h"
 #include "host/core/Notice.h"
 #include "host/resources/AssetGameMgr.h"
 
@@ -79,5 +80,9 @@ engine::Result<void> MainGameMgr::CompareDataVersionFile(const VersionList& loca
 void MainGameMgr::CompareAddFile(const VersionList& addassets, std::vector<std::string>& files) const {
     host::CompareAddFile(CurrentCompareOptions(), addassets, files);
 }
+
+// MgrUtil's accessors of this manager, kept beside it so that MgrUtil needs no subsystem.
+MainGameMgr* MgrUtil::GetMainGameMgr() { return AppFacade::Instance().GetManager<MainGameMgr>(); }
+engine::Ref<MainGameMgr> MgrUtil::GetMainGameMgrRef() { return GetMainGameMgr(); }
 
 } // namespace skiff::host

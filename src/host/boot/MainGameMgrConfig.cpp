@@ -3,7 +3,7 @@
 #include "host/boot/MainGameMgr.h"
 
 #include "engine/io/LoggedUrl.h"
-#include "engine/io/WebRequestAwait.h"
+#include "engine/loop/WebRequestAwait.h"
 #include "engine/object/World.h"
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"

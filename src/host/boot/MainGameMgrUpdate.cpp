@@ -112,9 +112,12 @@ private:
 };
 
 // Records a list the cache now matches: every file written so far is made durable first, so a power cut
-// can never leave the list vouching for bytes that never reached the disk.
-void CommitList(const std::string& cache, const std::string& path, std::string_view text, const char* what) {
-    if (auto synced = SyncFileSystemOf(cache); !synced) BootWarning(synced.ErrorText());
+// can never leave the list vouching for bytes that never reached the disk. `flush` is false only when
+// nothing was written since the last such flush.
+void CommitList(const std::string& cache, const std::string& path, std::string_view text, const char* what,
+                bool flush = true) {
+    if (auto synced = flush ? SyncFileSystemOf(cache) : engine::Result<void>{}; !synced)
+        BootWarning(synced.ErrorText());
     if (auto written = WriteFileAtomically(path, text, Durability::Flushed); !written)
         BootWarning(std::string("cannot record the ") + what + " version list: " + written.ErrorText());
 }
@@ -353,6 +356,10 @@ engine::Routine MainGameMgr::CheckVersion() {
         BootError("Cannot save '" + engine::LoggedUrl(url) + "', update stop.\n" + error);
     };
     auto logStart = [](const std::string& url) { BootLog("Update file: " + engine::LoggedUrl(url)); };
+    // The commit point's flush, begun on the web thread as the last file lands, while the main thread
+    // waits for the frame that sees it; the commit's own flush then finds little left. Its errors are
+    // the commit's to report.
+    auto flushEarly = [cache] { (void)SyncFileSystemOf(cache); };
 
     // ---- Game files: each retried after 2 seconds until it arrives ----
     {
@@ -371,6 +378,7 @@ engine::Routine MainGameMgr::CheckVersion() {
             return true;
         };
         hooks.failedLocally = stopOnLocalFailure;
+        hooks.afterLast = flushEarly;
         DownloadResult result;
         co_await DownloadFiles(QueueOf(gameFiles, remoteGame.list, GameConst::ResourcsePath(), cache), std::move(hooks),
                                result);
@@ -396,13 +404,14 @@ engine::Routine MainGameMgr::CheckVersion() {
             return false;
         };
         hooks.failedLocally = stopOnLocalFailure;
+        hooks.afterLast = flushEarly;
         DownloadResult result;
         co_await DownloadFiles(QueueOf(dataFiles, remoteData.list, GameConst::DataResPath(), cache), std::move(hooks),
                                result);
         if (!result.complete) co_return;
     }
-    // The second commit point.
-    CommitList(cache, dataListPath, remoteData.Text(), "data");
+    // The second commit point; the game list's flush already covered everything but the data files.
+    CommitList(cache, dataListPath, remoteData.Text(), "data", !dataFiles.empty());
 
     UpdateVersionFinish();
 }

@@ -6,7 +6,9 @@
 #include "host/boot/PackageCopy.h"
 #include "host/boot/PartFile.h"
 #include "host/boot/Zip.h"
+#include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/core/MgrUtil.h"
 #include "host/core/Notice.h"
 
 #include <filesystem>
@@ -192,5 +194,8 @@ void ThreadGameMgr::OnExtractStream(const std::vector<std::any>& evParams) {
     }
     m_SyncEvent(NotiData(std::string(Notice::EXTRACT_FINISH), {}));
 }
+
+// MgrUtil's accessor of this manager, kept beside it so that MgrUtil needs no subsystem.
+ThreadGameMgr* MgrUtil::GetThreadGameMgr() { return AppFacade::Instance().GetManager<ThreadGameMgr>(); }
 
 } // namespace skiff::host

@@ -3,9 +3,8 @@
 
 #include "engine/io/Log.h"
 #include "engine/object/World.h"
+#include "host/core/HostLog.h"
 #include "host/core/Notice.h"
-#include "host/core/StartupCommands.h"
-#include "host/services/Util.h"
 
 #include <atomic>
 
@@ -24,16 +23,8 @@ uint64_t AppFacade::NextRegistryGeneration() {
     return ++last;
 }
 
-void AppFacade::InitializeController() {
-    engine::Facade::InitializeController();
-    RegisterCommand<SplashCommand>(std::string(Notice::SPLASH));
-    RegisterCommand<PreloadCommand>(std::string(Notice::PRELOAD));
-    RegisterCommand<StartupCommand>(std::string(Notice::STARTUP));
-    RegisterCommand<ShowPreloadCommand>(std::string(Notice::SHOW_PRELOAD));
-}
-
 void AppFacade::Startup(engine::ScreenObject& main) {
-    Util::Log("Facade Startup.");
+    LogInfo("Facade Startup.");
     mMainObject = engine::Ref<engine::ScreenObject>(&main);
     SendNotification(std::string(Notice::SPLASH));
 }

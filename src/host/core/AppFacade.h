@@ -1,7 +1,7 @@
 #pragma once
 // The application facade: the one notification facade of the process. It owns the registry of managers
-// (components of the main object, keyed by class name), binds the start-up commands to their names and
-// carries the notifications between the boot and the preload screen.
+// (components of the main object, keyed by class name) and carries the notifications between the boot and
+// the preload screen. The start-up chain binds its commands to their names when it launches the host.
 
 #include "engine/mvc/Facade.h"
 #include "engine/object/ScreenObject.h"
@@ -57,9 +57,6 @@ public:
     // weak handle, which also notices a destroyed manager) until it changes. Never 0, and never the same
     // for two facades of one process.
     uint64_t RegistryGeneration() const { return mRegistryGeneration; }
-
-protected:
-    void InitializeController() override;
 
 private:
     // A registered manager: its component, and the pointer of the type it was added as.

@@ -1,8 +1,10 @@
 #pragma once
 // Short accessors of the common managers, for scripts and host code; each answers nullptr when that
-// manager is not registered.
+// manager is not registered. Each accessor is defined beside its manager, and the class lookup beside the
+// start-up chain's table of host classes, so that this base header reaches no subsystem.
 
 #include "engine/object/ComponentRegistry.h"
+#include "engine/object/Object.h"
 
 #include <string_view>
 
@@ -23,6 +25,8 @@ public:
     static DepthGameMgr* GetDepthGameMgr();
     static LuaGameMgr* GetLuaGameMgr();
     static MainGameMgr* GetMainGameMgr();
+    // The same as a weak handle, for callers that keep it without knowing the boot manager's class.
+    static engine::Ref<MainGameMgr> GetMainGameMgrRef();
     static NetGameMgr* GetNetGameMgr();
     static ThreadGameMgr* GetThreadGameMgr();
     static LangGameMgr* GetLangGameMgr();

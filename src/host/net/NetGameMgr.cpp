@@ -6,6 +6,8 @@
 #include "engine/loop/App.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ScriptCall.h"
+#include "host/core/AppFacade.h"
+#include "host/core/MgrUtil.h"
 #include "host/net/MessageFraming.h"
 #include "host/net/Protocal.h"
 #include "host/services/Util.h"
@@ -287,5 +289,8 @@ void NetGameMgr::OnDestroy() {
     PutBackUndelivered();
     engine::Log::Info("NetGameMgr was destroy");
 }
+
+// MgrUtil's accessor of this manager, kept beside it so that MgrUtil needs no subsystem.
+NetGameMgr* MgrUtil::GetNetGameMgr() { return AppFacade::Instance().GetManager<NetGameMgr>(); }
 
 } // namespace skiff::host

@@ -7,8 +7,8 @@
 #include "engine/object/ScreenObject.h"
 #include "engine/skeleton/SkeletonDataAsset.h"
 #include "host/core/GameConst.h"
+#include "host/core/HostLog.h"
 #include "host/resources/AssetReference.h"
-#include "host/services/Util.h"
 
 #include <algorithm>
 
@@ -65,7 +65,7 @@ void AssetBundleCache::LoadAssetManifest() {
     std::string path = GetAssetPath(bundle_names::MANIFEST_BUNDLE);
     auto bundle = AssetBundle::OpenFile(path);
     if (!bundle) {
-        Util::Log("Load AssetBundle failed: ", path);
+        LogInfo("Load AssetBundle failed: ", path);
         engine::Log::Error("AssetGameMgr: no bundle manifest, bundles open without their dependencies: " +
                            bundle.ErrorText());
         return;
@@ -84,7 +84,7 @@ void AssetBundleCache::LoadAssetConfig() {
     std::string path = GetAssetPath(bundle_names::ASSET_CONFIG_BUNDLE);
     auto bundle = AssetBundle::OpenFile(path);
     if (!bundle) {
-        Util::Log("Load AssetBundle failed: ", path);
+        LogInfo("Load AssetBundle failed: ", path);
         engine::Log::Error("AssetGameMgr: no asset configuration, no asset path has a bundle: " + bundle.ErrorText());
         return;
     }
@@ -139,7 +139,7 @@ AssetBundle* AssetBundleCache::LoadRawAssetBundle(const std::string& bundleName)
     if (!IsPlainBundleName(bundleName)) {
         // Bundle names reach here from scripts and bundle lists; one that could leave the resource
         // directory is refused before it touches the file system.
-        Util::Log("Load AssetBundle failed: ", path);
+        LogInfo("Load AssetBundle failed: ", path);
         engine::Log::Warning("AssetGameMgr: refused the bundle name '" + bundleName + "': not a plain file name");
         return nullptr;
     }
@@ -153,11 +153,11 @@ AssetBundle* AssetBundleCache::LoadRawAssetBundle(const std::string& bundleName)
     }
     auto bundle = AssetBundle::OpenFile(path);
     if (!bundle) {
-        Util::Log("Load AssetBundle failed: ", path);
+        LogInfo("Load AssetBundle failed: ", path);
         engine::Log::Warning(bundle.ErrorText());
         return nullptr;
     }
-    Util::Log("Load AssetBundle: ", path);
+    LogInfo("Load AssetBundle: ", path);
     AssetBundle* opened = bundle.Value().get();
     mAssetCache[bundleName] = AssetData{std::move(bundle).Value(), 1, {}};
     return opened;
@@ -186,7 +186,7 @@ void AssetBundleCache::UnloadDependencies(const std::vector<std::string>& depend
 void AssetBundleCache::UnloadRawAssetBundle(const std::string& bundleName) {
     auto found = mAssetCache.find(bundleName);
     if (found == mAssetCache.end()) return;
-    Util::Log("Unload AssetBundle: ", bundleName);
+    LogInfo("Unload AssetBundle: ", bundleName);
     found->second.assetbundle->Unload(false);
     mAssetCache.erase(found);
 }
@@ -208,11 +208,11 @@ std::shared_ptr<Object> AssetBundleCache::LoadTyped(std::string_view assetPath, 
     if (!bundleName) return nullptr;
     AssetBundle* bundle = GetAssetBundle(*bundleName);
     if (bundle == nullptr) {
-        Util::Log("Load '", assetPath, "' failed! Please load the AssetBundle '", *bundleName, "' first.");
+        LogInfo("Load '", assetPath, "' failed! Please load the AssetBundle '", *bundleName, "' first.");
         return nullptr;
     }
     auto asset = bundle->LoadAsset(AssetNameOf(assetPath), typeName);
-    if (asset == nullptr) Util::Log("Load Asset '", assetPath, "' Failed!!");
+    if (asset == nullptr) LogInfo("Load Asset '", assetPath, "' Failed!!");
     return asset;
 }
 
@@ -226,11 +226,11 @@ std::optional<std::vector<std::shared_ptr<Object>>> AssetBundleCache::LoadAll(st
     if (!bundleName) return std::nullopt;
     AssetBundle* bundle = GetAssetBundle(*bundleName);
     if (bundle == nullptr) {
-        Util::Log("Load '", assetPath, "' failed! Please load the AssetBundle '", *bundleName, "' first.");
+        LogInfo("Load '", assetPath, "' failed! Please load the AssetBundle '", *bundleName, "' first.");
         return std::nullopt;
     }
     auto objects = bundle->LoadAssetWithSubAssets(AssetNameOf(assetPath));
-    if (objects.empty()) Util::Log("Load Asset '", assetPath, "' Failed!!");
+    if (objects.empty()) LogInfo("Load Asset '", assetPath, "' Failed!!");
     return objects;
 }
 
@@ -253,7 +253,7 @@ std::shared_ptr<Object> AssetBundleCache::LoadUncachedAsset(std::string_view ass
     AssetBundle* bundle = LoadAssetBundle(*bundleName);
     if (bundle == nullptr) return nullptr;
     std::string_view assetName = AssetNameOf(assetPath);
-    Util::Log("Load '", assetName, "' in the AssetBundle '", *bundleName, "'.");
+    LogInfo("Load '", assetName, "' in the AssetBundle '", *bundleName, "'.");
     auto asset = bundle->LoadAsset(assetName, {});
     UnloadAssetBundle(*bundleName);
     return asset;
@@ -263,11 +263,11 @@ std::shared_ptr<Object> AssetBundleCache::LoadAsset(const std::string& bundleNam
                                                     std::string_view typeName) {
     AssetBundle* bundle = GetAssetBundle(bundleName);
     if (bundle == nullptr) {
-        Util::Log("Load '", assetName, "' failed! AssetBundle: ", bundleName);
+        LogInfo("Load '", assetName, "' failed! AssetBundle: ", bundleName);
         return nullptr;
     }
     auto asset = bundle->LoadAsset(assetName, typeName);
-    if (asset == nullptr) Util::Log("Load Asset '", assetName, "' in '", bundleName, "' Failed!!");
+    if (asset == nullptr) LogInfo("Load Asset '", assetName, "' in '", bundleName, "' Failed!!");
     return asset;
 }
 

@@ -7,8 +7,9 @@
 // Counting: a bundle's `reference` is the number of direct opens (LoadAssetBundle, or a GetAssetBundle
 // that had to open it) not yet matched by UnloadAssetBundle, plus the number of open bundles that counted
 // it as a dependency when they were first opened. Every failure is logged and gives none; nothing throws.
-// The manager's own lines go through Util::Log, so they are written only while GameConst::LogState is on;
-// the engine's reasons for a failure (a corrupt file, say) are warnings and always written.
+// The manager's own lines go through LogInfo (Util.Log to scripts), so they are written only while
+// GameConst::LogState is on; the engine's reasons for a failure (a corrupt file, say) are warnings and
+// always written.
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"

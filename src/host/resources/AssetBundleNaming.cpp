@@ -2,7 +2,7 @@
 #include "host/resources/AssetBundleNaming.h"
 
 #include "engine/assets/AssetNames.h"
-#include "host/services/Util.h"
+#include "host/core/HostLog.h"
 
 namespace skiff::host {
 
@@ -86,7 +86,7 @@ std::optional<std::string> AssetBundleNaming::GetAssetBundleName(std::string_vie
 
     auto name = ResolveBundleName(mAssetConfig, assetPath, mExtension);
     if (!name) {
-        Util::Log("Failed to get AssetBundle name: ", assetPath);
+        LogInfo("Failed to get AssetBundle name: ", assetPath);
         return std::nullopt;
     }
     mAssetIndex.emplace(mLowered, *name);

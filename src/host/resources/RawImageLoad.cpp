@@ -3,7 +3,6 @@
 
 #include "engine/assets/Texture.h"
 #include "engine/ui/RawImage.h"
-#include "host/boot/MainGameMgr.h"
 #include "host/core/MgrUtil.h"
 #include "host/resources/AssetGameMgr.h"
 
@@ -28,7 +27,7 @@ void RawImageLoad::SetDirty() {
 
 void RawImageLoad::Start() {
     assetmgr = MgrUtil::GetAssetGameMgr();
-    gamemgr = MgrUtil::GetMainGameMgr();
+    gamemgr = MgrUtil::GetMainGameMgrRef();
     m_Image = GetComponent<engine::RawImage>();
     m_IsStart = true;
     if (m_IsDirty) Reload();

@@ -6,11 +6,11 @@
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/io/StreamingAssets.h"
-#include "engine/io/WebRequestAwait.h"
+#include "engine/loop/WebRequestAwait.h"
 #include "engine/object/RectTransform.h"
+#include "engine/object/ScreenObject.h"
 #include "engine/ui/RawImage.h"
-#include "host/sdk/KOLTAGAMESDK.h"
-#include "host/services/Util.h"
+#include "host/core/HostLog.h"
 
 #include <filesystem>
 
@@ -64,14 +64,22 @@ void UIStreamImage::LoadStream(const std::string& relativePath) {
     SetTexture(std::move(bytes).Value(), relativePath);
 }
 
+StreamImageLinks& UIStreamImage::Links() {
+    // Class-wide: one bridge serves every image; the host context empties it when a run ends.
+    static StreamImageLinks links;
+    return links;
+}
+
 void UIStreamImage::LoadStreamAsset(const std::string& relativePath) {
+    const StreamImageLinks& links = Links();
+    if (!links.loadNativeAsset) return;
     std::optional<engine::Bytes> bytes =
-        KOLTAGAMESDK::GetInstance().LoadAsset(engine::Paths::StreamingAssetsPath() + "/" + relativePath);
+        links.loadNativeAsset(engine::Paths::StreamingAssetsPath() + "/" + relativePath);
     if (!bytes) return;
     auto bundle = engine::AssetBundle::OpenMemory(std::move(*bytes), relativePath);
     if (!bundle) return;
     const std::string assetName = std::filesystem::path(relativePath).stem().string();
-    Util::Log(" Texture assetname: ================ " + assetName);
+    LogInfo(" Texture assetname: ================ " + assetName);
     std::shared_ptr<engine::Texture> texture = (*bundle)->LoadAsset<engine::Texture>(assetName);
     SetRawImage(texture);
     // The texture stays alive after the bundle is closed; only the bundle's hold on it goes.

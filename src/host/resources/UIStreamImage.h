@@ -5,6 +5,7 @@
 // Each load makes a new texture; a load that finds nothing switches the object off.
 
 #include "engine/object/Component.h"
+#include "host/resources/StreamImageLinks.h"
 
 #include <memory>
 #include <optional>
@@ -29,10 +30,14 @@ public:
     // Reads the picture from the streaming assets; a missing file switches the object off.
     void LoadStream(const std::string& relativePath);
     // Shows the texture named like the file inside the bundle file at `relativePath` of the streaming
-    // assets, whose bytes the SDK bridge gives; bytes that are not a bundle change nothing.
+    // assets, whose bytes the SDK bridge gives (through the links); bytes that are not a bundle, or none,
+    // change nothing.
     void LoadStreamAsset(const std::string& relativePath);
     // Shows the texture (its size is kept) and switches the object on.
     void SetRawImage(std::shared_ptr<engine::Texture> texture);
+
+    // The link to the SDK bridge, filled in by the start-up chain.
+    static StreamImageLinks& Links();
 
 protected:
     void Start() override;

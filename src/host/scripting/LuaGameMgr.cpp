@@ -1,7 +1,9 @@
 // The Lua runtime manager's start, restart, function look-up and pause events.
 #include "host/scripting/LuaGameMgr.h"
+#include "host/core/AppFacade.h"
+#include "host/core/MgrUtil.h"
 
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "luamods/LuaModules.h"
@@ -116,5 +118,8 @@ void LuaGameMgr::OnApplicationPause(bool paused) {
     if (status.Failed())
         engine::Log::Error(std::string("Lua ") + (paused ? "pause" : "resume") + " failed: " + status.ErrorText());
 }
+
+// MgrUtil's accessor of this manager, kept beside it so that MgrUtil needs no subsystem.
+LuaGameMgr* MgrUtil::GetLuaGameMgr() { return AppFacade::Instance().GetManager<LuaGameMgr>(); }
 
 } // namespace skiff::host

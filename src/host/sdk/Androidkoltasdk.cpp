@@ -1,7 +1,7 @@
 // The bridge's calls into the application's activity, failures logged and swallowed.
 #include "host/sdk/Androidkoltasdk.h"
 
-#include "engine/device/NativeActivityHost.h"
+#include "engine/input/NativeActivityHost.h"
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/loop/App.h"

@@ -1,8 +1,8 @@
 // The SDK bridge: the singleton, its native commands and the delivery of native messages to the scripts.
 #include "host/sdk/KOLTAGAMESDK.h"
 
-#include "engine/device/InputEvents.h"
-#include "engine/device/NativeActivityHost.h"
+#include "engine/input/InputEvents.h"
+#include "engine/input/NativeActivityHost.h"
 #include "engine/loop/App.h"
 #include "engine/object/World.h"
 #include "host/sdk/Androidkoltasdk.h"

@@ -4,7 +4,7 @@
 #include "engine/crypto/Digest.h"
 #include "engine/crypto/Hex.h"
 #include "engine/crypto/SecureRandom.h"
-#include "engine/io/WebRequestAwait.h"
+#include "engine/loop/WebRequestAwait.h"
 #include "engine/ui/Utf8.h"
 #include "host/core/GameConst.h"
 #include "host/sdk/AccountResponse.h"

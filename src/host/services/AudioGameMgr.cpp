@@ -4,6 +4,7 @@
 #include "engine/io/Log.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/object/World.h"
+#include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
 #include "host/core/MgrUtil.h"
 #include "host/resources/AssetGameMgr.h"
@@ -203,5 +204,8 @@ void AudioGameMgr::SetSEnable(bool enable) {
     senable = enable;
     WriteSwitch(SOUND_SET, enable);
 }
+
+// MgrUtil's accessor of this manager, kept beside it so that MgrUtil needs no subsystem.
+AudioGameMgr* MgrUtil::GetAudioGameMgr() { return AppFacade::Instance().GetManager<AudioGameMgr>(); }
 
 } // namespace skiff::host

@@ -8,7 +8,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "host/core/AppFacade.h"
 #include "host/core/BuiltinResources.h"
+#include "host/core/MgrUtil.h"
 
 namespace skiff::host {
 
@@ -104,5 +106,8 @@ engine::Transform* DepthGameMgr::CreateLayer(engine::Transform* parent, const st
     layer.AddComponent<engine::GraphicRaycaster>();
     return &layer.GetTransform();
 }
+
+// MgrUtil's accessor of this manager, kept beside it so that MgrUtil needs no subsystem.
+DepthGameMgr* MgrUtil::GetDepthGameMgr() { return AppFacade::Instance().GetManager<DepthGameMgr>(); }
 
 } // namespace skiff::host

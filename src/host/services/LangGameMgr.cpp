@@ -5,6 +5,7 @@
 #include "engine/io/Log.h"
 #include "engine/io/StoredSettings.h"
 #include "engine/loop/App.h"
+#include "host/core/AppFacade.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/MgrUtil.h"
@@ -72,5 +73,8 @@ AssetBundleCache::FontSuffixSource LangGameMgr::FontSuffixSource() {
         return lang->Font();
     };
 }
+
+// MgrUtil's accessor of this manager, kept beside it so that MgrUtil needs no subsystem.
+LangGameMgr* MgrUtil::GetLangGameMgr() { return AppFacade::Instance().GetManager<LangGameMgr>(); }
 
 } // namespace skiff::host

@@ -18,8 +18,8 @@
 #include "engine/ui/Utf8.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
+#include "host/core/HostLog.h"
 #include "host/services/DepthGameMgr.h"
-#include "host/ui/UIDebug.h"
 
 #include <charconv>
 #include <chrono>
@@ -34,15 +34,21 @@ namespace skiff::host {
 
 // ---- Logging ----
 
-void Util::Log(std::string_view text) {
-    if (GameConst::LogState) engine::Log::Info(text);
-}
+void Util::Log(std::string_view text) { LogInfo(text); }
 
 bool Util::LogEnabled() { return GameConst::LogState; }
 
 void Util::LogWarning(std::string_view text) { engine::Log::Warning(text); }
 void Util::LogError(std::string_view text) { engine::Log::Error(text); }
-void Util::LogUI(std::string_view text) { UIDebug::Log(text); }
+void Util::LogUI(std::string_view text) {
+    if (Links().logOverlay) Links().logOverlay(text);
+}
+
+UtilLinks& Util::Links() {
+    // Class-wide, like the utilities themselves; the host context empties it when a run ends.
+    static UtilLinks links;
+    return links;
+}
 
 void Util::LogFile(std::string_view line) {
     std::string path = engine::Paths::PersistentDataPath() + "/log.txt";

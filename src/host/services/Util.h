@@ -8,6 +8,8 @@
 #include "engine/object/ScreenObject.h"
 #include "engine/object/Transform.h"
 #include "engine/object/World.h"
+#include "host/core/HostLog.h"
+#include "host/services/UtilLinks.h"
 
 #include <array>
 #include <cstdint>
@@ -33,17 +35,14 @@ public:
     // The same line given in pieces, joined only while GameConst::LogState is on, so that a line nobody
     // writes (every bundle open of a released game) costs no text.
     template <typename... Pieces>
-    requires(sizeof...(Pieces) > 1) static void Log(const Pieces&... pieces) {
-        if (!LogEnabled()) return;
-        std::string text;
-        (text.append(std::string_view(pieces)), ...);
-        Log(std::string_view(text));
-    }
+    requires(sizeof...(Pieces) > 1) static void Log(const Pieces&... pieces) { LogInfo(pieces...); }
     static bool LogEnabled();
     static void LogWarning(std::string_view text);
     static void LogError(std::string_view text);
-    // A line on the on-screen debug overlay.
+    // A line on the on-screen debug overlay (through the overlay link; nothing without one).
     static void LogUI(std::string_view text);
+    // The links to the parts of the host above the utilities, filled in by the start-up chain.
+    static UtilLinks& Links();
     // Appends the line to "<persistent data>/log.txt"; a file of 2 MiB or more is replaced by the line.
     static void LogFile(std::string_view line);
     static constexpr uintmax_t LOG_FILE_LIMIT = 2'097'152;

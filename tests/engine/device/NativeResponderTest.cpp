@@ -2,7 +2,7 @@
 // the file's fault, and the delivery of later messages to named objects in the frame loop.
 #include "engine/device/NativeResponder.h"
 #include "engine/device/DesktopNativeActivity.h"
-#include "engine/device/NativeActivityHost.h"
+#include "engine/input/NativeActivityHost.h"
 #include "engine/object/ScreenObject.h"
 #include "engine/object/World.h"
 #include "support/Harness.h"

@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -351,6 +353,84 @@ TEST_F(WebRequestTest, ManyConcurrentDownloadsAllArriveIntact) {
         EXPECT_FALSE(requests[i].Failed()) << requests[i].Error();
         EXPECT_EQ(folder.Read(name(i)), contents[i]);
     }
+}
+
+// Downloads where each even one, once done, starts the next from its done callback on a web thread.
+// Shared, so a callback that runs after a failed test has returned still finds it.
+struct DownloadChain : std::enable_shared_from_this<DownloadChain> {
+    std::vector<std::string> urls;
+    std::vector<std::filesystem::path> targets;
+    std::mutex mutex;
+    std::vector<std::optional<WebRequest>> requests; // guarded by mutex
+
+    void Start(size_t index) {
+        WebRequestOptions options;
+        // Lanes past the last wrap around.
+        options.lane = static_cast<unsigned>(index) * 3;
+        options.hashBody = true;
+        if (index + 1 < urls.size() && index % 2 == 0)
+            options.onDone = [self = shared_from_this(), index] { self->Start(index + 1); };
+        auto request = WebRequest::Download(urls[index], targets[index], options);
+        std::lock_guard lock(mutex);
+        requests[index].emplace(std::move(request));
+    }
+    bool Started(size_t index) {
+        std::lock_guard lock(mutex);
+        return requests[index].has_value();
+    }
+};
+
+TEST_F(WebRequestTest, DownloadsSpreadOverLanesArriveIntactAndChainAcrossThem) {
+    constexpr size_t COUNT = 20;
+    auto chain = std::make_shared<DownloadChain>();
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < COUNT; ++i) {
+        std::string name = "lane" + std::to_string(i);
+        contents.push_back(Pattern(20000 + i * 1013));
+        server.SetFile(name, contents.back());
+        chain->urls.push_back(server.Url(name));
+        chain->targets.push_back(folder / name);
+    }
+    chain->requests.resize(COUNT);
+    for (size_t i = 0; i < COUNT; i += 2) chain->Start(i);
+    for (size_t i = 0; i < COUNT; ++i) {
+        auto deadline = std::chrono::steady_clock::now() + FINISH_LIMIT;
+        while (!chain->Started(i) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(chain->Started(i)) << "request " << i << " was never chained";
+        const WebRequest* started = nullptr;
+        {
+            // Not held while waiting: a done callback takes it to store the request it chains.
+            std::lock_guard lock(chain->mutex);
+            started = &*chain->requests[i];
+        }
+        const WebRequest& request = *started;
+        Finish(request);
+        EXPECT_FALSE(request.Failed()) << request.Error();
+        EXPECT_EQ(request.Md5(), Md5Hex(std::string_view(contents[i])));
+        EXPECT_EQ(folder.Read(chain->targets[i].filename().string()), contents[i]);
+    }
+}
+
+TEST_F(WebRequestTest, KeptPartFileHoldsTheBodyAndLeavesTheTargetAlone) {
+    std::string content = Pattern(70000);
+    server.WriteFile("kept.bin", content);
+    folder.Write("kept.bin", "old version");
+    WebRequestOptions options;
+    options.keepPartFile = true;
+    options.lane = 2;
+    auto request = WebRequest::Download(server.Url("kept.bin"), folder / "kept.bin", options);
+    Finish(request);
+    ASSERT_FALSE(request.Failed()) << request.Error();
+    EXPECT_EQ(folder.Read("kept.bin.part"), content);
+    EXPECT_EQ(folder.Read("kept.bin"), "old version");
+
+    // A failure removes the .part file all the same.
+    server.SetFault("kept.bin", Fault::CutShort());
+    auto failed = WebRequest::Download(server.Url("kept.bin"), folder / "cut.bin", options);
+    Finish(failed);
+    EXPECT_TRUE(failed.IsNetworkError());
+    EXPECT_FALSE(std::filesystem::exists(folder / "cut.bin.part"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "cut.bin"));
 }
 
 // ---- Time-outs, progress and cancelling ----

@@ -1,5 +1,5 @@
 // A routine waiting for a real request on a loopback server.
-#include "engine/io/WebRequestAwait.h"
+#include "engine/loop/WebRequestAwait.h"
 #include "engine/object/World.h"
 #include "support/ContentServer.h"
 #include "support/Harness.h"

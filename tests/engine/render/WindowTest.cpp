@@ -3,7 +3,7 @@
 #include "RenderFixture.h"
 
 #include "engine/device/Window.h"
-#include "engine/device/WindowInput.h"
+#include "engine/input/WindowInput.h"
 #include "engine/render/WindowGlSurface.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"

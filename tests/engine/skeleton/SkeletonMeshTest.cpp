@@ -2,7 +2,7 @@
 // for the same state: every change of colour, attachment, draw order, tint or texture must reach the
 // channels a rebuild keeps from the frame before.
 #include "SkeletonFixtures.h"
-#include "engine/loop/App.h"
+#include "engine/assembly/GameApp.h"
 #include "engine/object/World.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/Canvas.h"
@@ -44,7 +44,7 @@ protected:
         return graphic;
     }
 
-    App app;
+    GameApp app;
     ScreenObject& root = [this]() -> ScreenObject& {
         ScreenObject& object = app.GetWorld().CreateObject("UIRoot", nullptr, TransformKind::Rect);
         object.AddComponent<Canvas>();

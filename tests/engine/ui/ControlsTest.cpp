@@ -1,6 +1,6 @@
 // The standard controls driven through the event system: toggles, input fields, dropdowns, scroll views
 // and sliders, as a finger would use them.
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/Template.h"
 #include "engine/object/World.h"

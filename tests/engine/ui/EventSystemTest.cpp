@@ -1,7 +1,7 @@
 // The event system: which object hears a press, release, click, drag, drop and scroll, the pointer record
 // it gets, the drag threshold, selection with keys and text, and handlers that destroy their object.
 #include "engine/ui/EventSystem.h"
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"

@@ -7,12 +7,12 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/skeleton/SkeletonFixtures.h"
 #include "engine/skeleton/SkeletonGraphic.h"
-#include "host/HostComponents.h"
 #include "host/animation/ParticleAnimation.h"
 #include "host/animation/SpineController.h"
 #include "host/animation/UIRoleAnimation.h"
 #include "host/animation/UISpriteAnimation.h"
 #include "host/pathfinding/PathMoveAnim.h"
+#include "host/startup/HostComponents.h"
 
 #include "AnimationFixture.h"
 

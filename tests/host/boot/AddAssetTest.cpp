@@ -120,7 +120,7 @@ TEST_F(AddAssetTest, PausedRunReportsNothingAndDoesNotMoveOn) {
     ASSERT_TRUE(run.RunUntil([&] {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(CachePath(), error))
-            if (entry.path().extension() == ".download") return true;
+            if (entry.path().string().ends_with(".download.part") && entry.file_size(error) == 64 * 1024) return true;
         return false;
     }));
     run.RunUntil([] { return false; }, 0.3);

@@ -5,7 +5,7 @@
 #include "engine/object/World.h"
 #include "engine/ui/Slider.h"
 #include "host/core/GameConst.h"
-#include "host/core/PreloadView.h"
+#include "host/startup/PreloadView.h"
 
 #include <set>
 

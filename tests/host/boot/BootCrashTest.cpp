@@ -117,33 +117,47 @@ public:
 TEST(BootCrash, DownloadKilledHalfwayLeavesACacheTheNextStartCompletes) {
     if (const char* folders = std::getenv(CHILD_VARIABLE)) RunChild(folders);
 
-    CrashScene scene;
-    scene.Serve(1);
-    const std::string stalled = std::string(GAME_FOLDER) + "b.u3dres";
-    scene.server.SetFault(stalled, test::Fault::StallHalfway());
+    // One request at a time, and several at once on several web threads: the file after the stalled
+    // one has then arrived whole and waits, but must not stand in place before the one it follows.
+    for (int parallel : {1, 8}) {
+        SCOPED_TRACE(parallel);
+        CrashScene scene;
+        scene.Serve(1);
+        scene.server.WriteFile(std::string(APP_VERSION) + "/config.txt",
+                               "GAMERESOURCES1@res/\nGameVersion@1\nLogState@1\nParallelDownloads@" +
+                                   std::to_string(parallel) + "\n");
+        const std::string stalled = std::string(GAME_FOLDER) + "b.u3dres";
+        scene.server.SetFault(stalled, test::Fault::StallHalfway());
 
-    test::ChildProcess child = StartChild(scene.package.Path(), scene.data.Path());
-    ASSERT_TRUE(child.Started());
-    const fs::path part = scene.data / "cache/b.u3dres.download.part";
-    // The web thread writes through a buffered file, so not all of the half sent may be on disk yet.
-    bool halfway = WaitUntil([&] {
-        std::error_code error;
-        return fs::file_size(part, error) >= FILE_SIZE / 4 && !error;
-    });
-    int status = child.Kill();
-    ASSERT_TRUE(halfway) << "the child never reached the stalled download";
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        test::ChildProcess child = StartChild(scene.package.Path(), scene.data.Path());
+        ASSERT_TRUE(child.Started());
+        const fs::path part = scene.data / "cache/b.u3dres.download.part";
+        const fs::path after = scene.data / "cache/c.u3dres.download.part";
+        // The web thread writes through a buffered file, so not all of the half sent may be on disk yet.
+        // With several in flight, the first file may still be landing while the later ones arrive.
+        bool halfway = WaitUntil([&] {
+            std::error_code error, afterError, firstError;
+            bool started = fs::file_size(part, error) >= FILE_SIZE / 4 && !error;
+            bool waiting = parallel == 1 || (fs::file_size(after, afterError) == FILE_SIZE && !afterError);
+            bool first = fs::file_size(scene.data / "cache/a.u3dres", firstError) == FILE_SIZE && !firstError;
+            return started && waiting && first;
+        });
+        int status = child.Kill();
+        ASSERT_TRUE(halfway) << "the child never reached the stalled download";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-    EXPECT_EQ(scene.data.Read("cache/a.u3dres"), FileBytes('a')) << "the file before the stall was complete";
-    EXPECT_FALSE(fs::exists(scene.data / "cache/b.u3dres")) << "a half download never stands under its name";
-    EXPECT_FALSE(fs::exists(scene.data / "cache/filever.txt")) << "the list is committed only after every file";
+        EXPECT_EQ(scene.data.Read("cache/a.u3dres"), FileBytes('a')) << "the file before the stall was complete";
+        EXPECT_FALSE(fs::exists(scene.data / "cache/b.u3dres")) << "a half download never stands under its name";
+        EXPECT_FALSE(fs::exists(scene.data / "cache/c.u3dres")) << "no file is placed before the one it follows";
+        EXPECT_FALSE(fs::exists(scene.data / "cache/filever.txt")) << "the list is committed only after every file";
 
-    scene.server.ClearFault(stalled);
-    scene.BootToStartup();
-    scene.ExpectCacheMatchesTheServedLists();
-    EXPECT_EQ(scene.server.RequestCount("/" + std::string(GAME_FOLDER) + "a.u3dres"), 1u)
-        << "the file completed before the kill matches by MD5 and is not fetched again";
-    ResetBootGlobals();
+        scene.server.ClearFault(stalled);
+        scene.BootToStartup();
+        scene.ExpectCacheMatchesTheServedLists();
+        EXPECT_EQ(scene.server.RequestCount("/" + std::string(GAME_FOLDER) + "a.u3dres"), 1u)
+            << "the file completed before the kill matches by MD5 and is not fetched again";
+        ResetBootGlobals();
+    }
 }
 
 TEST(BootCrash, UpdateKilledThenRolledBackOnTheServerEndsWithTheServedVersion) {

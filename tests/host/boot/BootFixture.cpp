@@ -10,8 +10,8 @@
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
-#include "host/core/PreloadMediator.h"
 #include "host/core/PreloadViewData.h"
+#include "host/startup/PreloadMediator.h"
 
 #include <chrono>
 #include <fstream>

@@ -5,7 +5,7 @@
 
 #include "engine/io/Log.h"
 #include "host/boot/MainGameMgr.h"
-#include "host/core/HostApplication.h"
+#include "host/startup/HostApplication.h"
 #include "support/ContentServer.h"
 #include "support/ScratchFolder.h"
 

@@ -267,8 +267,11 @@ TEST_F(BootTest, ParallelRequestsRunAheadButFilesArePlacedInListOrder) {
         // Every other file asked for has arrived whole and waits under its temporary name.
         auto waiting = [&] {
             size_t count = 0;
-            for (int i = 1; i < 12; ++i)
-                count += fs::exists(CachePath() / ("f" + std::to_string(i) + ".u3dres.download"));
+            for (int i = 1; i < 12; ++i) {
+                std::error_code error;
+                auto size = fs::file_size(CachePath() / ("f" + std::to_string(i) + ".u3dres.download.part"), error);
+                count += !error && size == 8192;
+            }
             return count;
         };
         ASSERT_TRUE(run.RunUntil([&] {

@@ -6,8 +6,8 @@
 #include "support/ScratchFolder.h"
 
 #include "engine/io/Log.h"
-#include "host/core/HostApplication.h"
 #include "host/net/NetGameMgr.h"
+#include "host/startup/HostApplication.h"
 
 #include <gtest/gtest.h>
 

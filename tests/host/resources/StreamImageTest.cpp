@@ -11,12 +11,13 @@
 #include "engine/object/Template.h"
 #include "engine/object/World.h"
 #include "engine/ui/RawImage.h"
+#include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
-#include "host/core/HostApplication.h"
-#include "host/core/PreloadView.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/resources/RawImageLoad.h"
 #include "host/resources/UIStreamImage.h"
+#include "host/startup/HostApplication.h"
+#include "host/startup/PreloadView.h"
 #include "support/HostLaunch.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,9 @@ TEST_F(StreamImageTest, RawImageLoadLoadsOnceAtStartThenAtEachChange) {
     ASSERT_NE(mImage->GetTexture(), nullptr);
     EXPECT_EQ(mImage->GetTexture()->Width(), 8);
     EXPECT_FALSE(loader.m_IsDirty);
+    // Taken at start with the asset-bundle manager, though nothing reads it.
+    ASSERT_NE(loader.gamemgr.Get(), nullptr);
+    EXPECT_EQ(loader.gamemgr.Get(), AppFacade::Instance().GetManager<MainGameMgr>());
     loader.set_source("UI/Main/photo.jpg");
     ASSERT_NE(mImage->GetTexture(), nullptr);
     EXPECT_EQ(mImage->GetTexture()->Width(), 16);

@@ -5,9 +5,9 @@
 #include "engine/object/World.h"
 #include "host/core/AppFacade.h"
 #include "host/core/Notice.h"
-#include "host/core/PreloadMediator.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/services/Util.h"
+#include "host/startup/PreloadMediator.h"
 
 #include <gtest/gtest.h>
 

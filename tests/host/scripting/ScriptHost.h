@@ -13,8 +13,8 @@
 #include "support/TestFiles.h"
 
 #include "engine/io/Log.h"
-#include "host/core/HostApplication.h"
 #include "host/scripting/LuaGameMgr.h"
+#include "host/startup/HostApplication.h"
 
 #include <gtest/gtest.h>
 

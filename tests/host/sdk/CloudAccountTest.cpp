@@ -6,7 +6,7 @@
 
 #include "engine/crypto/Digest.h"
 #include "engine/device/DesktopNativeActivity.h"
-#include "engine/device/NativeActivityHost.h"
+#include "engine/input/NativeActivityHost.h"
 #include "engine/io/WebRequest.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"

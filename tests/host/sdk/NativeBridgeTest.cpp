@@ -4,8 +4,8 @@
 #include "SdkHost.h"
 
 #include "engine/device/DesktopNativeActivity.h"
-#include "engine/device/InputEvents.h"
-#include "engine/device/NativeActivityHost.h"
+#include "engine/input/InputEvents.h"
+#include "engine/input/NativeActivityHost.h"
 #include "engine/io/Paths.h"
 #include "engine/object/World.h"
 #include "host/core/AppFacade.h"

@@ -6,7 +6,7 @@
 #include "support/ScratchFolder.h"
 
 #include "engine/io/Log.h"
-#include "host/core/HostApplication.h"
+#include "host/startup/HostApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Renderer.h"
 #include "host/core/AppFacade.h"
-#include "host/core/HostApplication.h"
 #include "host/services/UIDepth.h"
+#include "host/startup/HostApplication.h"
 #include "support/Harness.h"
 #include "support/ScratchFolder.h"
 

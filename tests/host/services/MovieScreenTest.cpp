@@ -2,7 +2,7 @@
 // or at a touch; movies from the package folder or the bundles; unknown ones logged.
 #include "MediaHost.h"
 
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"
 #include "engine/ui/Canvas.h"

@@ -6,9 +6,9 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "host/core/AppFacade.h"
-#include "host/core/HostApplication.h"
 #include "host/services/DepthGameMgr.h"
 #include "host/services/Util.h"
+#include "host/startup/HostApplication.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

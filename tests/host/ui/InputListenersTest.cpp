@@ -2,7 +2,7 @@
 // script functions in a live Lua state: long-press repeats and limits, short against long clicks at the
 // exact interval, drags handed to a scroll view, press mode with and without a pick, the control order of
 // UIComListener, LuaListener clicks, and the release of every script function when the object goes.
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/io/Log.h"
 #include "engine/lua/Convert.h"
 #include "engine/lua/LuaState.h"

@@ -8,7 +8,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/io/Log.h"
 #include "engine/object/ScreenObject.h"
-#include "host/core/HostApplication.h"
+#include "host/startup/HostApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "engine/object/World.h"
 #include "engine/ui/Camera.h"
 #include "host/core/AppFacade.h"
-#include "host/core/HostApplication.h"
 #include "host/services/DepthGameMgr.h"
+#include "host/startup/HostApplication.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

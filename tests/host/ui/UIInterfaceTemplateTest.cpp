@@ -1,6 +1,6 @@
 // UIInterface tables in templates: the list of references into the tree is built from the template,
 // points into each instance, and is remapped onto every clone; malformed tables are refused by name.
-#include "host/HostComponents.h"
+#include "host/startup/HostComponents.h"
 #include "host/ui/UIInterface.h"
 #include "support/Harness.h"
 

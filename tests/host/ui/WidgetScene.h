@@ -2,7 +2,7 @@
 // A canvas of 720 x 1280 screen pixels for the widget tests, on a manual clock, with boxes placed by
 // their centre in design units from the screen's centre and input pushed through the real event system.
 
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/io/Log.h"
 #include "engine/object/RectTransform.h"
 #include "engine/object/World.h"

@@ -2,8 +2,8 @@
 // numbers), layout and scratch-card paddings, brush radii, refused values named by `skiff pack`'s
 // template check; the grid spacing, paddings and callbacks as scripts see them; and the native
 // adjustor's reset from the object tagged "UIRoot".
-#include "host/HostComponents.h"
 #include "host/scripting/bindings/HostBindings.h"
+#include "host/startup/HostComponents.h"
 #include "host/ui/UIAdaptive.h"
 #include "host/ui/UILayout.h"
 #include "host/ui/UIMeshPolygon.h"

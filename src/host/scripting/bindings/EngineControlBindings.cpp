@@ -1,7 +1,7 @@
 // Script names of the input side of the UI: PointerEventData (the record handed to every pointer
 // callback), Camera, the controls Toggle, InputField, Dropdown and ScrollView, and SkiffInput, through
 // which scripts inject input as a finger, a keyboard or the system would (for content tests).
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"
 #include "engine/lua/ScriptFunction.h"

@@ -1,8 +1,9 @@
 // The table of the host's classes, built once from the host's component registrations plus the classes
 // that are not components.
-#include "host/core/HostClasses.h"
+#include "host/startup/HostClasses.h"
 
-#include "host/HostComponents.h"
+#include "host/core/MgrUtil.h"
+#include "host/startup/HostComponents.h"
 
 #include <map>
 #include <string>
@@ -55,5 +56,8 @@ const engine::ComponentType* FindHostClass(std::string_view fullName) {
     auto found = table.find(fullName);
     return found != table.end() ? &found->second : nullptr;
 }
+
+// MgrUtil's class lookup for scripts answers from this table, which lists every subsystem's classes.
+const engine::ComponentType* MgrUtil::GetType(std::string_view className) { return FindHostClass(className); }
 
 } // namespace skiff::host

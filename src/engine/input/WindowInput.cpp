@@ -1,9 +1,9 @@
 // Window events into the app's raw input.
-#include "engine/device/WindowInput.h"
+#include "engine/input/WindowInput.h"
 
-#include "engine/device/InputEvents.h"
-#include "engine/device/SdlInputTranslation.h"
 #include "engine/device/Window.h"
+#include "engine/input/InputEvents.h"
+#include "engine/input/SdlInputTranslation.h"
 
 #include <SDL2/SDL_keyboard.h>
 

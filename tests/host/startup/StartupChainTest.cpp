@@ -8,10 +8,7 @@
 #include "host/core/AppFacade.h"
 #include "host/core/BuiltinResources.h"
 #include "host/core/GameConst.h"
-#include "host/core/HostApplication.h"
 #include "host/core/Notice.h"
-#include "host/core/PreloadMediator.h"
-#include "host/core/PreloadView.h"
 #include "host/core/PreloadViewData.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
@@ -19,6 +16,9 @@
 #include "host/services/DepthGameMgr.h"
 #include "host/services/LangGameMgr.h"
 #include "host/services/PoolGameMgr.h"
+#include "host/startup/HostApplication.h"
+#include "host/startup/PreloadMediator.h"
+#include "host/startup/PreloadView.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The commands of the start-up chain.
-#include "host/core/StartupCommands.h"
+#include "host/startup/StartupCommands.h"
 
 #include "engine/io/Log.h"
 #include "engine/object/Template.h"
@@ -9,8 +9,6 @@
 #include "host/core/AppFacade.h"
 #include "host/core/BuiltinResources.h"
 #include "host/core/Notice.h"
-#include "host/core/PreloadMediator.h"
-#include "host/core/PreloadView.h"
 #include "host/net/NetGameMgr.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/scripting/LuaGameMgr.h"
@@ -20,8 +18,17 @@
 #include "host/services/PoolGameMgr.h"
 #include "host/services/TimerGameMgr.h"
 #include "host/services/Util.h"
+#include "host/startup/PreloadMediator.h"
+#include "host/startup/PreloadView.h"
 
 namespace skiff::host {
+
+void BindStartupCommands(AppFacade& facade) {
+    facade.RegisterCommand<SplashCommand>(std::string(Notice::SPLASH));
+    facade.RegisterCommand<PreloadCommand>(std::string(Notice::PRELOAD));
+    facade.RegisterCommand<StartupCommand>(std::string(Notice::STARTUP));
+    facade.RegisterCommand<ShowPreloadCommand>(std::string(Notice::SHOW_PRELOAD));
+}
 
 void SplashCommand::Execute(const engine::Notification&) {
     Util::Log("App Splash...");

@@ -1,5 +1,5 @@
 // The raw input queue, its sources, the frame's keys and application focus.
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 
 #include "engine/loop/App.h"
 

@@ -4,7 +4,7 @@
 // application focus. SDL counts window pixels from the top-left corner; the engine's screen points count
 // from the bottom-left, so y is flipped against the screen height.
 
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 
 #include <SDL2/SDL_events.h>
 

@@ -1,18 +1,23 @@
 // Launching the host inside the engine app.
-#include "host/core/HostApplication.h"
+#include "host/startup/HostApplication.h"
 
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
-#include "host/HostComponents.h"
+#include "host/core/AppFacade.h"
 #include "host/core/BuiltinResources.h"
 #include "host/core/GameConst.h"
 #include "host/scripting/BootScriptLinks.h"
 #include "host/scripting/LuaGameMgr.h"
-#include "host/sdk/BridgeLinks.h"
+#include "host/startup/HostComponents.h"
+#include "host/startup/StartupCommands.h"
+#include "host/startup/SubsystemLinks.h"
 
 namespace skiff::host {
 
 HostApplication::HostApplication(const LaunchOptions& options) {
+    // The facade of this run is made here, before any object or thread of the run can reach it, and its
+    // context releases it when the run ends.
+    BindStartupCommands(AppFacade::Instance());
     engine::Paths::Configure(options.package, options.dataDir, options.applicationIdentifier);
     engine::Device& device = mApp.GetDevice();
     device.SetApplicationIdentifier(options.applicationIdentifier);
@@ -24,6 +29,8 @@ HostApplication::HostApplication(const LaunchOptions& options) {
     LuaGameMgr::SetLaunchScriptFolders(options.scriptFolders);
     LinkScriptHostIntoBoot();
     LinkBridgeIntoBoot();
+    LinkBridgeIntoStreamImages();
+    LinkOverlayIntoUtil();
 }
 
 bool HostApplication::Launch() {

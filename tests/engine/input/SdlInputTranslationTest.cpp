@@ -1,6 +1,6 @@
 // SDL events, filled in by hand as SDL would deliver them, into raw input: buttons, motion, wheel,
 // fingers, keys (the back key), text and window focus, with y flipped to the bottom-left origin.
-#include "engine/device/SdlInputTranslation.h"
+#include "engine/input/SdlInputTranslation.h"
 
 #include <SDL2/SDL_touch.h>
 #include <gtest/gtest.h>

@@ -11,7 +11,11 @@ class World;
 
 namespace skiff::host {
 
+class AppFacade;
 class PreloadView;
+
+// Binds the commands below to their notification names on the facade of this run.
+void BindStartupCommands(AppFacade& facade);
 
 class SplashCommand : public engine::Command {
 public:

@@ -1,13 +1,12 @@
 // The host's component types and their template fields.
-#include "host/HostComponents.h"
+#include "host/startup/HostComponents.h"
 
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "host/animation/AnimationComponents.h"
-#include "host/core/Main.h"
-#include "host/core/PreloadView.h"
 #include "host/net/NetGameMgr.h"
+#include "host/pathfinding/PathMoveAnim.h"
 #include "host/pathfinding/PosAStar.h"
 #include "host/resources/AssetGameMgr.h"
 #include "host/resources/RawImageLoad.h"
@@ -24,6 +23,8 @@
 #include "host/services/PoolGameMgr.h"
 #include "host/services/TimerGameMgr.h"
 #include "host/services/UIDepth.h"
+#include "host/startup/Main.h"
+#include "host/startup/PreloadView.h"
 #include "host/ui/DragListener.h"
 #include "host/ui/EventListener.h"
 #include "host/ui/PointerListener.h"
@@ -71,6 +72,12 @@ void RegisterHostComponents(engine::ComponentRegistry& registry) {
     registry.Register<NetGameMgr>({});
     registry.Register<PoolGameMgr>({});
     registry.Register<PosAStar>({});
+    registry.Register<PathMoveAnim>(
+        {engine::ListField("pathpoints", &PathMoveAnim::pathpoints,
+                           {engine::Element("x", &engine::Vector3::x), engine::Element("y", &engine::Vector3::y),
+                            engine::Element("z", &engine::Vector3::z)}),
+         Field("movespeed", &PathMoveAnim::movespeed), Field("index", &PathMoveAnim::index),
+         Field("forward", &PathMoveAnim::forward)});
     registry.Register<LangGameMgr>({});
     registry.Register<AudioGameMgr>(
         {Field("CLICK_SOUND", &AudioGameMgr::CLICK_SOUND), Field("volume", &AudioGameMgr::volume)});

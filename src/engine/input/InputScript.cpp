@@ -1,5 +1,5 @@
 // Reading input files and playing them into the app's input frame by frame.
-#include "engine/device/InputScript.h"
+#include "engine/input/InputScript.h"
 
 #include "engine/loop/App.h"
 

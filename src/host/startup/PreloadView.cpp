@@ -1,5 +1,5 @@
 // The preload screen's child look-up and display of progress records.
-#include "host/core/PreloadView.h"
+#include "host/startup/PreloadView.h"
 
 #include "engine/io/Guard.h"
 #include "engine/io/Log.h"

@@ -1,5 +1,5 @@
 // Application launch at the first scene's start.
-#include "host/core/Main.h"
+#include "host/startup/Main.h"
 
 #include "engine/loop/App.h"
 #include "engine/object/World.h"

@@ -1,6 +1,6 @@
 // Input files: what each verb expands to and when, the messages for broken lines, and the player that
 // feeds the events into the frames they name.
-#include "engine/device/InputScript.h"
+#include "engine/input/InputScript.h"
 
 #include "engine/loop/App.h"
 #include "support/Harness.h"

@@ -1,8 +1,8 @@
 // Progress notifications to the preload view.
-#include "host/core/PreloadMediator.h"
+#include "host/startup/PreloadMediator.h"
 
 #include "host/core/Notice.h"
-#include "host/core/PreloadView.h"
+#include "host/startup/PreloadView.h"
 
 #include <any>
 

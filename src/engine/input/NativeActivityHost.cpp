@@ -1,5 +1,5 @@
 // Delivering the native side's messages to named screen objects in the frame loop.
-#include "engine/device/NativeActivityHost.h"
+#include "engine/input/NativeActivityHost.h"
 
 #include "engine/io/Log.h"
 #include "engine/loop/App.h"

@@ -2,8 +2,8 @@
 // The host process: the engine app with the host's component types, the application's folders and the
 // first scene, launched the way the device launches it; its context owns the run's class-wide state.
 
-#include "engine/loop/App.h"
-#include "host/core/HostContext.h"
+#include "engine/assembly/GameApp.h"
+#include "host/startup/HostContext.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +35,7 @@ public:
 private:
     // Before the app, so that it is destroyed after it: the class-wide state outlives every object.
     HostContext mContext;
-    engine::App mApp;
+    engine::GameApp mApp;
 };
 
 } // namespace skiff::host

@@ -1,5 +1,5 @@
 // SDL events to raw input events.
-#include "engine/device/SdlInputTranslation.h"
+#include "engine/input/SdlInputTranslation.h"
 
 #include <SDL2/SDL_touch.h>
 

@@ -19,7 +19,7 @@
 // number and what is wrong with it.
 
 #include "engine/base/Result.h"
-#include "engine/device/InputEvents.h"
+#include "engine/input/InputEvents.h"
 
 #include <cstdint>
 #include <string>
