@@ -29,32 +29,35 @@ constexpr uint64_t TAG_MASK = ~INDEX_MASK;
 uint64_t SlotTag(size_t hash) { return static_cast<uint64_t>(hash) & TAG_MASK; }
 uint64_t SlotValue(size_t hash, size_t index) { return SlotTag(hash) | (static_cast<uint64_t>(index) + 1); }
 
-constexpr uint64_t ONES = 0x0101'0101'0101'0101ull;
-constexpr uint64_t HIGHS = 0x8080'8080'8080'8080ull;
+// Sixteen bytes compared at once (SSE2 on x86-64, NEON on ARM); a lane that compares true is all ones.
+using Lanes = unsigned char __attribute__((vector_size(16)));
+constexpr size_t LANES = sizeof(Lanes);
 
-// Bytes of a 64-bit word equal to `byte`: the high bit of each such byte is set. Exact for the lowest
-// match, and a borrow can only mark bytes above a true one, so "any match" is exact too.
-inline uint64_t BytesEqual(uint64_t word, char byte) {
-    uint64_t x = word ^ (ONES * static_cast<unsigned char>(byte));
-    return (x - ONES) & ~x & HIGHS;
+inline Lanes LoadLanes(const char* data) {
+    Lanes lanes;
+    std::memcpy(&lanes, data, LANES);
+    return lanes;
+}
+
+inline bool AnyLane(Lanes lanes) {
+    uint64_t low, high;
+    std::memcpy(&low, &lanes, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + 8, 8);
+    return (low | high) != 0;
 }
 
 // Lines that may hold an entry: an upper bound, so the list grows once per text. Sixteen bytes are
 // compared at a time into byte counters, which are summed before any of them can wrap.
 size_t CountLines(std::string_view text) {
-    using Lanes = unsigned char __attribute__((vector_size(16)));
-    constexpr size_t WIDTH = sizeof(Lanes);
     const char* data = text.data();
     size_t lines = 1, at = 0;
-    while (at + WIDTH <= text.size()) {
+    while (at + LANES <= text.size()) {
         Lanes counts = {};
-        for (int blocks = 0; blocks < 255 && at + WIDTH <= text.size(); ++blocks, at += WIDTH) {
-            Lanes bytes;
-            std::memcpy(&bytes, data + at, WIDTH);
+        for (int blocks = 0; blocks < 255 && at + LANES <= text.size(); ++blocks, at += LANES) {
             // A lane that compares equal is all ones: subtracting it adds one.
-            counts -= reinterpret_cast<Lanes>(bytes == '\n');
+            counts -= reinterpret_cast<Lanes>(LoadLanes(data + at) == '\n');
         }
-        for (size_t lane = 0; lane < WIDTH; ++lane) lines += counts[lane];
+        for (size_t lane = 0; lane < LANES; ++lane) lines += counts[lane];
     }
     for (; at < text.size(); ++at) lines += data[at] == '\n' ? 1 : 0;
     return lines;
@@ -62,13 +65,8 @@ size_t CountLines(std::string_view text) {
 
 // True when the 32 bytes at `data` hold a field separator.
 inline bool HasSeparator32(const char* data) {
-    uint64_t marks = 0;
-    for (size_t at = 0; at < 32; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + at, 8);
-        marks |= BytesEqual(word, FIELD_SEPARATOR);
-    }
-    return marks != 0;
+    return AnyLane(
+        reinterpret_cast<Lanes>((LoadLanes(data) == FIELD_SEPARATOR) | (LoadLanes(data + LANES) == FIELD_SEPARATOR)));
 }
 
 inline size_t SeparatorOrEnd(const char* data, size_t from, size_t end) {
@@ -170,23 +168,6 @@ inline bool SortsBefore(std::string_view before, std::string_view after) {
 }
 
 enum class NameBytes { Plain, Special, Control };
-
-// Sixteen bytes compared at once (SSE2 on x86-64, NEON on ARM); a lane that compares true is all ones.
-using Lanes = unsigned char __attribute__((vector_size(16)));
-constexpr size_t LANES = sizeof(Lanes);
-
-inline Lanes LoadLanes(const char* data) {
-    Lanes lanes;
-    std::memcpy(&lanes, data, LANES);
-    return lanes;
-}
-
-inline bool AnyLane(Lanes lanes) {
-    uint64_t low, high;
-    std::memcpy(&low, &lanes, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + 8, 8);
-    return (low | high) != 0;
-}
 
 inline Lanes ControlLanes(Lanes bytes) { return reinterpret_cast<Lanes>(bytes < 0x20); }
 inline Lanes SpecialLanes(Lanes bytes) {
