@@ -10,8 +10,10 @@
 // The cached files are empty, so their MD5 never equals a listed hash: every changed entry must be on the
 // download list, and nothing else may be; the benchmark fails otherwise.
 #include "host/boot/CacheIndex.h"
+#include "host/boot/CacheIndexKeeper.h"
 #include "host/boot/CachedList.h"
 #include "host/boot/DigestMemo.h"
+#include "host/boot/PartFile.h"
 #include "host/boot/VersionCompare.h"
 #include "host/boot/VersionFile.h"
 #include "host/resources/FlaggedBundles.h"
@@ -301,6 +303,123 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
     state.counters["compare_ns"] = stages.compare * 1e9 / runs;
     state.counters["flag_ns"] = stages.flag * 1e9 / runs;
 }
+
+// ---- The first check after a download ----
+// A boot compares a list with 1 % of its hashes changed, downloads those files (each through a temporary
+// file renamed over the cached one) and commits the list; the next boot's check of that same list is
+// timed, beside the same floor. "Surveyed": the downloading boot leaves the index as it was, so the next
+// check finds the folder changed and surveys it; "Kept": the downloading boot carries its index past its
+// own writes (CacheIndexKeeper), so the next check believes it; writer_keep_ns is what that cost the
+// downloading boot. Iterations alternate between the two lists.
+
+// The downloading boot, untimed. Returns how many files it downloaded, or -1; `keepSeconds` grows by
+// what carrying the index cost it.
+long DownloadingBoot(const Fixture& fixture, const std::string& newText, bool keep, double& keepSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const std::string cachePath = fixture.cache.string() + "/";
+    CacheIndexKeeper keeper;
+    auto began = Clock::now();
+    if (keep) keeper.Begin(cachePath);
+    keepSeconds += std::chrono::duration<double>(Clock::now() - began).count();
+    CachedList cached = CachedList::Read(fixture.listPath);
+    VersionList remote;
+    if (!remote.Decode(std::make_shared<const std::string>(newText)).Ok()) return -1;
+    const VersionList& local = cached.Settle(remote);
+    CacheIndex index = cached.OpenIndex(cachePath, "filever.txt");
+    CompareOptions options;
+    options.cachePath = cachePath;
+    options.openAddAsset = true;
+    options.index = &index;
+    std::vector<std::string> files;
+    if (!CompareVersionFile(options, local, remote, files).Ok()) return -1;
+    index.Save();
+    auto knowing = Clock::now();
+    if (keep) keeper.Know("filever.txt", index, local);
+    keepSeconds += std::chrono::duration<double>(Clock::now() - knowing).count();
+    for (const std::string& name : files) {
+        std::string target = cachePath + name;
+        int descriptor = ::open((target + ".download").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (descriptor < 0) return -1;
+        ::close(descriptor);
+        if (::rename((target + ".download").c_str(), target.c_str()) != 0) return -1;
+    }
+    if (!WriteFileAtomically(fixture.listPath, newText).Ok()) return -1;
+    auto sealing = Clock::now();
+    if (keep) keeper.Seal({{"filever.txt", fixture.listPath, &remote}});
+    keepSeconds += std::chrono::duration<double>(Clock::now() - sealing).count();
+    return static_cast<long>(files.size());
+}
+
+void BM_VersionCompareAfterDownload(benchmark::State& state, bool keep) {
+    const int entries = static_cast<int>(state.range(0));
+    static std::map<std::pair<int, bool>, std::unique_ptr<Fixture>> fixtures;
+    auto& slot = fixtures[{entries, keep}];
+    if (!slot) slot = std::make_unique<Fixture>(entries, true);
+    const Fixture& fixture = *slot;
+    if (!fixture.ready) {
+        state.SkipWithError("cannot build the cache folder");
+        return;
+    }
+    long changedWanted = 0;
+    for (int i = 0; i < entries; i += 100) changedWanted += i % 50 == 7 ? 0 : 1;
+    const std::string texts[2] = {MakeList(entries, 0), fixture.remote};
+
+    using Clock = std::chrono::steady_clock;
+    double hostSeconds = 0, floorSeconds = 0, keepSeconds = 0;
+    bool wrong = false, allTrusted = true;
+    Stages stages;
+    size_t turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& next = texts[++turn % 2];
+        const std::string& before = texts[(turn + 1) % 2];
+        wrong |= DownloadingBoot(fixture, next, keep, keepSeconds) != changedWanted;
+        state.ResumeTiming();
+        FlaggedBundles flags;
+        auto start = Clock::now();
+        bool trusted = false;
+        long downloads = CheckOnce(fixture, next, flags, &trusted, &stages);
+        allTrusted &= trusted;
+        auto middle = Clock::now();
+        std::vector<std::string_view> fields;
+        SplitIntoFields(before, fields);
+        SplitIntoFields(next, fields);
+        benchmark::DoNotOptimize(fields.data());
+        auto end = Clock::now();
+        wrong |= downloads != 0;
+        hostSeconds += std::chrono::duration<double>(middle - start).count();
+        floorSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    if (wrong) state.SkipWithError("a check decided wrongly");
+    double runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = floorSeconds > 0 ? hostSeconds / floorSeconds : 0;
+    state.counters["subject_ns"] = hostSeconds * 1e9 / runs;
+    state.counters["baseline_ns"] = floorSeconds * 1e9 / runs;
+    state.counters["downloaded"] = static_cast<double>(changedWanted);
+    state.counters["index_trusted"] = allTrusted ? 1 : 0;
+    state.counters["compare_ns"] = stages.compare * 1e9 / runs;
+    state.counters["read_ns"] = stages.read * 1e9 / runs;
+    // Not in the ratio: what the downloading boot spent carrying the index (journal, knowledge, seal).
+    state.counters["writer_keep_ns"] = keepSeconds * 1e9 / runs;
+}
+
+void BM_VersionCompareEqualAfterDownloadSurveyed(benchmark::State& state) {
+    BM_VersionCompareAfterDownload(state, false);
+}
+void BM_VersionCompareEqualAfterDownloadKept(benchmark::State& state) { BM_VersionCompareAfterDownload(state, true); }
+
+// A fixed count: each timed check needs a downloading boot before it, which at 500,000 entries takes far
+// longer than the check.
+BENCHMARK(BM_VersionCompareEqualAfterDownloadSurveyed)
+    ->Arg(20'000)
+    ->Arg(500'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_VersionCompareEqualAfterDownloadKept)
+    ->Arg(20'000)
+    ->Arg(500'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_VersionCompareEqual(benchmark::State& state) { BM_VersionCompare(state, false); }
 void BM_VersionCompareChanged(benchmark::State& state) { BM_VersionCompare(state, true); }

@@ -176,20 +176,42 @@ std::optional<size_t> CacheIndex::VouchedEntries(const std::string& cachePath, s
     return static_cast<size_t>(header.entries);
 }
 
+namespace {
+
+bool WriteIndex(const std::string& path, const FileIdentity& list, const FileIdentity& folder, int64_t surveyNs,
+                const std::vector<uint8_t>& presence, bool cleanList, bool sortedList) {
+    Header header{};
+    std::memcpy(header.magic, MAGIC, sizeof MAGIC);
+    header.list = list;
+    header.folder = folder;
+    header.surveyNs = surveyNs;
+    header.entries = presence.size();
+    header.flags = (cleanList ? CLEAN_LIST : 0) | (sortedList ? SORTED_LIST : 0);
+    std::vector<uint8_t> bytes(sizeof header + presence.size());
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (!presence.empty()) std::memcpy(bytes.data() + sizeof header, presence.data(), presence.size());
+    return WriteFileAtomically(path, std::span<const uint8_t>(bytes)).Ok();
+}
+
+} // namespace
+
 void CacheIndex::Save() const {
     if (!(mRecording || mVouchLater) || mFolder.changedNs + SETTLED_NS > mSurveyNs || mFolder.statusNs > mSurveyNs)
         return;
-    Header header{};
-    std::memcpy(header.magic, MAGIC, sizeof MAGIC);
-    header.list = mList;
-    header.folder = mFolder;
-    header.surveyNs = mSurveyNs;
-    header.entries = mPresence.size();
-    header.flags = (mCleanList ? CLEAN_LIST : 0) | (mSortedList ? SORTED_LIST : 0);
-    std::vector<uint8_t> bytes(sizeof header + mPresence.size());
-    std::memcpy(bytes.data(), &header, sizeof header);
-    if (!mPresence.empty()) std::memcpy(bytes.data() + sizeof header, mPresence.data(), mPresence.size());
-    (void)WriteFileAtomically(mPath, std::span<const uint8_t>(bytes));
+    (void)WriteIndex(mPath, mList, mFolder, mSurveyNs, mPresence, mCleanList, mSortedList);
+}
+
+bool CacheIndex::SaveSealed(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
+                            size_t entries, bool cleanList, const FileIdentity& folder, int64_t sealNs,
+                            const std::vector<uint8_t>& presence) {
+    std::string folderPath = FolderOf(cachePath);
+    if (folderPath.empty() || presence.size() != entries || folder.changedNs + SETTLED_NS > sealNs ||
+        folder.statusNs > sealNs)
+        return false;
+    // Whether the list is in name order is not known here: the index does not vouch for its decoding until a
+    // check has decoded it (see Open).
+    return WriteIndex(folderPath + "." + std::string(listName) + ".index", list, folder, sealNs, presence, cleanList,
+                      false);
 }
 
 } // namespace skiff::host

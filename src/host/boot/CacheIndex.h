@@ -4,7 +4,9 @@
 // entry. It is believed only while one stat of the folder shows the folder exactly as it was when the
 // survey began, and only when the folder's last change was already old at that moment: a change made in
 // the same timestamp tick as the one recorded would leave the folder's times as they were. Whenever it
-// cannot be believed, the comparison surveys the folder again and the index records what it saw.
+// cannot be believed, the comparison surveys the folder again and the index records what it saw. A check
+// that writes to the folder carries its index past its own writes instead (CacheIndexKeeper), against a
+// folder its journal sealed with a stamp no later change can leave standing.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +80,16 @@ public:
     // trusted, once the list it was taken for has settled enough to be vouched for). Failing to write
     // costs only speed: the next check surveys again.
     void Save() const;
+
+    // What the index knows, one Presence value per entry of its list (empty when it knows nothing).
+    const std::vector<uint8_t>& Presences() const { return mPresence; }
+
+    // Writes the index of the folder `cachePath` for the cached list `listName` whose file has identity
+    // `list`, from `presence` (one Presence value per entry), for a folder sealed by a CacheJournal in
+    // state `folder` at `sealNs`. False when nothing was written (the next check then surveys).
+    static bool SaveSealed(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
+                           size_t entries, bool cleanList, const FileIdentity& folder, int64_t sealNs,
+                           const std::vector<uint8_t>& presence);
 
 private:
     std::string mPath;

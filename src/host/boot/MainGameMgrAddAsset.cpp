@@ -5,18 +5,44 @@
 #include "engine/io/LoggedUrl.h"
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"
+#include "host/boot/CacheIndexKeeper.h"
 #include "host/boot/DownloadQueue.h"
 #include "host/boot/RequestStamp.h"
 #include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 namespace skiff::host {
 
 namespace {
 
 constexpr uint64_t MEGABYTE = 1024 * 1024;
+
+const std::string_view CACHED_LISTS[] = {GameConst::FileData, GameConst::FileDataTxt};
+
+// Starts carrying the believed indexes of the cached lists past this run's downloads.
+void KeepIndexes(CacheIndexKeeper& keeper, const std::string& cache) {
+    keeper.Begin(cache);
+    for (std::string_view name : CACHED_LISTS) {
+        std::optional<FileIdentity> list = IdentityOfPath(cache + std::string(name));
+        if (!list) continue;
+        CacheIndex saved = CacheIndex::OpenSaved(cache, name, *list);
+        if (saved.Trusted()) keeper.Know(name, saved, *list);
+    }
+}
+
+// After the run's last download: the indexes recorded again on a thread of their own, polled once a frame
+// (the lists may be long, and the game goes on).
+engine::Routine SealIndexes(CacheIndexKeeper& keeper, const std::string& cache) {
+    std::vector<CacheIndexKeeper::FinalList> lists;
+    for (std::string_view name : CACHED_LISTS) lists.push_back({std::string(name), cache + std::string(name), nullptr});
+    auto sealing = std::async(std::launch::async, [&] { keeper.Seal(lists); });
+    while (sealing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
+    sealing.get();
+}
 
 } // namespace
 
@@ -99,8 +125,11 @@ engine::Routine MainGameMgr::StartAddAsset() {
         CallScript("gamemgr.addfilefailed", {name});
         BootError("Cannot save '" + engine::LoggedUrl(url) + "', add-asset download stop.\n" + error);
     };
+    CacheIndexKeeper indexKeeper;
+    KeepIndexes(indexKeeper, cache);
     DownloadResult result;
     co_await DownloadFiles(std::move(queued), std::move(hooks), result);
+    co_await SealIndexes(indexKeeper, cache);
     if (!result.complete) co_return;
     CallScript("gamemgr.addfilefinish", {totalMB});
 }

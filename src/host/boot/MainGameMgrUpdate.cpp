@@ -7,6 +7,7 @@
 #include "host/boot/BootLog.h"
 #include "host/boot/BootTransfer.h"
 #include "host/boot/CacheIndex.h"
+#include "host/boot/CacheIndexKeeper.h"
 #include "host/boot/CacheUpkeep.h"
 #include "host/boot/CachedList.h"
 #include "host/boot/DigestMemo.h"
@@ -183,6 +184,17 @@ struct FetchedList {
     }
 };
 
+// After the check's last change to the cache: the indexes of the lists it now holds, carried past this
+// check's own writes, so the next check believes them without surveying the folder.
+engine::Routine SealCacheIndexes(CacheIndexKeeper& keeper, const FetchedList& game, const std::string& gamePath,
+                                 const FetchedList& data, const std::string& dataPath) {
+    std::vector<CacheIndexKeeper::FinalList> lists = {
+        {std::string(GameConst::FileData), gamePath, game.decoded ? &game.list : nullptr},
+        {std::string(GameConst::FileDataTxt), dataPath, data.decoded ? &data.list : nullptr},
+    };
+    co_await RunAcrossFrames(game.list.Size() + data.list.Size(), [&] { keeper.Seal(lists); });
+}
+
 } // namespace
 
 engine::Routine MainGameMgr::CheckVersion() {
@@ -193,6 +205,7 @@ engine::Routine MainGameMgr::CheckVersion() {
     CachedList cachedGame, cachedData;
     std::vector<std::string> gameFiles, dataFiles;
     size_t gameByDigest = 0, dataByDigest = 0;
+    CacheIndexKeeper indexKeeper;
 
     // A failed list fetch starts the whole check again after 3 seconds; a loop rather than a nested
     // sequence, so a server that stays down for hours costs no memory.
@@ -207,6 +220,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         cachedGame = CachedList::Read(gameListPath);
         std::error_code folderError;
         if (!fs::exists(cache, folderError)) fs::create_directories(cache, folderError);
+        indexKeeper.Begin(cache);
 
         const std::string url1 = GameConst::ResourcsePath() + std::string(GameConst::FileData) + NoCacheSuffix();
         BootLog("check game version: " + engine::LoggedUrl(url1));
@@ -232,6 +246,7 @@ engine::Routine MainGameMgr::CheckVersion() {
             if (gameDecided && options.addAssetFlag)
                 if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
                     assets->AddAssetFlags(remoteGame.text, std::move(names));
+            if (gameDecided) indexKeeper.Know(GameConst::FileData, saved, remoteGame.text);
         }
         if (!gameDecided) {
             if (auto decoded = remoteGame.Decode(); !decoded) {
@@ -257,6 +272,7 @@ engine::Routine MainGameMgr::CheckVersion() {
                 compareError);
             gameIndex.Save();
             gameDigests.Save();
+            indexKeeper.Know(GameConst::FileData, gameIndex, localGame);
             if (!compareError.empty()) {
                 BootError("Boot stopped: " + compareError);
                 co_return;
@@ -281,6 +297,7 @@ engine::Routine MainGameMgr::CheckVersion() {
             co_await RunAcrossFrames(saved.Size(), [&] {
                 dataDecided = CompareUnchangedDataVersionFile(options, remoteData.Text(), saved);
             });
+            if (dataDecided) indexKeeper.Know(GameConst::FileDataTxt, saved, remoteData.text);
         }
         if (!dataDecided) {
             if (auto decoded = remoteData.Decode(); !decoded) {
@@ -302,6 +319,7 @@ engine::Routine MainGameMgr::CheckVersion() {
                 nullptr, compareError);
             dataIndex.Save();
             dataDigests.Save();
+            indexKeeper.Know(GameConst::FileDataTxt, dataIndex, localData);
             if (!compareError.empty()) {
                 BootError("Boot stopped: " + compareError);
                 co_return;
@@ -323,6 +341,7 @@ engine::Routine MainGameMgr::CheckVersion() {
         // later start would hash them all again.
         if (gameByDigest > 0) CommitList(cache, gameListPath, remoteGame.Text(), "game");
         if (dataByDigest > 0) CommitList(cache, dataListPath, remoteData.Text(), "data");
+        co_await SealCacheIndexes(indexKeeper, remoteGame, gameListPath, remoteData, dataListPath);
         UpdateVersionFinish();
         co_return;
     }
@@ -413,6 +432,7 @@ engine::Routine MainGameMgr::CheckVersion() {
     // The second commit point; the game list's flush already covered everything but the data files.
     CommitList(cache, dataListPath, remoteData.Text(), "data", !dataFiles.empty());
 
+    co_await SealCacheIndexes(indexKeeper, remoteGame, gameListPath, remoteData, dataListPath);
     UpdateVersionFinish();
 }
 

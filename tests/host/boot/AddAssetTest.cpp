@@ -3,6 +3,8 @@
 #include "BootFixture.h"
 
 #include "engine/io/WebRequest.h"
+#include "host/boot/CacheIndex.h"
+#include "host/boot/CacheJournal.h"
 
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
@@ -25,7 +27,9 @@ struct ScriptCall {
 
 class AddAssetTest : public BootTest {
 protected:
-    AddAssetTest() {
+    AddAssetTest() { RecordCalls(); }
+    // Again after a host was taken down, which resets the boot's links.
+    void RecordCalls() {
         MainGameMgr::Links().callLuaFunction = [this](std::string_view name,
                                                       const std::vector<ScriptArgument>& arguments) {
             calls.push_back({std::string(name), arguments});
@@ -189,6 +193,43 @@ TEST_F(AddAssetTest, FailuresAreReportedAndRetried) {
     EXPECT_LT(bundleRetry - bundleFailed, 3.0);
     EXPECT_TRUE(log.Contains("Failed to load addfile: "));
     EXPECT_TRUE(log.Contains("Failed to load addfile" + server.Url(std::string(GAME_FOLDER) + "b_addast.u3dres")));
+}
+
+// A run carries the index the boot left past its own downloads: the next boot believes it, and decides as
+// a fresh survey would, also when the fetched bundle is lost right after the run.
+TEST_F(AddAssetTest, RunKeepsTheIndexTheNextBootBelieves) {
+    ServeAddList({"ui_addast_1.u3dres"}, 1000);
+    ServeGameFile("main.u3dres", "now");
+    ServeGameFile("ui_addast_1.u3dres", contents["ui_addast_1.u3dres"]);
+    PublishLists();
+    const std::string bundle = std::string(GAME_FOLDER) + "ui_addast_1.u3dres";
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "bundle lost after the run" : "nothing lost");
+        mRun.reset();
+        fs::remove_all(CachePath());
+        calls.clear();
+        RecordCalls();
+        BootRun& run = BootedWith("GameVersion@1\nAddAsset@1\n");
+        if (!CacheJournal::Start(CachePath().string() + "/").Watching()) GTEST_SKIP() << "no journal here";
+        run.Boot()->CheckGameAddAsset();
+        ASSERT_TRUE(run.RunUntil([&] { return CallsNamed("gamemgr.addfilefinish") == 1; }));
+        std::optional<FileIdentity> list = IdentityOfPath((CachePath() / "filever.txt").string());
+        ASSERT_TRUE(list.has_value());
+        EXPECT_TRUE(CacheIndex::OpenSaved(CachePath().string() + "/", "filever.txt", *list).Trusted());
+        if (lost) fs::remove(CachePath() / "ui_addast_1.u3dres");
+
+        // With the stored state at 2 the boot takes the add-asset bundle like any other.
+        mRun.reset();
+        server.ClearRequests();
+        BootRun& next = Run();
+        GameConst::Settings()->SetInt("DownAddAssetState", 2);
+        ASSERT_TRUE(next.Launch());
+        ASSERT_TRUE(next.RunUntil([&] { return next.Startups() == 1; }));
+        EXPECT_EQ(Requests(bundle), lost ? 1u : 0u);
+        EXPECT_EQ(Requests(std::string(GAME_FOLDER) + "main.u3dres"), 0u);
+        EXPECT_EQ(ReadCache("ui_addast_1.u3dres"), contents["ui_addast_1.u3dres"]);
+        GameConst::Settings()->SetInt("DownAddAssetState", 0);
+    }
 }
 
 TEST_F(AddAssetTest, ExitGameStopsARunningDownload) {

@@ -4,6 +4,8 @@
 
 #include "engine/io/WebRequest.h"
 #include "engine/object/World.h"
+#include "host/boot/CacheIndex.h"
+#include "host/boot/CacheJournal.h"
 #include "host/boot/ThreadGameMgr.h"
 #include "host/core/AppFacade.h"
 #include "host/core/GameConst.h"
@@ -371,6 +373,34 @@ TEST_F(BootTest, UnchangedListsOverASettledCacheGiveTheSameBootEveryTime) {
         EXPECT_EQ(ReadCache(name), std::string_view(name) == "a.u3dres" ? "bundle a" : "bundle b");
         settle();
     }
+}
+
+// A boot that downloads leaves indexes the next boot believes at once, and a file lost right after it is
+// still fetched again.
+TEST_F(BootTest, DownloadsLeaveAnIndexTheNextBootBelievesAndLossesAfterItAreStillSeen) {
+    ServeGameFile("a.u3dres", "bundle a");
+    ServeGameFile("b.u3dres", "bundle b");
+    ServeDataFile("t.txt", "table");
+    PublishLists();
+    fs::create_directories(CachePath());
+    if (!CacheJournal::Start(CachePath().string() + "/").Watching()) GTEST_SKIP() << "no journal on this file system";
+    BootRun& run = Start();
+    ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }));
+    for (const char* list : {"filever.txt", "configver.txt"}) {
+        SCOPED_TRACE(list);
+        std::optional<FileIdentity> identity = IdentityOfPath((CachePath() / list).string());
+        ASSERT_TRUE(identity.has_value());
+        EXPECT_TRUE(CacheIndex::OpenSaved(CachePath().string() + "/", list, *identity).Trusted());
+    }
+
+    fs::remove(CachePath() / "a.u3dres");
+    mRun.reset();
+    server.ClearRequests();
+    BootRun& again = Start();
+    ASSERT_TRUE(again.RunUntil([&] { return again.Startups() == 1; }));
+    EXPECT_EQ(Requests(GamePath("a.u3dres")), 1u);
+    EXPECT_EQ(Requests(GamePath("b.u3dres")) + Requests(DataPath("t.txt")), 0u);
+    EXPECT_EQ(ReadCache("a.u3dres"), "bundle a");
 }
 
 // ---- Repair and restart ----
