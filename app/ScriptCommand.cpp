@@ -86,22 +86,18 @@ std::optional<ScriptArguments> Parse(const std::vector<std::string>& arguments) 
 class LogFilter {
 public:
     explicit LogFilter(bool verbose) {
-        engine::Log::SetStandardErrorEnabled(false);
-        mToken = engine::Log::Subscribe([verbose](engine::LogLevel level, std::string_view message) {
+        mSubscription = engine::Log::Subscribe([verbose](engine::LogLevel level, std::string_view message) {
             if (level == engine::LogLevel::Info && !verbose) return;
             std::fprintf(stderr, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(message.size()),
                          message.data());
         });
     }
-    ~LogFilter() {
-        engine::Log::Unsubscribe(mToken);
-        engine::Log::SetStandardErrorEnabled(true);
-    }
     LogFilter(const LogFilter&) = delete;
     LogFilter& operator=(const LogFilter&) = delete;
 
 private:
-    int mToken = 0;
+    engine::QuietStandardError mQuiet;
+    engine::LogSubscription mSubscription;
 };
 
 // A folder of its own under the system's temporary folder, removed with everything in it at the end.

@@ -34,10 +34,11 @@ struct NetBenchHost {
         host::AppFacade& facade = host::AppFacade::Instance();
         // The start-up chain without the application's built-in screens: its complaints stay off the
         // benchmark's output; the managers join as usual.
-        engine::Log::SetStandardErrorEnabled(false);
-        facade.Startup(app.GetWorld().CreateObject("Main"));
-        facade.RemoveManager<host::MainGameMgr>();
-        engine::Log::SetStandardErrorEnabled(true);
+        {
+            engine::QuietStandardError quiet;
+            facade.Startup(app.GetWorld().CreateObject("Main"));
+            facade.RemoveManager<host::MainGameMgr>();
+        }
         auto* lua = facade.GetManager<host::LuaGameMgr>();
         Require(lua != nullptr && lua->State() != nullptr, "no Lua manager");
         state = lua->State();

@@ -9,9 +9,7 @@
 #include "engine/crypto/Digest.h"
 #include "engine/loop/App.h"
 #include "engine/mvc/Mediator.h"
-#include "host/boot/MainGameMgr.h"
 #include "host/core/AppFacade.h"
-#include "host/core/GameConfig.h"
 #include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 #include "host/core/PreloadViewData.h"
@@ -73,18 +71,6 @@ struct Watcher : engine::Mediator {
     bool downloading = false, started = false;
 };
 
-void ResetHostState() {
-    host::GameConst::LogState = false;
-    host::GameConst::OpenAddAsset = false;
-    host::GameConst::GameState = false;
-    host::GameConst::AppVersion.clear();
-    host::GameConst::ConfigURI.clear();
-    host::GameConfig::Store() = host::ConfigStore{};
-    host::MainGameMgr::Links() = host::BootLinks{};
-    host::AppFacade::Instance().RemoveMediator(host::PreloadMediator::NAME);
-    host::AppFacade::Instance().RemoveMediator(Watcher::NAME);
-}
-
 class Fixture {
 public:
     Fixture() {
@@ -128,9 +114,11 @@ public:
                            "\n");
         std::error_code ignored;
         fs::remove_all(folder / "data", ignored);
-        ResetHostState();
         double seconds = -1;
         {
+            // Quiet from the first frame; the application's context puts every class-wide value back when
+            // it goes.
+            host::GameConst::LogState = false;
             host::LaunchOptions options;
             options.package = (folder / "package").string();
             options.dataDir = (folder / "data").string();
@@ -152,7 +140,6 @@ public:
             if (watcher->started && watcher->downloading)
                 seconds = std::chrono::duration<double>(watcher->startup - watcher->firstFile).count();
         }
-        ResetHostState();
         std::error_code error;
         if (fs::file_size(folder / "data/cache" / FileName(FILE_COUNT - 1), error) != FILE_SIZE) return -1;
         return seconds;

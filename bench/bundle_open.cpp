@@ -5,13 +5,14 @@
 #include "BenchRatio.h"
 
 #include "engine/assets/AssetBundleManifest.h"
-#include "engine/assets/AssetPool.h"
 #include "engine/assets/BundleDescription.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/io/Log.h"
 #include "engine/io/Paths.h"
+#include "engine/loop/EngineContext.h"
 #include "host/core/GameConst.h"
 #include "host/resources/AssetBundleCache.h"
+#include "host/startup/HostContext.h"
 
 #include <zip.h>
 
@@ -68,10 +69,13 @@ void BM_BundleOpen(benchmark::State& state) {
     const fs::path root = fs::temp_directory_path() / ("skiff-bench-open-" + std::to_string(::getpid()));
     const fs::path cache = root / "data" / "cache";
     fs::create_directories(cache);
+    // What this run sets of the class-wide state (the folders, the switches, the kept assets) ends with it.
+    engine::EngineContext engineRun;
+    host::HostContext hostRun;
     engine::Paths::Configure((root / "streaming").string(), (root / "data").string());
     host::GameConst::GameState = false;
     host::GameConst::LogState = false;
-    engine::Log::SetStandardErrorEnabled(false);
+    engine::QuietStandardError quiet;
 
     std::vector<std::string> paths;
     std::map<std::string, std::vector<std::string>> manifest;
@@ -110,7 +114,6 @@ void BM_BundleOpen(benchmark::State& state) {
             if (!bundles.OpenBundleNames().empty()) state.SkipWithError("a bundle stayed open");
         }
     }
-    engine::AssetPool::UnloadAll();
     fs::remove_all(root);
 }
 BENCHMARK(BM_BundleOpen)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);

@@ -72,9 +72,8 @@ void UtilCallLuaFunctionVersusRawApi(benchmark::State& state) {
     if (facade.GetManager<skiff::host::LuaGameMgr>() == nullptr) {
         // The start-up chain without the application's built-in screens: its complaints stay off the
         // benchmark's output; the managers join as usual.
-        skiff::engine::Log::SetStandardErrorEnabled(false);
+        skiff::engine::QuietStandardError quiet;
         facade.Startup(app.GetWorld().CreateObject("Main"));
-        skiff::engine::Log::SetStandardErrorEnabled(true);
     }
     auto* manager = facade.GetManager<skiff::host::LuaGameMgr>();
     Check(manager != nullptr && manager->State() != nullptr, "no Lua manager");

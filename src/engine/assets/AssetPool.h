@@ -1,7 +1,8 @@
 #pragma once
 // AssetPool: the owner of assets that outlived their bundle (a bundle unloaded without destroying its
 // objects hands them here). Process-wide, as the set of loaded assets is: any code may hold a Ref to a
-// kept asset, and it stays valid until the asset is unloaded here.
+// kept asset, and it stays valid until the asset is unloaded here or the run ends (its EngineContext
+// destroys whatever is still kept).
 //
 // Ownership of loaded assets, in one place:
 //   - an open bundle owns (shares) every object it has loaded, so a second load returns the same one;

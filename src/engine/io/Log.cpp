@@ -1,4 +1,4 @@
-// The process's log stream. The one process-wide piece of the engine: every layer and thread writes to it.
+// The process's log stream: every layer and thread writes to it; its sinks are held by their subscriptions.
 #include "engine/io/Log.h"
 
 #include <cstdio>
@@ -40,12 +40,12 @@ void Log::Write(LogLevel level, std::string_view message) {
     for (auto& [token, subscriber] : state.subscribers) subscriber(level, message);
 }
 
-int Log::Subscribe(Subscriber subscriber) {
+LogSubscription Log::Subscribe(Subscriber subscriber) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     int token = state.nextToken++;
     state.subscribers.emplace_back(token, std::move(subscriber));
-    return token;
+    return LogSubscription(token);
 }
 
 void Log::Unsubscribe(int token) {
@@ -60,13 +60,20 @@ void Log::SetStandardErrorEnabled(bool enabled) {
     state.standardError = enabled;
 }
 
+bool Log::StandardErrorEnabled() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    return state.standardError;
+}
+
 LogCapture::LogCapture()
-    : mToken(Log::Subscribe([this](LogLevel level, std::string_view message) {
+    : mSubscription(Log::Subscribe([this](LogLevel level, std::string_view message) {
           std::lock_guard lock(mMutex);
           mLines.push_back({level, std::string(message)});
       })) {}
 
-LogCapture::~LogCapture() { Log::Unsubscribe(mToken); }
+// The subscription goes first (it is the last member), so no line arrives while the lines are destroyed.
+LogCapture::~LogCapture() = default;
 
 std::vector<LogCapture::Line> LogCapture::Lines() const {
     std::lock_guard lock(mMutex);

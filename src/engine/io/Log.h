@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace skiff::engine {
@@ -15,6 +16,8 @@ namespace skiff::engine {
 enum class LogLevel { Info, Warning, Error, Exception };
 
 const char* LogLevelName(LogLevel level);
+
+class LogSubscription;
 
 class Log {
 public:
@@ -26,14 +29,57 @@ public:
     static void Exception(std::string_view message) { Write(LogLevel::Exception, message); }
     static void Write(LogLevel level, std::string_view message);
 
-    // Returns a token for Unsubscribe. Subscribers are called on the thread that wrote the line, in the
-    // order they subscribed. A subscriber may write to the log itself, but may not subscribe or unsubscribe
-    // from inside its call.
-    static int Subscribe(Subscriber subscriber);
-    static void Unsubscribe(int token);
+    // The subscriber gets every line until the returned subscription is destroyed, so no sink outlives its
+    // owner. Subscribers are called on the thread that wrote the line, in the order they subscribed. A
+    // subscriber may write to the log itself, but may not subscribe or unsubscribe from inside its call.
+    [[nodiscard]] static LogSubscription Subscribe(Subscriber subscriber);
 
-    // Standard error is on unless a caller (a quiet test, a tool) turns it off.
+    // Standard error is on unless a caller (a quiet test, a tool) turns it off; a run's context puts the
+    // switch back as it found it.
     static void SetStandardErrorEnabled(bool enabled);
+    static bool StandardErrorEnabled();
+
+private:
+    friend class LogSubscription;
+    static void Unsubscribe(int token);
+};
+
+// One subscriber's hold on the log stream: the subscriber is removed when this is destroyed or reset.
+class LogSubscription {
+public:
+    LogSubscription() = default;
+    ~LogSubscription() { Reset(); }
+    LogSubscription(LogSubscription&& other) noexcept : mToken(std::exchange(other.mToken, 0)) {}
+    LogSubscription& operator=(LogSubscription&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            mToken = std::exchange(other.mToken, 0);
+        }
+        return *this;
+    }
+    LogSubscription(const LogSubscription&) = delete;
+    LogSubscription& operator=(const LogSubscription&) = delete;
+
+    void Reset() {
+        if (mToken != 0) Log::Unsubscribe(std::exchange(mToken, 0));
+    }
+
+private:
+    friend class Log;
+    explicit LogSubscription(int token) : mToken(token) {}
+    int mToken = 0;
+};
+
+// Turns standard error off while it lives, then puts the switch back as it was (quiet tools and benchmarks).
+class QuietStandardError {
+public:
+    QuietStandardError() : mWasEnabled(Log::StandardErrorEnabled()) { Log::SetStandardErrorEnabled(false); }
+    ~QuietStandardError() { Log::SetStandardErrorEnabled(mWasEnabled); }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    bool mWasEnabled;
 };
 
 // Collects the lines written while it lives; for tests and tools that check what was logged.
@@ -55,7 +101,7 @@ public:
 private:
     mutable std::mutex mMutex;
     std::vector<Line> mLines;
-    int mToken;
+    LogSubscription mSubscription;
 };
 
 } // namespace skiff::engine

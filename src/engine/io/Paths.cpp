@@ -1,4 +1,4 @@
-// The application's two folders, configured once at launch.
+// The application's two folders, configured at launch and put back by the run's context when it ends.
 #include "engine/io/Paths.h"
 
 #include <cstdlib>
@@ -40,6 +40,19 @@ void Paths::Configure(const std::string& streamingAssetsDir, const std::string& 
 
 const std::string& Paths::StreamingAssetsPath() { return State().streamingAssets; }
 const std::string& Paths::PersistentDataPath() { return State().persistentData; }
+
+PathValues Paths::Values() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    return PathValues{state.streamingAssets, state.persistentData};
+}
+
+void Paths::Restore(const PathValues& values) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.streamingAssets = values.streamingAssets;
+    state.persistentData = values.persistentData;
+}
 
 std::string Paths::DefaultPersistentDataPath(const std::string& applicationIdentifier) {
     std::string base;

@@ -12,7 +12,8 @@ namespace skiff::engine {
 
 namespace {
 
-// Process-wide defaults, class-wide by nature; atomics so tests may set them from any thread.
+// Class-wide defaults, put back by the run's EngineContext when it ends; atomics, so that a request
+// started on any thread reads them whole.
 std::atomic<int64_t> gDefaultConnectMs{10'000};
 std::atomic<int64_t> gDefaultStallMs{15'000};
 std::atomic<int64_t> gDefaultDeadlineMs{60'000};

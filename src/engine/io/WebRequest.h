@@ -117,7 +117,7 @@ public:
     static std::chrono::milliseconds DefaultConnectTimeout();
     static std::chrono::milliseconds DefaultStallTimeout();
     // The overall deadline of a request: `base` plus its size at `bytesPerSecond` (60 s and 16 KiB/s
-    // until set).
+    // until set). What a run sets of these ends with the run (its EngineContext puts them back).
     static void SetDefaultDeadline(std::chrono::milliseconds base, uint64_t bytesPerSecond);
     static std::chrono::milliseconds DefaultDeadlineBase();
     static uint64_t DefaultMinimumRate();

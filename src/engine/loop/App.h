@@ -10,6 +10,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/loop/Clock.h"
+#include "engine/loop/EngineContext.h"
 #include "engine/loop/InvokeScheduler.h"
 #include "engine/loop/LoopFrameServices.h"
 #include "engine/loop/RoutineScheduler.h"
@@ -75,6 +76,8 @@ private:
         std::function<void()> hook;
     };
 
+    // First, so that it is destroyed last: the run's class-wide state outlives every object of the run.
+    EngineContext mContext;
     Clock mClock;
     RoutineScheduler mRoutines{mClock};
     InvokeScheduler mInvokes{mClock};

@@ -95,6 +95,11 @@ size_t ThreadGameMgr::QueuedJobs() {
     return events.size();
 }
 
+void ThreadGameMgr::DropQueuedJobs() {
+    std::lock_guard lock(m_lockObject);
+    events.clear();
+}
+
 // ---- Queue ----
 
 void ThreadGameMgr::AddEvent(ThreadEvent ev, ThreadSyncEvent callback) {

@@ -56,6 +56,9 @@ public:
 
     // The class-wide queue and lock, for tests that look at what waits.
     static size_t QueuedJobs();
+    // Forgets the jobs no worker has taken; the host's context calls it when a run ends, after every
+    // worker has stopped, so a job of one run never runs in the next.
+    static void DropQueuedJobs();
 
     // Safe on any thread: runs `task` on the main thread at this manager's next Update, in the order
     // posted. A receiver that must touch the main thread's objects (a script function) hands its work

@@ -39,6 +39,16 @@ engine::Component* AppFacade::FindManager(std::string_view className) const {
     return entry != nullptr ? entry->component.Get() : nullptr;
 }
 
+const ScriptStateOwner* AppFacade::ScriptManager() const {
+    if (mScriptManager.generation != mRegistryGeneration) {
+        engine::Component* manager = FindManager(ScriptStateOwner::MANAGER_NAME);
+        mScriptManager.component = engine::Ref<engine::Component>(manager);
+        mScriptManager.owner = dynamic_cast<const ScriptStateOwner*>(manager);
+        mScriptManager.generation = mRegistryGeneration;
+    }
+    return mScriptManager.component ? mScriptManager.owner : nullptr;
+}
+
 void AppFacade::RemoveManager(std::string_view className) {
     auto found = mManagers.find(className);
     if (found == mManagers.end()) return;

@@ -6,6 +6,7 @@
 #include "engine/mvc/Facade.h"
 #include "engine/object/ScreenObject.h"
 #include "host/core/GameMgr.h"
+#include "host/core/ScriptStateOwner.h"
 
 #include <cstdint>
 #include <map>
@@ -57,6 +58,10 @@ public:
     // weak handle, which also notices a destroyed manager) until it changes. Never 0, and never the same
     // for two facades of one process.
     uint64_t RegistryGeneration() const { return mRegistryGeneration; }
+    // The registered script manager's face for the calls into the scripts, or nullptr while there is
+    // none. Every network message asks, so the answer is kept until the registry changes; it ends with
+    // this facade, and so with the run. Main thread only.
+    const ScriptStateOwner* ScriptManager() const;
 
 private:
     // A registered manager: its component, and the pointer of the type it was added as.
@@ -71,6 +76,14 @@ private:
     std::map<std::string, ManagerEntry, std::less<>> mManagers;
     static uint64_t NextRegistryGeneration();
     uint64_t mRegistryGeneration = NextRegistryGeneration();
+    // What ScriptManager answered, and for which generation of the registry; the weak handle also notices
+    // a manager destroyed without being removed.
+    struct ScriptManagerCache {
+        uint64_t generation = 0;
+        engine::Ref<engine::Component> component;
+        const ScriptStateOwner* owner = nullptr;
+    };
+    mutable ScriptManagerCache mScriptManager;
 };
 
 } // namespace skiff::host

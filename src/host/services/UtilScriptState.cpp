@@ -7,19 +7,8 @@
 namespace skiff::host {
 
 engine::lua::LuaState* Util::ScriptState() {
-    // Every network message comes through here, so the facade's answer (and its cast) is kept until its
-    // registry changes; the weak handle reads empty once that manager is destroyed. Main thread only.
-    static uint64_t generation = 0;
-    static engine::Ref<engine::Component> registered;
-    static const ScriptStateOwner* owner = nullptr;
-    AppFacade& facade = AppFacade::Instance();
-    if (generation != facade.RegistryGeneration()) {
-        engine::Component* manager = facade.FindManager(ScriptStateOwner::MANAGER_NAME);
-        registered = engine::Ref<engine::Component>(manager);
-        owner = dynamic_cast<const ScriptStateOwner*>(manager);
-        generation = facade.RegistryGeneration();
-    }
-    if (!registered || owner == nullptr) return nullptr;
+    const ScriptStateOwner* owner = AppFacade::Instance().ScriptManager();
+    if (owner == nullptr) return nullptr;
     engine::lua::LuaState* state = owner->OwnedScriptState();
     return state != nullptr && state->IsOpen() ? state : nullptr;
 }

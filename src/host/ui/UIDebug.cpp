@@ -32,7 +32,7 @@ OverlayState* State() {
 } // namespace
 
 UIDebug::~UIDebug() {
-    if (mLogToken != 0) engine::Log::Unsubscribe(mLogToken);
+    mLogSubscription.Reset();
     if (mDrawerToken != 0) {
         if (engine::App* app = engine::App::Current()) engine::RenderService::Of(*app).Gui().RemoveDrawer(mDrawerToken);
     }
@@ -53,7 +53,7 @@ void UIDebug::Start() {
     // is main-thread state, so lines from elsewhere are not taken.
     OverlayState& own = GetApp().Extension<OverlayState>();
     own.mainThread = std::this_thread::get_id();
-    mLogToken = engine::Log::Subscribe([&own](engine::LogLevel level, std::string_view message) {
+    mLogSubscription = engine::Log::Subscribe([&own](engine::LogLevel level, std::string_view message) {
         if (std::this_thread::get_id() != own.mainThread) return;
         if (level == engine::LogLevel::Error) AddLine("Err:" + std::string(message));
         if (level == engine::LogLevel::Exception) AddLine("Excep:" + std::string(message));

@@ -6,6 +6,7 @@
 
 #include "engine/base/Bounds.h"
 #include "engine/base/Math.h"
+#include "engine/io/Log.h"
 #include "engine/object/ScreenObject.h"
 
 #include <string>
@@ -51,7 +52,7 @@ protected:
 
 private:
     static void AddLine(std::string line);
-    int mLogToken = 0;
+    engine::LogSubscription mLogSubscription;
     int mDrawerToken = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/assets/VideoClip.h"
 #include "engine/io/Log.h"
+#include "engine/loop/EngineContext.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -81,7 +82,8 @@ std::vector<BundleAssetInput> EveryType() {
 
 class AssetBundleTest : public ::testing::Test {
 protected:
-    void TearDown() override { AssetPool::UnloadAll(); }
+    // The assets a case leaves kept go with it.
+    EngineContext context;
 };
 
 TEST_F(AssetBundleTest, EveryAssetTypeSurvivesTheRoundTripThroughAFile) {

@@ -3,9 +3,9 @@
 #include "support/AssetFixtures.h"
 
 #include "engine/assets/AssetBundle.h"
-#include "engine/assets/AssetPool.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/io/Log.h"
+#include "engine/loop/EngineContext.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +191,7 @@ Bytes HugePng() {
 }
 
 TEST(BundleHardening, PayloadsThatDoNotDecodeFailOnlyTheirOwnLoad) {
+    EngineContext context; // the assets the case leaves kept go with it
     auto tile = [](int x, int y) { return Color32{uint8_t(x * 9), uint8_t(y * 7), 3, 255}; };
     SubAssetDescription outside;
     outside.name = "big";
@@ -242,7 +243,6 @@ TEST(BundleHardening, PayloadsThatDoNotDecodeFailOnlyTheirOwnLoad) {
             << bad.label << ": " << (log.Lines().empty() ? "" : log.Lines().back().message);
         EXPECT_TRUE(bundle->LoadAssetWithSubAssets(bad.asset).empty()) << bad.label;
     }
-    AssetPool::UnloadAll();
 }
 
 } // namespace

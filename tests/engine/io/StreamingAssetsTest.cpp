@@ -2,6 +2,7 @@
 #include "engine/io/StreamingAssets.h"
 
 #include "engine/io/Paths.h"
+#include "engine/loop/EngineContext.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ TEST_F(StreamingAssetsTest, RefusesPathsThatLeaveThePackage) {
 }
 
 TEST_F(StreamingAssetsTest, DefaultReaderFollowsTheConfiguredPackage) {
+    EngineContext context; // the configured folders end with the case
     test::ScratchFolder data;
     Paths::Configure(package.Path().string(), data.Path().string());
     StreamingAssets assets;

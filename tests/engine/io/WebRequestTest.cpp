@@ -3,6 +3,7 @@
 #include "engine/io/WebRequest.h"
 
 #include "engine/crypto/Digest.h"
+#include "engine/loop/EngineContext.h"
 
 #include "support/ContentServer.h"
 #include "support/ScratchFolder.h"
@@ -67,6 +68,8 @@ private:
 
 class WebRequestTest : public ::testing::Test {
 protected:
+    // The default limits a case sets end with it.
+    EngineContext context;
     ContentServer server;
     ScratchFolder folder;
 };
@@ -448,7 +451,6 @@ TEST_F(WebRequestTest, StallTimeOutEndsARequestNobodyAnswers) {
     WebRequest::SetDefaultTimeouts(2s, 300ms);
     auto byDefault = WebRequest::Download(silent.Url("x"), folder / "x");
     Finish(byDefault);
-    WebRequest::SetDefaultTimeouts(10s, 15s);
     EXPECT_NE(byDefault.Error().find("no data received"), std::string::npos) << byDefault.Error();
     EXPECT_FALSE(std::filesystem::exists(folder / "x.part"));
 }
@@ -459,7 +461,6 @@ TEST_F(WebRequestTest, TrickleThatNeverStallsEndsAtItsSizeRelativeDeadline) {
     WebRequest::SetDefaultDeadline(1s, 16 * 1024);
     auto get = WebRequest::Get(server.Url("drip.bin"));
     Finish(get);
-    WebRequest::SetDefaultDeadline(60s, 16 * 1024);
     EXPECT_TRUE(get.IsNetworkError());
     // 1 s plus the announced 4096 bytes at 16 KiB/s; the drip would need 400 s.
     EXPECT_EQ(get.Error(), "no complete answer within 1 s for 4096 bytes");

@@ -33,7 +33,7 @@ std::string FileBytes(char seed, int version = 1) {
 // The child: a host booting over the parent's folders until the parent kills it.
 [[noreturn]] void RunChild(const std::string& folders) {
     size_t split = folders.find('\n');
-    ResetBootGlobals();
+    BootContext context;
     // Long enough that the stalled transfer is still open when the parent kills this process.
     engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(5), std::chrono::seconds(60));
     BootRun run(folders.substr(0, split), folders.substr(split + 1));
@@ -82,7 +82,6 @@ public:
     }
 
     void BootToStartup() {
-        ResetBootGlobals();
         BootRun run(package.Path(), data.Path());
         ASSERT_TRUE(run.Launch());
         ASSERT_TRUE(run.RunUntil([&] { return run.Startups() == 1; }, 120));
@@ -109,6 +108,7 @@ public:
         }
     }
 
+    BootContext context;
     test::ContentServer server;
     test::ScratchFolder package, data;
     std::string gameList, dataList;
@@ -156,7 +156,6 @@ TEST(BootCrash, DownloadKilledHalfwayLeavesACacheTheNextStartCompletes) {
         scene.ExpectCacheMatchesTheServedLists();
         EXPECT_EQ(scene.server.RequestCount("/" + std::string(GAME_FOLDER) + "a.u3dres"), 1u)
             << "the file completed before the kill matches by MD5 and is not fetched again";
-        ResetBootGlobals();
     }
 }
 
@@ -186,7 +185,6 @@ TEST(BootCrash, UpdateKilledThenRolledBackOnTheServerEndsWithTheServedVersion) {
     scene.Serve(1);
     scene.BootToStartup();
     scene.ExpectCacheMatchesTheServedLists();
-    ResetBootGlobals();
 }
 
 } // namespace

@@ -7,11 +7,8 @@
 #include "engine/loop/App.h"
 #include "engine/mvc/Mediator.h"
 #include "host/core/AppFacade.h"
-#include "host/core/GameConfig.h"
-#include "host/core/GameConst.h"
 #include "host/core/Notice.h"
 #include "host/core/PreloadViewData.h"
-#include "host/startup/PreloadMediator.h"
 
 #include <chrono>
 #include <fstream>
@@ -27,21 +24,9 @@ std::string ListLine(const std::string& name, const std::string& bytes) {
     return name + "|" + Md5(bytes) + "|" + std::to_string(bytes.size()) + "\n";
 }
 
-void ResetBootGlobals() {
-    GameConst::LogState = true;
-    GameConst::OpenAddAsset = false;
-    GameConst::GameState = false;
-    GameConst::OS = "android";
-    GameConst::AppVersion.clear();
-    GameConst::ConfigURI.clear();
-    GameConst::GAMECHANNEL = 1;
-    GameConfig::Store() = ConfigStore{};
-    MainGameMgr::Links() = BootLinks{};
-    // Limits far above what a loopback transfer needs even on a loaded machine; tests of stalls set short
-    // ones themselves.
+BootContext::BootContext() {
     engine::WebRequest::SetDefaultTimeouts(std::chrono::seconds(10), std::chrono::seconds(30));
     engine::WebRequest::SetDefaultDeadline(std::chrono::seconds(60), 16 * 1024);
-    AppFacade::Instance().RemoveMediator(PreloadMediator::NAME);
 }
 
 // ---- Recorder ----
@@ -87,14 +72,11 @@ LaunchOptions Options(const fs::path& package, const fs::path& data) {
 
 BootRun::BootRun(const fs::path& package, const fs::path& data)
     : mApplication(Options(package, data)), mRecorder(std::make_shared<Recorder>(&mApplication.GetApp().GetClock())) {
-    AppFacade::Instance().RemoveMediator(Recorder::NAME);
     AppFacade::Instance().RegisterMediator(mRecorder);
 }
 
-BootRun::~BootRun() {
-    AppFacade::Instance().RemoveMediator(Recorder::NAME);
-    AppFacade::Instance().RemoveMediator(PreloadMediator::NAME);
-}
+// The application's context releases the facade with the recorder and the preload mediator in it.
+BootRun::~BootRun() = default;
 
 bool BootRun::Launch() {
     if (!mApplication.Launch()) return false;
@@ -145,17 +127,13 @@ size_t BootRun::Find(const std::string& label, size_t from) const {
 // ---- Fixture ----
 
 BootTest::BootTest() {
-    ResetBootGlobals();
     WriteSettings("<settings><gameconfig channel=\"test\" version=\"" + std::string(APP_VERSION) + "\" server=\"" +
                   server.BaseUrl() + "\" gameid=\"com.skiff.test\" versioncode=\"7\"/></settings>");
     fs::create_directories(mPackage / "ResFiles");
     ServeConfig();
 }
 
-BootTest::~BootTest() {
-    mRun.reset();
-    ResetBootGlobals();
-}
+BootTest::~BootTest() { mRun.reset(); }
 
 void BootTest::WriteSettings(const std::string& xml) { mPackage.Write("Setup/GameSetting.xml", xml); }
 

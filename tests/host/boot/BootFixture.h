@@ -7,6 +7,7 @@
 #include "host/boot/MainGameMgr.h"
 #include "host/startup/HostApplication.h"
 #include "support/ContentServer.h"
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,17 @@ struct ProgressRecord {
     float progress;
     double time;    // game time when it was sent
     uint64_t frame; // the frame it was sent in
+};
+
+// A fresh run context for one boot case: what the case changes of the class-wide state ends with it, and
+// the web limits start far above what a loopback transfer needs even on a loaded machine (tests of stalls
+// set short ones themselves). Declared first, so that it goes last.
+class BootContext {
+public:
+    BootContext();
+
+private:
+    test::RunContext mRun;
 };
 
 // One launched host and what it reported. Frames run on a fixed 1/30 s step.
@@ -103,6 +115,7 @@ protected:
     BootRun& Run();
     size_t Requests(const std::string& serverPath) const { return server.RequestCount("/" + serverPath); }
 
+    BootContext context;
     engine::LogCapture log;
     test::ContentServer server;
     test::ScratchFolder mPackage;
@@ -116,8 +129,5 @@ private:
 
 std::string Md5(const std::string& bytes);
 std::string ListLine(const std::string& name, const std::string& bytes);
-
-// Puts the process-wide values the boot reads back to their start values.
-void ResetBootGlobals();
 
 } // namespace skiff::host::testing

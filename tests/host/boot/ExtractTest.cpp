@@ -50,6 +50,8 @@ protected:
         return harness.RunUntilReal([&] { return events.Has(name); }, 10);
     }
 
+    // Its jobs left in the class-wide queue and the folders end with the case.
+    test::RunContext context;
     test::ScratchFolder package, data;
     ::skiff::testing::Harness harness;
     ThreadGameMgr* worker = nullptr;

@@ -1,5 +1,6 @@
 // Computed paths, the channel's resource folder and the key setting of the constants.
 #include "host/core/GameConst.h"
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include "engine/io/Paths.h"
@@ -25,30 +26,14 @@ std::shared_ptr<engine::StoredSettings> SettingsWith(const std::map<std::string,
     return settings;
 }
 
-// Every test starts from the process-start values and leaves them behind it.
+// Every test starts from the process-start values and leaves them behind it: its run context ends what
+// it changed. The key's environment variable is the process's own, so it is cleared by hand.
 class GameConstTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mSavedOS = GameConst::OS;
-        mSavedURI = GameConst::ConfigURI;
-        mSavedVersion = GameConst::AppVersion;
-        mSavedChannel = GameConst::GAMECHANNEL;
-        GameConfig::Store() = ConfigStore{};
-        GameConst::UseStoredSettings(nullptr);
-        unsetenv(GameConst::PASSWORD_KEY_ENVIRONMENT);
-    }
-    void TearDown() override {
-        GameConst::OS = mSavedOS;
-        GameConst::ConfigURI = mSavedURI;
-        GameConst::AppVersion = mSavedVersion;
-        GameConst::GAMECHANNEL = mSavedChannel;
-        GameConfig::Store() = ConfigStore{};
-        GameConst::UseStoredSettings(nullptr);
-        unsetenv(GameConst::PASSWORD_KEY_ENVIRONMENT);
-    }
+    void SetUp() override { unsetenv(GameConst::PASSWORD_KEY_ENVIRONMENT); }
+    void TearDown() override { unsetenv(GameConst::PASSWORD_KEY_ENVIRONMENT); }
 
-    std::string mSavedOS, mSavedURI, mSavedVersion;
-    int32_t mSavedChannel = 1;
+    skiff::test::RunContext context;
 };
 
 TEST_F(GameConstTest, PathsAppendTheirSuffixesToTheBaseDirectories) {

@@ -4,6 +4,7 @@
 #include "engine/object/World.h"
 #include "host/core/GameConst.h"
 #include "support/Harness.h"
+#include "support/RunContext.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ protected:
         return text;
     }
 
+    skiff::test::RunContext context;
     testing::Harness harness;
     PosAStar& star = harness.GetWorld().CreateObject("Map").AddComponent<PosAStar>();
 };
@@ -91,7 +93,6 @@ TEST_F(PosAStarTest, FindPath2LogsItsSearchWhenLoggingIsOn) {
     GameConst::LogState = false;
     engine::LogCapture quiet;
     star.FindPath2({0, 0}, {1, 0});
-    GameConst::LogState = true;
     EXPECT_FALSE(quiet.Contains("START:"));
 }
 

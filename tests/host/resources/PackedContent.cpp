@@ -73,14 +73,6 @@ void PackedContentTest::SetUp() {
     fs::create_directories(mRoot / "data");
     fs::copy(PackedBundles(), mRoot / "data" / "cache", fs::copy_options::recursive);
     engine::Paths::Configure((mRoot / "streaming").string(), (mRoot / "data").string());
-    GameConst::GameState = false;
-    GameConst::LogState = true;
-}
-
-void PackedContentTest::TearDown() {
-    engine::AssetPool::UnloadAll();
-    GameConst::GameState = false;
-    GameConst::LogState = true;
 }
 
 } // namespace skiff::host::testing

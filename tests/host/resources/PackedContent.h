@@ -14,6 +14,7 @@
 //   fonts_text.u3dres      per language: fonts_texten.u3dres (DejaVu Sans, lang.txt "en") and
 //                          fonts_textzh.u3dres (DejaVu Serif, lang.txt "zh")
 
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 
@@ -49,14 +50,15 @@ public:
 };
 
 // Each test gets its own data folder whose cache folder holds a copy of the packed bundles; the
-// process-wide constants are put back afterwards.
+// class-wide state it changes ends with its run context.
 class PackedContentTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     std::string CacheDir() const { return (mRoot / "data" / "cache").string() + "/"; }
 
+    // What a case changes of the class-wide state ends with it, even when its launch fails.
+    skiff::test::RunContext mContext;
     skiff::test::ScratchFolder mRoot;
 };
 

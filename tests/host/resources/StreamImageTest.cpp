@@ -49,10 +49,7 @@ protected:
         ASSERT_NE(assets, nullptr);
         assets->Initialize();
     }
-    void TearDown() override {
-        mApplication.reset();
-        PackedContentTest::TearDown();
-    }
+    void TearDown() override { mApplication.reset(); }
 
     // A UI object with a raw image and the component T, not started yet.
     template <typename T>

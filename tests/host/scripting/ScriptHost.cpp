@@ -52,11 +52,7 @@ const fs::path& PackedScripts() {
     return bundles;
 }
 
-ScriptHostTest::~ScriptHostTest() {
-    mApplication.reset();
-    engine::AssetPool::UnloadAll();
-    GameConst::GameState = false;
-}
+ScriptHostTest::~ScriptHostTest() { mApplication.reset(); }
 
 void ScriptHostTest::InstallPackedScripts() {
     fs::create_directories(CacheDir());

@@ -9,6 +9,7 @@
 //   loose files                     lua32_configtable_items.lua.bytes, lua64_configtable_items.lua.bytes
 // Each module returns a text naming itself and its architecture ("a.util 64").
 
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 
@@ -53,6 +54,8 @@ protected:
     std::string Eval(std::string_view expression);
 
     engine::LogCapture log;
+    // What a case changes of the class-wide state ends with it, even when its launch fails.
+    skiff::test::RunContext mContext;
     skiff::test::ScratchFolder mRoot;
     std::unique_ptr<HostApplication> mApplication;
 };

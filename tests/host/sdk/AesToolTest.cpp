@@ -2,6 +2,7 @@
 // stream forms with their zero padding, and the errors raised.
 #include "host/sdk/AesTool.h"
 
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +66,13 @@ TEST(AesTool, FileRoundTripKeepsTheZeroPadding) {
 }
 
 TEST(AesTool, TheSaltIsASettingAndDecidesTheFile) {
+    skiff::test::RunContext context; // the salt set here ends with the case
     skiff::test::ScratchFolder folder;
     folder.Write("plain.bin", "salted");
     Bytes buffer(64);
     AesTool::AESEncrypt((folder / "plain.bin").string(), (folder / "default.bin").string(), buffer, "pw");
     AesTool::SetSalt(Bytes{1, 2, 3, 4, 5, 6, 7, 8});
     AesTool::AESEncrypt((folder / "plain.bin").string(), (folder / "other.bin").string(), buffer, "pw");
-    AesTool::SetSalt({});
     EXPECT_NE(folder.Read("default.bin"), folder.Read("other.bin"));
     EXPECT_THROW(AesTool::SetSalt(Bytes(7)), std::invalid_argument);
 }

@@ -2,6 +2,7 @@
 // custom-event texts, their refusals (nothing written), and one flushed line per event.
 #include "host/sdk/AnalyticsGameSdk.h"
 
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include "engine/device/JsonLineAnalytics.h"
@@ -24,7 +25,6 @@ protected:
         mSink = std::make_shared<engine::JsonLineAnalytics>((mFolder / "data" / "analytics.jsonl").string());
         AnalyticsGameSdk::UseSdk(mSink);
     }
-    void TearDown() override { AnalyticsGameSdk::UseSdk(nullptr); }
 
     // Every line of the file, read while the sink is still open: each is on disk once its call returns.
     std::vector<Json> Lines() const {
@@ -36,6 +36,8 @@ protected:
 
     skiff::test::ScratchFolder mFolder;
     std::shared_ptr<engine::JsonLineAnalytics> mSink;
+    // Last, so that it goes first: the SDK in use lets the sink go before its folder is removed.
+    skiff::test::RunContext mContext;
 };
 
 TEST_F(AnalyticsGameSdkTest, CustomEventsDecodeIntegersTextsAndSkipBrokenEntries) {

@@ -27,11 +27,7 @@ end}
 
 } // namespace
 
-SdkHostTest::~SdkHostTest() {
-    mApplication.reset();
-    engine::AssetPool::UnloadAll();
-    AnalyticsGameSdk::UseSdk(nullptr);
-}
+SdkHostTest::~SdkHostTest() { mApplication.reset(); }
 
 void SdkHostTest::Launch(const std::function<void(engine::App&)>& beforeLaunch) {
     LaunchOptions options = test::FixedStepLaunch(mRoot.Path());

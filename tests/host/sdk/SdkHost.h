@@ -3,6 +3,7 @@
 // package folder, with a main script that records every "sdkmgr.message" call, and bounded waits for
 // requests to real loopback servers.
 
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include "engine/io/Log.h"
@@ -38,6 +39,8 @@ protected:
     std::vector<std::string> Messages();
 
     engine::LogCapture log;
+    // What a case changes of the class-wide state ends with it, even when its launch fails.
+    skiff::test::RunContext mContext;
     skiff::test::ScratchFolder mRoot;
     std::unique_ptr<HostApplication> mApplication;
 };

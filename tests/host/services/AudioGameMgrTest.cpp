@@ -125,7 +125,6 @@ TEST_F(AudioGameMgrTest, ASetWhoseClipsAllVanishStopsInsteadOfSpinning) {
     GameConst::GameState = true; // the packaged folder holds nothing
     RunFor(0.6);
     EXPECT_TRUE(log.Contains("no clip of the music set"));
-    GameConst::GameState = false;
 }
 
 TEST_F(AudioGameMgrTest, EffectsHoldTheirPlayerForTheTimeScaleAndReturnItToThePool) {

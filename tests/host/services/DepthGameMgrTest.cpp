@@ -9,6 +9,7 @@
 #include "host/services/UIDepth.h"
 #include "host/startup/HostApplication.h"
 #include "support/Harness.h"
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,7 @@ TEST(DepthGameMgr, AdjustAddsBarsOnlyWhenThePixelHeightIsBelowTheScreen) {
 }
 
 TEST(DepthGameMgr, MissingRootIsLoggedAndLeavesTheLayersEmpty) {
+    skiff::test::RunContext context; // the facade its manager made ends with the case
     testing::Harness harness;
     engine::LogCapture log;
     auto& depth = harness.GetWorld().CreateObject("Managers").AddComponent<DepthGameMgr>();
@@ -101,6 +103,7 @@ TEST(DepthGameMgr, MissingRootIsLoggedAndLeavesTheLayersEmpty) {
 }
 
 TEST(DepthGameMgr, CreateLayerStretchesOverItsParentWithItsOwnSorting) {
+    skiff::test::RunContext context; // the facade its manager made ends with the case
     testing::Harness harness;
     engine::World& world = harness.GetWorld();
     engine::ScreenObject& root = world.CreateObject("Root", nullptr, engine::TransformKind::Rect);

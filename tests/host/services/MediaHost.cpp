@@ -85,15 +85,7 @@ const fs::path& PackedMedia(VideoTemplate variant) {
     return bundles[index];
 }
 
-MediaHostTest::~MediaHostTest() {
-    mApplication.reset();
-    engine::AssetPool::UnloadAll();
-    GameConst::GameState = false;
-    GameConst::LogState = true;
-    // The store keeps keys for the process; the language tests' keys read as unset again.
-    GameConfig::Add("KOLTALANG", "");
-    GameConfig::Add("DEFAULTLANG", "");
-}
+MediaHostTest::~MediaHostTest() { mApplication.reset(); }
 
 void MediaHostTest::Launch(VideoTemplate variant) {
     fs::create_directories(mRoot / "data");

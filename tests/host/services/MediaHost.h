@@ -12,6 +12,7 @@
 //   fonts_text per language: fonts_texteu.u3dres only (lang.txt "eu")
 // The variant without a player packs Video/VideoPlayer.prefab with a raw image and an audio source only.
 
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include "engine/io/Log.h"
@@ -43,6 +44,8 @@ protected:
     engine::App& App() { return mApplication->GetApp(); }
 
     engine::LogCapture log;
+    // What a case changes of the class-wide state ends with it, even when its launch fails.
+    skiff::test::RunContext mContext;
     skiff::test::ScratchFolder mRoot;
     std::unique_ptr<HostApplication> mApplication;
 };

@@ -4,6 +4,7 @@
 #include "engine/io/Log.h"
 #include "engine/object/World.h"
 #include "support/Harness.h"
+#include "support/RunContext.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ struct Bullet {
 
 class PoolGameMgrTest : public ::testing::Test {
 protected:
+    // The facade its manager made ends with the case.
+    skiff::test::RunContext context;
     testing::Harness harness;
     engine::World& world = harness.GetWorld();
     engine::ScreenObject& main = world.CreateObject("Main");

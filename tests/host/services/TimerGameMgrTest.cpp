@@ -1,6 +1,7 @@
 // The timer list on the engine's repeating invoke: its schedule on the game clock, its marks and ticks.
 #include "host/services/TimerGameMgr.h"
 #include "support/Harness.h"
+#include "support/RunContext.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ protected:
         return std::make_shared<TimerInfo>([this, name] { calls.push_back(name); });
     }
 
+    // The facade its manager made ends with the case.
+    skiff::test::RunContext context;
     testing::Harness harness{0.1f};
     TimerGameMgr* timers = nullptr;
     std::vector<std::string> calls;

@@ -6,6 +6,7 @@
 #include "host/core/GameConst.h"
 #include "host/ui/UIDebug.h"
 #include "support/Harness.h"
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(Util, StrInsertCountsUtf16Units) {
 }
 
 TEST(Util, InformationLinesFollowLogStateWhetherGivenWholeOrInPieces) {
-    const bool saved = GameConst::LogState;
+    skiff::test::RunContext context;
     engine::LogCapture log;
     GameConst::LogState = false;
     Util::Log("hidden whole");
@@ -91,7 +92,6 @@ TEST(Util, InformationLinesFollowLogStateWhetherGivenWholeOrInPieces) {
     GameConst::LogState = true;
     Util::Log("shown whole");
     Util::Log("shown ", std::string("in"), std::string_view(" pieces"));
-    GameConst::LogState = saved;
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0].message, "shown whole");
     EXPECT_EQ(log.Lines()[1].message, "shown in pieces");
@@ -99,6 +99,7 @@ TEST(Util, InformationLinesFollowLogStateWhetherGivenWholeOrInPieces) {
 }
 
 TEST(Util, LogFileIsReplacedAtTwoMebibytesAndAppendedBelow) {
+    skiff::test::RunContext context;
     skiff::test::ScratchFolder scratch;
     std::string dir = (scratch / "util-log").string();
     engine::Paths::Configure(".", dir);

@@ -199,9 +199,6 @@ TEST_F(StartupChainTest, LoadingTheFirstSceneAgainKeepsOneMainObjectAndOneSetOfM
 }
 
 TEST_F(StartupChainTest, TheChainsOrdinaryLinesFollowTheLogSwitch) {
-    struct Restore {
-        ~Restore() { GameConst::LogState = true; }
-    } restore;
     GameConst::LogState = false;
     ASSERT_TRUE(application.Launch());
     application.RunFrames(1);

@@ -45,12 +45,7 @@ const fs::path& PackedShaders() {
 
 } // namespace
 
-ShaderHostTest::~ShaderHostTest() {
-    mApplication.reset();
-    engine::AssetPool::UnloadAll();
-    GameConst::GameState = false;
-    GameConst::LogState = true;
-}
+ShaderHostTest::~ShaderHostTest() { mApplication.reset(); }
 
 void ShaderHostTest::SetUp() {
     fs::create_directories(mRoot / "data");

@@ -3,6 +3,7 @@
 // bundles hold the content's Shaders folder (demo/content/Shaders, packed once per program with the
 // real pack tool under the configuration Shaders|1), drawn by the headless renderer.
 
+#include "support/RunContext.h"
 #include "support/ScratchFolder.h"
 
 #include "engine/assets/Texture.h"
@@ -34,6 +35,8 @@ protected:
     std::shared_ptr<engine::Texture> Frame();
 
     engine::LogCapture log;
+    // What a case changes of the class-wide state ends with it, even when its launch fails.
+    skiff::test::RunContext mContext;
     skiff::test::ScratchFolder mRoot;
     std::unique_ptr<HostApplication> mApplication;
 

@@ -3,10 +3,10 @@
 #include "tools/Pack.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
-#include "engine/assets/AssetPool.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
+#include "engine/loop/EngineContext.h"
 #include "engine/skeleton/SkeletonDataAsset.h"
 #include "host/resources/AssetBundleNaming.h"
 #include "support/AssetFixtures.h"
@@ -84,7 +84,8 @@ std::unique_ptr<engine::AssetBundle> Open(const fs::path& file) {
 
 class PackTest : public ::testing::Test {
 protected:
-    void TearDown() override { engine::AssetPool::UnloadAll(); }
+    // The assets a case leaves kept go with it.
+    engine::EngineContext context;
 
     // A tree with templates that refer across bundles (a chain and a cycle), scripts of both word
     // sizes, a configuration table and files the tool ignores.
