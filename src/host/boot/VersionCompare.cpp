@@ -24,6 +24,51 @@ namespace {
 constexpr size_t PARALLEL_SURVEY_MIN = 2048;
 constexpr size_t SURVEY_BLOCK = 256;
 
+// Names are tested sixteen bytes at a time (SSE2 on x86-64, NEON on ARM): a lane that compares true is all
+// ones. They are a few dozen bytes long, too short for a library search to pay for its call.
+using NameLanes = unsigned char __attribute__((vector_size(16)));
+constexpr size_t NAME_LANES = sizeof(NameLanes);
+
+inline NameLanes LoadNameLanes(const char* data) {
+    NameLanes lanes;
+    std::memcpy(&lanes, data, NAME_LANES);
+    return lanes;
+}
+
+inline bool AnyNameLane(NameLanes lanes) {
+    uint64_t low, high;
+    std::memcpy(&low, &lanes, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + 8, 8);
+    return (low | high) != 0;
+}
+
+// True when `name` holds `byte`.
+inline bool HoldsByte(std::string_view name, char byte) {
+    const size_t size = name.size();
+    if (size < NAME_LANES) return name.find(byte) != std::string_view::npos;
+    NameLanes found = {};
+    for (size_t at = 0; at + NAME_LANES <= size; at += NAME_LANES)
+        found |= reinterpret_cast<NameLanes>(LoadNameLanes(name.data() + at) == static_cast<unsigned char>(byte));
+    found |=
+        reinterpret_cast<NameLanes>(LoadNameLanes(name.data() + size - NAME_LANES) == static_cast<unsigned char>(byte));
+    return AnyNameLane(found);
+}
+
+// True when `name` (longer than NAME_LANES) holds `byte` twice in a row: each block of lanes is compared
+// with the block one byte on, the last pair of blocks overlapping the one before.
+inline bool HoldsPair(std::string_view name, char byte) {
+    const auto wanted = static_cast<unsigned char>(byte);
+    const size_t last = name.size() - NAME_LANES - 1;
+    NameLanes found = {};
+    auto pairs = [&](size_t at) {
+        found |= reinterpret_cast<NameLanes>((LoadNameLanes(name.data() + at) == wanted) &
+                                             (LoadNameLanes(name.data() + at + 1) == wanted));
+    };
+    for (size_t at = 0; at < last; at += NAME_LANES) pairs(at);
+    pairs(last);
+    return AnyNameLane(found);
+}
+
 // The cache folder, opened once so that each existence check looks up only the entry's own name.
 class CacheFolder {
 public:
@@ -49,8 +94,7 @@ public:
     // name directly in the folder (a change in a subfolder leaves the folder's times alone), and only
     // what holds until the folder changes (not a symbolic link, whose target may vanish elsewhere).
     bool HasFile(std::string_view name, CacheIndex* index, size_t cachedEntry) const {
-        if (index == nullptr || cachedEntry == NO_ENTRY || name.find('/') != std::string_view::npos)
-            return HasFile(name);
+        if (index == nullptr || cachedEntry == NO_ENTRY || HoldsByte(name, '/')) return HasFile(name);
         switch (index->Of(cachedEntry)) {
         case CacheIndex::Presence::Present: return true;
         case CacheIndex::Presence::Absent: return false;
@@ -98,6 +142,29 @@ bool HeldBack(const CompareOptions& options, std::string_view name) {
     return options.openAddAsset && options.downAddAssetState != 2 && IsAddAssetBundle(name);
 }
 
+// Equal bytes of two fields, tested a word at a time: names and hashes are a few dozen bytes, too short for a
+// library comparison to pay for its call.
+inline bool SameField(std::string_view a, std::string_view b) {
+    const size_t size = a.size();
+    if (size != b.size()) return false;
+    if (size < 8) return a == b;
+    uint64_t differ = 0;
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        differ |= x ^ y;
+    }
+    if (at != size) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + size - 8, 8);
+        std::memcpy(&y, b.data() + size - 8, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 // What a remote entry's cached entry is: for each remote entry, the number of the cached entry of the
 // same name, or NO_MATCH. Lists in name order are matched by one merge walk over both; others are
 // searched entry by entry in the survey, which this then leaves empty.
@@ -112,7 +179,7 @@ std::vector<uint32_t> MatchByOrder(const VersionList& local, const VersionList& 
     for (size_t index = 0; index < remote.Size(); ++index) {
         std::string_view name = remote.Entries()[index].name;
         // Most names are at the same place in both lists: one equality test settles them.
-        if (at < cached.size() && cached[at].name == name) {
+        if (at < cached.size() && SameField(cached[at].name, name)) {
             matches[index] = static_cast<uint32_t>(at++);
             continue;
         }
@@ -138,7 +205,7 @@ Verdict Survey(const CompareOptions& options, Rules rules, const CacheFolder& ca
     size_t cachedEntry =
         cached != nullptr ? static_cast<size_t>(cached - local.Entries().data()) : CacheFolder::NO_ENTRY;
     if (!cache.HasFile(entry.name, options.index, cachedEntry)) return Verdict::Download;
-    if (cached != nullptr && (sameList || cached->hash == entry.hash)) return Verdict::Current;
+    if (cached != nullptr && (sameList || SameField(cached->hash, entry.hash))) return Verdict::Current;
     return Verdict::NeedsHash;
 }
 
@@ -172,12 +239,12 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     const int64_t hashStartNs = memo != nullptr ? RealTimeNs() : 0;
     std::vector<std::optional<FileIdentity>> identities(memo != nullptr ? toHash.size() : 0);
     std::vector<std::string> digests(memo != nullptr ? toHash.size() : 0);
-    // The memo's answers cost one stat each, too little to hand out to threads.
     std::vector<size_t> unknown;
     for (size_t slot = 0; slot < toHash.size(); ++slot) {
         size_t index = toHash[slot];
         const auto& entry = entries[index];
         if (memo != nullptr) {
+            // One stat each, too little to hand out to threads.
             identities[slot] = cache.IdentityOf(entry.name);
             if (const std::string* known = identities[slot] ? memo->Find(entry.name, *identities[slot]) : nullptr) {
                 digests[slot] = *known;
@@ -283,7 +350,11 @@ bool FilterAssetBundle(std::string_view abname, bool is32Bit) {
     return abname.starts_with("lua") && abname != "luaconfig.u3dres" && !abname.starts_with(prefix);
 }
 
-bool IsAddAssetBundle(std::string_view abname) { return abname.find("addast") != std::string_view::npos; }
+bool IsAddAssetBundle(std::string_view abname) {
+    // Every name of a list is asked: the few that hold a "dd" are searched.
+    if (abname.size() > NAME_LANES && !HoldsPair(abname, 'd')) return false;
+    return abname.find("addast") != std::string_view::npos;
+}
 
 engine::Result<void> CompareVersionFile(const CompareOptions& options, const VersionList& local,
                                         const VersionList& remote, std::vector<std::string>& files) {
