@@ -5,6 +5,7 @@
 #include "host/boot/VersionCompare.h"
 
 #include "engine/crypto/Digest.h"
+#include "host/boot/ByteLanes.h"
 #include "host/boot/WorkerPool.h"
 
 #include <cerrno>
@@ -24,49 +25,30 @@ namespace {
 constexpr size_t PARALLEL_SURVEY_MIN = 2048;
 constexpr size_t SURVEY_BLOCK = 256;
 
-// Names are tested sixteen bytes at a time (SSE2 on x86-64, NEON on ARM): a lane that compares true is all
-// ones. They are a few dozen bytes long, too short for a library search to pay for its call.
-using NameLanes = unsigned char __attribute__((vector_size(16)));
-constexpr size_t NAME_LANES = sizeof(NameLanes);
-
-inline NameLanes LoadNameLanes(const char* data) {
-    NameLanes lanes;
-    std::memcpy(&lanes, data, NAME_LANES);
-    return lanes;
-}
-
-inline bool AnyNameLane(NameLanes lanes) {
-    uint64_t low, high;
-    std::memcpy(&low, &lanes, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + 8, 8);
-    return (low | high) != 0;
-}
-
 // True when `name` holds `byte`.
 inline bool HoldsByte(std::string_view name, char byte) {
     const size_t size = name.size();
-    if (size < NAME_LANES) return name.find(byte) != std::string_view::npos;
-    NameLanes found = {};
-    for (size_t at = 0; at + NAME_LANES <= size; at += NAME_LANES)
-        found |= reinterpret_cast<NameLanes>(LoadNameLanes(name.data() + at) == static_cast<unsigned char>(byte));
-    found |=
-        reinterpret_cast<NameLanes>(LoadNameLanes(name.data() + size - NAME_LANES) == static_cast<unsigned char>(byte));
-    return AnyNameLane(found);
+    if (size < LANES) return name.find(byte) != std::string_view::npos;
+    Lanes found = {};
+    for (size_t at = 0; at + LANES <= size; at += LANES)
+        found |= reinterpret_cast<Lanes>(LoadLanes(name.data() + at) == static_cast<unsigned char>(byte));
+    found |= reinterpret_cast<Lanes>(LoadLanes(name.data() + size - LANES) == static_cast<unsigned char>(byte));
+    return AnyLane(found);
 }
 
-// True when `name` (longer than NAME_LANES) holds `byte` twice in a row: each block of lanes is compared
+// True when `name` (longer than LANES) holds `byte` twice in a row: each block of lanes is compared
 // with the block one byte on, the last pair of blocks overlapping the one before.
 inline bool HoldsPair(std::string_view name, char byte) {
     const auto wanted = static_cast<unsigned char>(byte);
-    const size_t last = name.size() - NAME_LANES - 1;
-    NameLanes found = {};
+    const size_t last = name.size() - LANES - 1;
+    Lanes found = {};
     auto pairs = [&](size_t at) {
-        found |= reinterpret_cast<NameLanes>((LoadNameLanes(name.data() + at) == wanted) &
-                                             (LoadNameLanes(name.data() + at + 1) == wanted));
+        found |= reinterpret_cast<Lanes>((LoadLanes(name.data() + at) == wanted) &
+                                         (LoadLanes(name.data() + at + 1) == wanted));
     };
-    for (size_t at = 0; at < last; at += NAME_LANES) pairs(at);
+    for (size_t at = 0; at < last; at += LANES) pairs(at);
     pairs(last);
-    return AnyNameLane(found);
+    return AnyLane(found);
 }
 
 // The cache folder, opened once so that each existence check looks up only the entry's own name.
@@ -352,7 +334,7 @@ bool FilterAssetBundle(std::string_view abname, bool is32Bit) {
 
 bool IsAddAssetBundle(std::string_view abname) {
     // Every name of a list is asked: the few that hold a "dd" are searched.
-    if (abname.size() > NAME_LANES && !HoldsPair(abname, 'd')) return false;
+    if (abname.size() > LANES && !HoldsPair(abname, 'd')) return false;
     return abname.find("addast") != std::string_view::npos;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/base/Assert.h"
 #include "engine/io/SafePath.h"
 #include "host/boot/BootLog.h"
+#include "host/boot/ByteLanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,23 +29,6 @@ constexpr uint64_t INDEX_MASK = 0xffff'ffffull;
 constexpr uint64_t TAG_MASK = ~INDEX_MASK;
 uint64_t SlotTag(size_t hash) { return static_cast<uint64_t>(hash) & TAG_MASK; }
 uint64_t SlotValue(size_t hash, size_t index) { return SlotTag(hash) | (static_cast<uint64_t>(index) + 1); }
-
-// Sixteen bytes compared at once (SSE2 on x86-64, NEON on ARM); a lane that compares true is all ones.
-using Lanes = unsigned char __attribute__((vector_size(16)));
-constexpr size_t LANES = sizeof(Lanes);
-
-inline Lanes LoadLanes(const char* data) {
-    Lanes lanes;
-    std::memcpy(&lanes, data, LANES);
-    return lanes;
-}
-
-inline bool AnyLane(Lanes lanes) {
-    uint64_t low, high;
-    std::memcpy(&low, &lanes, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + 8, 8);
-    return (low | high) != 0;
-}
 
 // Lines that may hold an entry: an upper bound, so the list grows once per text. Sixteen bytes are
 // compared at a time into byte counters, which are summed before any of them can wrap.
