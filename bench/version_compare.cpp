@@ -9,6 +9,7 @@
 // one check over the two list texts' size.
 // The cached files are empty, so their MD5 never equals a listed hash: every changed entry must be on the
 // download list, and nothing else may be; the benchmark fails otherwise.
+#include "BenchRatio.h"
 #include "host/boot/CacheIndex.h"
 #include "host/boot/CacheIndexKeeper.h"
 #include "host/boot/CachedList.h"
@@ -299,9 +300,7 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
     }
     if (wrong) state.SkipWithError("a check decided wrongly");
     double runs = static_cast<double>(state.iterations());
-    state.counters["ratio"] = floorSeconds > 0 ? hostSeconds / floorSeconds : 0;
-    state.counters["subject_ns"] = hostSeconds * 1e9 / runs;
-    state.counters["baseline_ns"] = floorSeconds * 1e9 / runs;
+    skiff::bench::ReportRatio(state, 1, hostSeconds, floorSeconds);
     // The fetched text counts: the check holds it from the start (it is moved in, not copied).
     double texts = static_cast<double>(fixture.remote.size() + cachedText.size());
     state.counters["peak_MB"] = static_cast<double>(peak + static_cast<int64_t>(fixture.remote.size())) / 1048576.0;
@@ -397,9 +396,7 @@ void BM_VersionCompareAfterDownload(benchmark::State& state, bool keep) {
     }
     if (wrong) state.SkipWithError("a check decided wrongly");
     double runs = static_cast<double>(state.iterations());
-    state.counters["ratio"] = floorSeconds > 0 ? hostSeconds / floorSeconds : 0;
-    state.counters["subject_ns"] = hostSeconds * 1e9 / runs;
-    state.counters["baseline_ns"] = floorSeconds * 1e9 / runs;
+    skiff::bench::ReportRatio(state, 1, hostSeconds, floorSeconds);
     state.counters["downloaded"] = static_cast<double>(changedWanted);
     state.counters["index_trusted"] = allTrusted ? 1 : 0;
     state.counters["compare_ns"] = stages.compare * 1e9 / runs;
