@@ -9,6 +9,15 @@
 
 namespace skiff::bench {
 
+// Reports ratio, subject_ns and baseline_ns per unit from the seconds a benchmark timed itself, summed over
+// its iterations (`units` units of work per iteration).
+inline void ReportRatio(benchmark::State& state, double units, double subjectSeconds, double baselineSeconds) {
+    double iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = baselineSeconds > 0 ? subjectSeconds / baselineSeconds : 0;
+    state.counters["subject_ns"] = subjectSeconds * 1e9 / (iterations * units);
+    state.counters["baseline_ns"] = baselineSeconds * 1e9 / (iterations * units);
+}
+
 // Runs `subject` and `baseline` once per benchmark iteration each, timing both with a steady clock, and
 // reports ratio, subject_ns and baseline_ns per unit (`units` units of work per call).
 inline void MeasureRatio(benchmark::State& state, double units, const std::function<void()>& subject,
@@ -24,10 +33,7 @@ inline void MeasureRatio(benchmark::State& state, double units, const std::funct
         subjectSeconds += std::chrono::duration<double>(middle - start).count();
         baselineSeconds += std::chrono::duration<double>(end - middle).count();
     }
-    double iterations = static_cast<double>(state.iterations());
-    state.counters["ratio"] = baselineSeconds > 0 ? subjectSeconds / baselineSeconds : 0;
-    state.counters["subject_ns"] = subjectSeconds * 1e9 / (iterations * units);
-    state.counters["baseline_ns"] = baselineSeconds * 1e9 / (iterations * units);
+    ReportRatio(state, units, subjectSeconds, baselineSeconds);
 }
 
 } // namespace skiff::bench

@@ -9,6 +9,7 @@
 // one check over the two list texts' size.
 // The cached files are empty, so their MD5 never equals a listed hash: every changed entry must be on the
 // download list, and nothing else may be; the benchmark fails otherwise.
+#include "BenchRatio.h"
 #include "host/boot/CacheIndex.h"
 #include "host/boot/CacheIndexKeeper.h"
 #include "host/boot/CachedList.h"
@@ -39,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 // ---- Heap accounting for the peak ----
@@ -233,21 +235,31 @@ long CheckOnce(const Fixture& fixture, std::string fetched, FlaggedBundles& flag
     return static_cast<long>(files.size());
 }
 
+// Built once per scenario and variant (the benchmark library calls a benchmark function several times);
+// null, with the benchmark skipped, when the cache folder cannot be built.
+const Fixture* SharedFixture(benchmark::State& state, int entries, bool changed, int variant) {
+    static std::map<std::tuple<int, bool, int>, std::unique_ptr<Fixture>> fixtures;
+    auto& slot = fixtures[{entries, changed, variant}];
+    if (!slot) slot = std::make_unique<Fixture>(entries, changed);
+    if (slot->ready) return slot.get();
+    state.SkipWithError("cannot build the cache folder");
+    return nullptr;
+}
+
+// The changed entries of a list of `entries` that are not held back: what a check must download.
+long ChangedWanted(int entries) {
+    long wanted = 0;
+    for (int i = 0; i < entries; i += 100) wanted += i % 50 == 7 ? 0 : 1;
+    return wanted;
+}
+
 void BM_VersionCompare(benchmark::State& state, bool changed) {
     const int entries = static_cast<int>(state.range(0));
-    // Built once per scenario: the benchmark library calls this function several times.
-    static std::map<std::pair<int, bool>, std::unique_ptr<Fixture>> fixtures;
-    auto& slot = fixtures[{entries, changed}];
-    if (!slot) slot = std::make_unique<Fixture>(entries, changed);
-    const Fixture& fixture = *slot;
-    if (!fixture.ready) {
-        state.SkipWithError("cannot build the cache folder");
-        return;
-    }
-    // Counted once, untimed: the changed entries that are not held back.
-    long wanted = 0;
-    if (changed)
-        for (int i = 0; i < entries; i += 100) wanted += i % 50 == 7 ? 0 : 1;
+    const Fixture* shared = SharedFixture(state, entries, changed, 0);
+    if (shared == nullptr) return;
+    const Fixture& fixture = *shared;
+    // Counted once, untimed.
+    const long wanted = changed ? ChangedWanted(entries) : 0;
 
     // A first check records the index, as the boot before this one would have.
     {
@@ -288,9 +300,7 @@ void BM_VersionCompare(benchmark::State& state, bool changed) {
     }
     if (wrong) state.SkipWithError("a check decided wrongly");
     double runs = static_cast<double>(state.iterations());
-    state.counters["ratio"] = floorSeconds > 0 ? hostSeconds / floorSeconds : 0;
-    state.counters["subject_ns"] = hostSeconds * 1e9 / runs;
-    state.counters["baseline_ns"] = floorSeconds * 1e9 / runs;
+    skiff::bench::ReportRatio(state, 1, hostSeconds, floorSeconds);
     // The fetched text counts: the check holds it from the start (it is moved in, not copied).
     double texts = static_cast<double>(fixture.remote.size() + cachedText.size());
     state.counters["peak_MB"] = static_cast<double>(peak + static_cast<int64_t>(fixture.remote.size())) / 1048576.0;
@@ -352,16 +362,10 @@ long DownloadingBoot(const Fixture& fixture, const std::string& newText, bool ke
 
 void BM_VersionCompareAfterDownload(benchmark::State& state, bool keep) {
     const int entries = static_cast<int>(state.range(0));
-    static std::map<std::pair<int, bool>, std::unique_ptr<Fixture>> fixtures;
-    auto& slot = fixtures[{entries, keep}];
-    if (!slot) slot = std::make_unique<Fixture>(entries, true);
-    const Fixture& fixture = *slot;
-    if (!fixture.ready) {
-        state.SkipWithError("cannot build the cache folder");
-        return;
-    }
-    long changedWanted = 0;
-    for (int i = 0; i < entries; i += 100) changedWanted += i % 50 == 7 ? 0 : 1;
+    const Fixture* shared = SharedFixture(state, entries, true, keep ? 2 : 1);
+    if (shared == nullptr) return;
+    const Fixture& fixture = *shared;
+    const long changedWanted = ChangedWanted(entries);
     const std::string texts[2] = {MakeList(entries, 0), fixture.remote};
 
     using Clock = std::chrono::steady_clock;
@@ -392,9 +396,7 @@ void BM_VersionCompareAfterDownload(benchmark::State& state, bool keep) {
     }
     if (wrong) state.SkipWithError("a check decided wrongly");
     double runs = static_cast<double>(state.iterations());
-    state.counters["ratio"] = floorSeconds > 0 ? hostSeconds / floorSeconds : 0;
-    state.counters["subject_ns"] = hostSeconds * 1e9 / runs;
-    state.counters["baseline_ns"] = floorSeconds * 1e9 / runs;
+    skiff::bench::ReportRatio(state, 1, hostSeconds, floorSeconds);
     state.counters["downloaded"] = static_cast<double>(changedWanted);
     state.counters["index_trusted"] = allTrusted ? 1 : 0;
     state.counters["compare_ns"] = stages.compare * 1e9 / runs;

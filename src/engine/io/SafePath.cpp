@@ -9,8 +9,6 @@ namespace skiff::engine {
 
 namespace {
 
-constexpr size_t MAX_NAME_LENGTH = 1024;
-
 bool IsDrivePrefix(std::string_view segment) {
     // "C:" or "C:name" would be read as a drive on some platforms; no name of ours looks like that.
     return segment.size() >= 2 && segment[1] == ':' &&
@@ -26,12 +24,18 @@ bool MayHoldSpecialBytes(std::string_view name) {
         uint64_t x = word ^ (ONES * byte);
         return (x - ONES) & ~x & HIGHS;
     };
-    size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
+    auto special = [&](size_t at) {
         uint64_t word;
         std::memcpy(&word, name.data() + at, 8);
         uint64_t below = (word - ONES * 0x20) & ~word & HIGHS; // a byte under 0x20
-        if ((below | equal(word, 0x7f) | equal(word, '\\') | equal(word, '/')) != 0) return true;
+        return (below | equal(word, 0x7f) | equal(word, '\\') | equal(word, '/')) != 0;
+    };
+    size_t at = 0;
+    if (name.size() >= 8) {
+        for (; at + 8 <= name.size(); at += 8)
+            if (special(at)) return true;
+        // The last bytes as one word that overlaps the one before, rather than one at a time.
+        return at != name.size() && special(name.size() - 8);
     }
     for (; at < name.size(); ++at) {
         auto byte = static_cast<unsigned char>(name[at]);
@@ -43,7 +47,7 @@ bool MayHoldSpecialBytes(std::string_view name) {
 } // namespace
 
 bool IsSafeRelativePath(std::string_view name) {
-    if (name.empty() || name.size() > MAX_NAME_LENGTH) return false;
+    if (name.empty() || name.size() > MAX_SAFE_NAME_LENGTH) return false;
     if (IsDrivePrefix(name)) return false;
     // The common name: one segment of plain bytes.
     if (!MayHoldSpecialBytes(name)) return name != "." && name != "..";

@@ -21,6 +21,7 @@ namespace {
 constexpr char MAGIC[8] = {'S', 'K', 'C', 'I', 'D', 'X', '0', '2'};
 
 constexpr uint64_t CLEAN_LIST = 1;
+constexpr uint64_t SORTED_LIST = 2;
 
 struct Header {
     char magic[8];
@@ -28,7 +29,7 @@ struct Header {
     FileIdentity folder;
     int64_t surveyNs;
     uint64_t entries;
-    uint64_t flags; // CLEAN_LIST
+    uint64_t flags; // CLEAN_LIST, SORTED_LIST
 };
 
 int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
@@ -75,7 +76,7 @@ bool ReadAll(int descriptor, void* into, size_t size) {
 // Loads the presence bytes of a saved index when it describes `list` and `folder` as they are now, for
 // `entries` entries (or, when not given, for as many as it holds, which it must say are a clean list's).
 bool LoadSaved(const std::string& path, const FileIdentity& list, const FileIdentity& folder,
-               std::optional<size_t> entries, std::vector<uint8_t>& presence) {
+               std::optional<size_t> entries, std::vector<uint8_t>& presence, Header* loadedHeader = nullptr) {
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
     Header header{};
@@ -84,6 +85,7 @@ bool LoadSaved(const std::string& path, const FileIdentity& list, const FileIden
                   (entries ? header.entries == *entries : (header.flags & CLEAN_LIST) != 0) &&
                   header.entries <= list.size && header.folder.changedNs + CacheIndex::SETTLED_NS <= header.surveyNs &&
                   header.folder.statusNs <= header.surveyNs;
+    if (loaded && loadedHeader != nullptr) *loadedHeader = header;
     if (loaded) {
         presence.assign(static_cast<size_t>(header.entries), 0);
         char extra = 0;
@@ -91,6 +93,13 @@ bool LoadSaved(const std::string& path, const FileIdentity& list, const FileIden
     }
     ::close(descriptor);
     return loaded;
+}
+
+constexpr uint64_t VOUCHED = CLEAN_LIST | SORTED_LIST;
+
+// True when the list file had not changed for SETTLED_NS at `timeNs`: any later edit moves its times.
+bool ListSettled(const FileIdentity& list, int64_t timeNs) {
+    return list.changedNs + CacheIndex::SETTLED_NS <= timeNs && list.statusNs + CacheIndex::SETTLED_NS <= timeNs;
 }
 
 } // namespace
@@ -108,7 +117,7 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
 }
 
 CacheIndex CacheIndex::Open(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
-                            size_t entries, bool cleanList) {
+                            size_t entries, bool cleanList, bool sortedList) {
     CacheIndex index;
     std::string folder = FolderOf(cachePath);
     if (folder.empty()) return index;
@@ -121,8 +130,15 @@ CacheIndex CacheIndex::Open(const std::string& cachePath, std::string_view listN
     index.mFolder = *folderNow;
     index.mSurveyNs = now;
     index.mCleanList = cleanList;
-    if (LoadSaved(index.mPath, list, *folderNow, entries, index.mPresence)) {
+    index.mSortedList = sortedList;
+    Header saved{};
+    if (LoadSaved(index.mPath, list, *folderNow, entries, index.mPresence, &saved)) {
         index.mTrusted = true;
+        // A list written just before the index was taken could not be vouched for then. Its entries are
+        // still those of this decoding, its presence bytes still hold (the folder is as recorded), and it
+        // has settled since: taken now, the index would vouch for it, so it is written again saying so.
+        const bool vouched = (saved.flags & VOUCHED) == VOUCHED && ListSettled(list, saved.surveyNs);
+        index.mVouchLater = cleanList && sortedList && !vouched && ListSettled(list, now);
         return index;
     }
     index.mPresence.assign(entries, 0);
@@ -145,17 +161,32 @@ CacheIndex CacheIndex::OpenSaved(const std::string& cachePath, std::string_view 
     return index;
 }
 
+std::optional<size_t> CacheIndex::VouchedEntries(const std::string& cachePath, std::string_view listName,
+                                                 const FileIdentity& list) {
+    std::string folder = FolderOf(cachePath);
+    if (folder.empty()) return std::nullopt;
+    int descriptor = ::open((folder + "." + std::string(listName) + ".index").c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    Header header{};
+    bool read = ReadAll(descriptor, &header, sizeof header);
+    ::close(descriptor);
+    if (!read || std::memcmp(header.magic, MAGIC, sizeof MAGIC) != 0 || !(header.list == list) ||
+        (header.flags & VOUCHED) != VOUCHED || header.entries > list.size || !ListSettled(header.list, header.surveyNs))
+        return std::nullopt;
+    return static_cast<size_t>(header.entries);
+}
+
 namespace {
 
 bool WriteIndex(const std::string& path, const FileIdentity& list, const FileIdentity& folder, int64_t surveyNs,
-                const std::vector<uint8_t>& presence, bool cleanList) {
+                const std::vector<uint8_t>& presence, bool cleanList, bool sortedList) {
     Header header{};
     std::memcpy(header.magic, MAGIC, sizeof MAGIC);
     header.list = list;
     header.folder = folder;
     header.surveyNs = surveyNs;
     header.entries = presence.size();
-    header.flags = cleanList ? CLEAN_LIST : 0;
+    header.flags = (cleanList ? CLEAN_LIST : 0) | (sortedList ? SORTED_LIST : 0);
     std::vector<uint8_t> bytes(sizeof header + presence.size());
     std::memcpy(bytes.data(), &header, sizeof header);
     if (!presence.empty()) std::memcpy(bytes.data() + sizeof header, presence.data(), presence.size());
@@ -165,8 +196,9 @@ bool WriteIndex(const std::string& path, const FileIdentity& list, const FileIde
 } // namespace
 
 void CacheIndex::Save() const {
-    if (!mRecording || mFolder.changedNs + SETTLED_NS > mSurveyNs || mFolder.statusNs > mSurveyNs) return;
-    (void)WriteIndex(mPath, mList, mFolder, mSurveyNs, mPresence, mCleanList);
+    if (!(mRecording || mVouchLater) || mFolder.changedNs + SETTLED_NS > mSurveyNs || mFolder.statusNs > mSurveyNs)
+        return;
+    (void)WriteIndex(mPath, mList, mFolder, mSurveyNs, mPresence, mCleanList, mSortedList);
 }
 
 bool CacheIndex::SaveSealed(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
@@ -176,7 +208,10 @@ bool CacheIndex::SaveSealed(const std::string& cachePath, std::string_view listN
     if (folderPath.empty() || presence.size() != entries || folder.changedNs + SETTLED_NS > sealNs ||
         folder.statusNs > sealNs)
         return false;
-    return WriteIndex(folderPath + "." + std::string(listName) + ".index", list, folder, sealNs, presence, cleanList);
+    // Whether the list is in name order is not known here: the index does not vouch for its decoding until a
+    // check has decoded it (see Open).
+    return WriteIndex(folderPath + "." + std::string(listName) + ".index", list, folder, sealNs, presence, cleanList,
+                      false);
 }
 
 } // namespace skiff::host

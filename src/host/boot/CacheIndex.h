@@ -50,11 +50,19 @@ public:
     // entries whose file has identity `list`. Call it right before the survey: the folder's state and the time taken
     // here are what a saved index is later checked against.
     // `cleanList`: the list decoded without refusing a line or logging a repeated name (VersionList::Clean).
+    // `sortedList`: its entries in strictly increasing name order (VersionList::Sorted).
     static CacheIndex Open(const std::string& cachePath, std::string_view listName, const FileIdentity& list,
-                           size_t entries, bool cleanList);
+                           size_t entries, bool cleanList, bool sortedList = false);
     // The saved index of that folder and list as it stands, before the list is decoded: trusted only when it
     // was taken for a clean list, for which it then gives the entry count. Records nothing.
     static CacheIndex OpenSaved(const std::string& cachePath, std::string_view listName, const FileIdentity& list);
+
+    // The entry count of the cached list `listName` when the saved index vouches that this very file, with
+    // identity `list`, decoded cleanly and in name order: the index was taken for that identity, and the
+    // file had not changed for SETTLED_NS when it was (so an edit that kept its times within one timestamp
+    // tick cannot hide behind them). Whatever the folder did since does not matter; nullopt otherwise.
+    static std::optional<size_t> VouchedEntries(const std::string& cachePath, std::string_view listName,
+                                                const FileIdentity& list);
 
     bool Trusted() const { return mTrusted; }
     // The entries of the list it describes.
@@ -68,8 +76,9 @@ public:
         if (mRecording && entry < mPresence.size())
             mPresence[entry] = static_cast<uint8_t>(present ? Presence::Present : Presence::Absent);
     }
-    // Writes what the survey learned, when the index was not trusted and the folder had settled. Failing
-    // to write costs only speed: the next check surveys again.
+    // Writes what the survey learned, when the index was not trusted and the folder had settled (or, when
+    // trusted, once the list it was taken for has settled enough to be vouched for). Failing to write
+    // costs only speed: the next check surveys again.
     void Save() const;
 
     // What the index knows, one Presence value per entry of its list (empty when it knows nothing).
@@ -91,6 +100,8 @@ private:
     bool mTrusted = false;
     bool mRecording = false;
     bool mCleanList = false;
+    bool mSortedList = false;
+    bool mVouchLater = false; // trusted, and to be written again now that it can vouch for the list
 };
 
 } // namespace skiff::host

@@ -59,13 +59,22 @@ const VersionList& CachedList::Settle(const VersionList& remote) {
         mSame = &remote;
         return remote;
     }
-    if (!DecodeVersionFile(std::move(mText), mOwn).Ok()) Drop();
+    // The saved index lives beside the folder that holds the list; when it vouches for this very file,
+    // the text is split without checking it again.
+    const size_t slash = mPath.rfind('/');
+    std::optional<size_t> vouched;
+    if (slash != std::string::npos)
+        vouched = CacheIndex::VouchedEntries(mPath.substr(0, slash + 1), std::string_view(mPath).substr(slash + 1),
+                                             *mIdentity);
+    auto decoded = vouched ? mOwn.DecodeVouched(std::move(mText), *vouched) : mOwn.Decode(std::move(mText));
+    if (!decoded.Ok()) Drop();
     return mOwn;
 }
 
 CacheIndex CachedList::OpenIndex(const std::string& cache, std::string_view listName) const {
-    return mIdentity ? CacheIndex::Open(cache, listName, *mIdentity, Entries().Size(), Entries().Clean())
-                     : CacheIndex();
+    return mIdentity
+               ? CacheIndex::Open(cache, listName, *mIdentity, Entries().Size(), Entries().Clean(), Entries().Sorted())
+               : CacheIndex();
 }
 
 CacheIndex CachedList::OpenSavedIndex(const std::string& cache, std::string_view listName) const {

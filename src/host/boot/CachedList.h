@@ -20,7 +20,8 @@ public:
     static CachedList Read(const std::string& path);
 
     // The entries to compare the remote list with: the remote list itself when the texts are equal, which
-    // must then outlive this list's use.
+    // must then outlive this list's use. Otherwise the list's own text, decoded; only split when the saved
+    // index beside the list's folder vouches that this very file decoded cleanly and in name order.
     const VersionList& Settle(const VersionList& remote);
     const VersionList& Entries() const { return mSame != nullptr ? *mSame : mOwn; }
 

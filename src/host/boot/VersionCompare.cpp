@@ -5,6 +5,7 @@
 #include "host/boot/VersionCompare.h"
 
 #include "engine/crypto/Digest.h"
+#include "host/boot/ByteLanes.h"
 #include "host/boot/WorkerPool.h"
 
 #include <cerrno>
@@ -23,6 +24,32 @@ namespace {
 // cost more than it saves.
 constexpr size_t PARALLEL_SURVEY_MIN = 2048;
 constexpr size_t SURVEY_BLOCK = 256;
+
+// True when `name` holds `byte`.
+inline bool HoldsByte(std::string_view name, char byte) {
+    const size_t size = name.size();
+    if (size < LANES) return name.find(byte) != std::string_view::npos;
+    Lanes found = {};
+    for (size_t at = 0; at + LANES <= size; at += LANES)
+        found |= reinterpret_cast<Lanes>(LoadLanes(name.data() + at) == static_cast<unsigned char>(byte));
+    found |= reinterpret_cast<Lanes>(LoadLanes(name.data() + size - LANES) == static_cast<unsigned char>(byte));
+    return AnyLane(found);
+}
+
+// True when `name` (longer than LANES) holds `byte` twice in a row: each block of lanes is compared
+// with the block one byte on, the last pair of blocks overlapping the one before.
+inline bool HoldsPair(std::string_view name, char byte) {
+    const auto wanted = static_cast<unsigned char>(byte);
+    const size_t last = name.size() - LANES - 1;
+    Lanes found = {};
+    auto pairs = [&](size_t at) {
+        found |= reinterpret_cast<Lanes>((LoadLanes(name.data() + at) == wanted) &
+                                         (LoadLanes(name.data() + at + 1) == wanted));
+    };
+    for (size_t at = 0; at < last; at += LANES) pairs(at);
+    pairs(last);
+    return AnyLane(found);
+}
 
 // The cache folder, opened once so that each existence check looks up only the entry's own name.
 class CacheFolder {
@@ -49,8 +76,7 @@ public:
     // name directly in the folder (a change in a subfolder leaves the folder's times alone), and only
     // what holds until the folder changes (not a symbolic link, whose target may vanish elsewhere).
     bool HasFile(std::string_view name, CacheIndex* index, size_t cachedEntry) const {
-        if (index == nullptr || cachedEntry == NO_ENTRY || name.find('/') != std::string_view::npos)
-            return HasFile(name);
+        if (index == nullptr || cachedEntry == NO_ENTRY || HoldsByte(name, '/')) return HasFile(name);
         switch (index->Of(cachedEntry)) {
         case CacheIndex::Presence::Present: return true;
         case CacheIndex::Presence::Absent: return false;
@@ -98,6 +124,29 @@ bool HeldBack(const CompareOptions& options, std::string_view name) {
     return options.openAddAsset && options.downAddAssetState != 2 && IsAddAssetBundle(name);
 }
 
+// Equal bytes of two fields, tested a word at a time: names and hashes are a few dozen bytes, too short for a
+// library comparison to pay for its call.
+inline bool SameField(std::string_view a, std::string_view b) {
+    const size_t size = a.size();
+    if (size != b.size()) return false;
+    if (size < 8) return a == b;
+    uint64_t differ = 0;
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        differ |= x ^ y;
+    }
+    if (at != size) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + size - 8, 8);
+        std::memcpy(&y, b.data() + size - 8, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 // What a remote entry's cached entry is: for each remote entry, the number of the cached entry of the
 // same name, or NO_MATCH. Lists in name order are matched by one merge walk over both; others are
 // searched entry by entry in the survey, which this then leaves empty.
@@ -112,7 +161,7 @@ std::vector<uint32_t> MatchByOrder(const VersionList& local, const VersionList& 
     for (size_t index = 0; index < remote.Size(); ++index) {
         std::string_view name = remote.Entries()[index].name;
         // Most names are at the same place in both lists: one equality test settles them.
-        if (at < cached.size() && cached[at].name == name) {
+        if (at < cached.size() && SameField(cached[at].name, name)) {
             matches[index] = static_cast<uint32_t>(at++);
             continue;
         }
@@ -138,7 +187,7 @@ Verdict Survey(const CompareOptions& options, Rules rules, const CacheFolder& ca
     size_t cachedEntry =
         cached != nullptr ? static_cast<size_t>(cached - local.Entries().data()) : CacheFolder::NO_ENTRY;
     if (!cache.HasFile(entry.name, options.index, cachedEntry)) return Verdict::Download;
-    if (cached != nullptr && (sameList || cached->hash == entry.hash)) return Verdict::Current;
+    if (cached != nullptr && (sameList || SameField(cached->hash, entry.hash))) return Verdict::Current;
     return Verdict::NeedsHash;
 }
 
@@ -172,12 +221,12 @@ engine::Result<void> Compare(const CompareOptions& options, Rules rules, const V
     const int64_t hashStartNs = memo != nullptr ? RealTimeNs() : 0;
     std::vector<std::optional<FileIdentity>> identities(memo != nullptr ? toHash.size() : 0);
     std::vector<std::string> digests(memo != nullptr ? toHash.size() : 0);
-    // The memo's answers cost one stat each, too little to hand out to threads.
     std::vector<size_t> unknown;
     for (size_t slot = 0; slot < toHash.size(); ++slot) {
         size_t index = toHash[slot];
         const auto& entry = entries[index];
         if (memo != nullptr) {
+            // One stat each, too little to hand out to threads.
             identities[slot] = cache.IdentityOf(entry.name);
             if (const std::string* known = identities[slot] ? memo->Find(entry.name, *identities[slot]) : nullptr) {
                 digests[slot] = *known;
@@ -285,8 +334,11 @@ bool FilterAssetBundle(std::string_view abname, bool is32Bit) {
     return abname.starts_with("lua") && abname != "luaconfig.u3dres" && !abname.starts_with(prefix);
 }
 
-// sic: a fixed name
-bool IsAddAssetBundle(std::string_view abname) { return abname.find("addast") != std::string_view::npos; }
+bool IsAddAssetBundle(std::string_view abname) {
+    // Every name of a list is asked: the few that hold a "dd" are searched.
+    if (abname.size() > LANES && !HoldsPair(abname, 'd')) return false;
+    return abname.find("addast") != std::string_view::npos; // sic: a fixed name
+}
 
 engine::Result<void> CompareVersionFile(const CompareOptions& options, const VersionList& local,
                                         const VersionList& remote, std::vector<std::string>& files) {

@@ -6,6 +6,7 @@
 #include "engine/base/Assert.h"
 #include "engine/io/SafePath.h"
 #include "host/boot/BootLog.h"
+#include "host/boot/ByteLanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -29,93 +30,225 @@ constexpr uint64_t TAG_MASK = ~INDEX_MASK;
 uint64_t SlotTag(size_t hash) { return static_cast<uint64_t>(hash) & TAG_MASK; }
 uint64_t SlotValue(size_t hash, size_t index) { return SlotTag(hash) | (static_cast<uint64_t>(index) + 1); }
 
-constexpr uint64_t ONES = 0x0101'0101'0101'0101ull;
-constexpr uint64_t HIGHS = 0x8080'8080'8080'8080ull;
-constexpr uint64_t LOWS = 0x7f7f'7f7f'7f7f'7f7full;
-
-// Bytes of a 64-bit word equal to `byte`: the high bit of each such byte is set. Exact for the lowest
-// match, which is all NextMark uses (a borrow can only mark bytes above a true match).
-inline uint64_t BytesEqual(uint64_t word, char byte) {
-    uint64_t x = word ^ (ONES * static_cast<unsigned char>(byte));
-    return (x - ONES) & ~x & HIGHS;
-}
-
-// The same, exact in every byte (no borrow crosses bytes), for counting.
-inline uint64_t EveryByteEqual(uint64_t word, char byte) {
-    uint64_t x = word ^ (ONES * static_cast<unsigned char>(byte));
-    return ~(((x & LOWS) + LOWS) | x | LOWS);
-}
-
-// Lines that may hold an entry: an upper bound, so the list grows once per text. Matches are summed per
-// byte lane (at most 255 words at a time) and the lanes added up by one multiplication.
+// Lines that may hold an entry: an upper bound, so the list grows once per text. Sixteen bytes are
+// compared at a time into byte counters, which are summed before any of them can wrap.
 size_t CountLines(std::string_view text) {
+    const char* data = text.data();
     size_t lines = 1, at = 0;
-    while (at + 8 <= text.size()) {
-        uint64_t lanes = 0;
-        for (int words = 0; words < 255 && at + 8 <= text.size(); ++words, at += 8) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + at, 8);
-            lanes += EveryByteEqual(word, '\n') >> 7;
+    while (at + LANES <= text.size()) {
+        Lanes counts = {};
+        for (int blocks = 0; blocks < 255 && at + LANES <= text.size(); ++blocks, at += LANES) {
+            // A lane that compares equal is all ones: subtracting it adds one.
+            counts -= reinterpret_cast<Lanes>(LoadLanes(data + at) == '\n');
         }
-        // Each lane holds at most 255, so the sum of the eight fits the top byte only when it is small:
-        // add the lanes pairwise instead.
-        lanes = (lanes & 0x00ff'00ff'00ff'00ffull) + ((lanes >> 8) & 0x00ff'00ff'00ff'00ffull);
-        lines += static_cast<size_t>((lanes * 0x0001'0001'0001'0001ull) >> 48);
+        for (size_t lane = 0; lane < LANES; ++lane) lines += counts[lane];
     }
-    for (; at < text.size(); ++at) lines += text[at] == '\n' ? 1 : 0;
+    for (; at < text.size(); ++at) lines += data[at] == '\n' ? 1 : 0;
     return lines;
 }
 
-// The position of the first field separator or line feed at or after `from`, or `size`. Fields are a few
-// dozen bytes long, too short for a library search to pay for its call; eight bytes are tested at once.
-inline size_t NextMark(const char* data, size_t from, size_t size) {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; from + 8 <= size; from += 8) {
-            uint64_t word;
-            std::memcpy(&word, data + from, 8);
-            uint64_t marks = BytesEqual(word, FIELD_SEPARATOR) | BytesEqual(word, '\n');
-            if (marks != 0) return from + static_cast<size_t>(std::countr_zero(marks) / 8);
+// True when the 32 bytes at `data` hold a field separator.
+inline bool HasSeparator32(const char* data) {
+    return AnyLane(
+        reinterpret_cast<Lanes>((LoadLanes(data) == FIELD_SEPARATOR) | (LoadLanes(data + LANES) == FIELD_SEPARATOR)));
+}
+
+inline size_t SeparatorOrEnd(const char* data, size_t from, size_t end) {
+    const void* found = std::memchr(data + from, FIELD_SEPARATOR, end - from);
+    return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : end;
+}
+
+// The fields of one line, as the decoding rules cut them: each as the offsets of its first byte and of the
+// byte past it. Offsets rather than views, so that an entry's views are made where they are stored (a view
+// stored in halves and copied whole stalls the copy on every line).
+struct Line {
+    size_t nameBegin = 0, nameEnd = 0;
+    size_t hashBegin = 0, hashEnd = 0;
+    size_t sizeBegin = 0, sizeEnd = 0;
+    bool hasHash = false;
+    bool hasSize = false;
+    bool hasPlainSize = false; // the size field is plain digits, already read into plainSize
+    bool plainName = false;    // no control character, DEL, backslash or "/" in the name
+    uint64_t plainSize = 0;
+    size_t next = 0; // where the next line starts
+};
+
+// Keeps a carriage return before the line feed out of the field that ends the line.
+inline void StripCarriageReturn(const char* data, size_t begin, size_t& end) {
+    if (end > begin && data[end - 1] == '\r') --end;
+}
+
+// Cuts the line that starts at `position`: its end found first, then the fields within it, so each byte is
+// looked at by a library search that takes many at once (lines are a few dozen bytes).
+inline Line CutLine(const char* data, size_t position, size_t size) {
+    Line line;
+    const void* lineFeed = std::memchr(data + position, '\n', size - position);
+    const size_t lineEnd = lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - data) : size;
+    line.next = lineEnd + 1;
+    line.nameBegin = position;
+    line.nameEnd = SeparatorOrEnd(data, position, lineEnd);
+    if (line.nameEnd == lineEnd) {
+        StripCarriageReturn(data, line.nameBegin, line.nameEnd);
+        return line;
+    }
+    line.hasHash = true;
+    // Hashes are MD5s, 32 characters: look for the separator there first.
+    constexpr size_t MD5_CHARS = 32;
+    line.hashBegin = line.nameEnd + 1;
+    line.hashEnd = line.hashBegin + MD5_CHARS;
+    if (line.hashEnd > lineEnd || (line.hashEnd < lineEnd && data[line.hashEnd] != FIELD_SEPARATOR) ||
+        HasSeparator32(data + line.hashBegin))
+        line.hashEnd = SeparatorOrEnd(data, line.hashBegin, lineEnd);
+    line.hasSize = line.hashEnd != lineEnd;
+    if (!line.hasSize) {
+        // A list written with CR LF endings keeps its carriage returns out of every field: left in a
+        // two-field line's hash, it would make that hash match no digest and the check meaningless.
+        StripCarriageReturn(data, line.hashBegin, line.hashEnd);
+        return line;
+    }
+    // Fields after the third are ignored.
+    line.sizeBegin = line.hashEnd + 1;
+    line.sizeEnd = SeparatorOrEnd(data, line.sizeBegin, lineEnd);
+    if (line.sizeEnd == lineEnd) StripCarriageReturn(data, line.sizeBegin, line.sizeEnd);
+    return line;
+}
+
+// Up to 19 plain digits, which cannot overflow: the form every size of a written list takes. False for
+// anything else, which ParseVersionSize then judges by its full rules.
+inline bool ParsePlainSize(std::string_view text, uint64_t& size) {
+    if (text.empty() || text.size() > 19) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    size = value;
+    return true;
+}
+
+inline bool ParseSize(std::string_view text, uint64_t& size) {
+    return ParsePlainSize(text, size) || ParseVersionSize(text, size);
+}
+
+// True when `before` sorts strictly before `after` by bytes. Names of a sorted list share long prefixes, so
+// they are compared a word at a time, the first differing word deciding in big-endian order.
+inline bool SortsBefore(std::string_view before, std::string_view after) {
+    const size_t common = std::min(before.size(), after.size());
+    size_t at = 0;
+    for (; at + 8 <= common; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, before.data() + at, 8);
+        std::memcpy(&y, after.data() + at, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y;
         }
     }
-    while (from < size && data[from] != FIELD_SEPARATOR && data[from] != '\n') ++from;
-    return from;
+    return before.substr(at) < after.substr(at);
 }
 
-// True when the `bytes` bytes at `data` (a multiple of eight) hold a field separator or a line feed.
-inline bool HasMark(const char* data, size_t bytes) {
-    uint64_t marks = 0;
-    for (size_t at = 0; at + 8 <= bytes; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + at, 8);
-        marks |= BytesEqual(word, FIELD_SEPARATOR) | BytesEqual(word, '\n');
+enum class NameBytes { Plain, Special, Control };
+
+inline Lanes ControlLanes(Lanes bytes) { return reinterpret_cast<Lanes>(bytes < 0x20); }
+inline Lanes SpecialLanes(Lanes bytes) {
+    return reinterpret_cast<Lanes>((bytes == 0x7f) | (bytes == '\\') | (bytes == '/'));
+}
+
+// What the `bytes` bytes at `data` hold: a control character (a line feed among them), else DEL, a backslash
+// or a "/", else only plain bytes. Sixteen at a time, the last block overlapping the one before.
+inline NameBytes ScanName(const char* data, size_t bytes) {
+    if (bytes >= LANES) {
+        Lanes control = {}, special = {};
+        auto scan = [&](const char* at) {
+            Lanes block = LoadLanes(at);
+            control |= ControlLanes(block);
+            special |= SpecialLanes(block);
+        };
+        for (size_t at = 0; at + LANES <= bytes; at += LANES) scan(data + at);
+        if (bytes % LANES != 0) scan(data + bytes - LANES);
+        if (AnyLane(control)) return NameBytes::Control;
+        return AnyLane(special) ? NameBytes::Special : NameBytes::Plain;
     }
-    return marks != 0;
+    bool special = false;
+    for (size_t at = 0; at < bytes; ++at) {
+        auto byte = static_cast<unsigned char>(data[at]);
+        if (byte < 0x20) return NameBytes::Control;
+        special |= byte == 0x7f || byte == '\\' || byte == '/';
+    }
+    return special ? NameBytes::Special : NameBytes::Plain;
 }
 
-// True when the field that ended at `mark` (a position NextMark returned) was the last of its line.
-inline bool EndsLine(const char* data, size_t mark, size_t size) { return mark >= size || data[mark] == '\n'; }
+// True when the 32 bytes at `data` hold a field separator or a control character (a line feed among them).
+inline bool HashMayEndEarly(const char* data) {
+    Lanes first = LoadLanes(data), second = LoadLanes(data + LANES);
+    return AnyLane(reinterpret_cast<Lanes>((first == FIELD_SEPARATOR) | (second == FIELD_SEPARATOR)) |
+                   ControlLanes(first) | ControlLanes(second));
+}
 
-void StripCarriageReturn(std::string_view& field) {
-    if (!field.empty() && field.back() == '\r') field.remove_suffix(1);
+// The line at `position` when it has the form every written list uses, a name of plain bytes, an MD5 and a
+// size of plain digits ("name|0123...|1234\n"): found without searching for the line's end, since the size's
+// last digit is followed by it. False for any other line, which CutLine then cuts; where this succeeds, it
+// gives what CutLine gives.
+inline bool CutPlainLine(const char* data, size_t position, size_t size, Line& line) {
+    const void* bar = std::memchr(data + position, FIELD_SEPARATOR, size - position);
+    if (bar == nullptr) return false;
+    const auto nameEnd = static_cast<size_t>(static_cast<const char*>(bar) - data);
+    // No line feed may come before the separator: it would end a line of one field.
+    const NameBytes bytes = ScanName(data + position, nameEnd - position);
+    if (bytes == NameBytes::Control) return false;
+    constexpr size_t MD5_CHARS = 32;
+    const size_t hashStart = nameEnd + 1;
+    const size_t hashEnd = hashStart + MD5_CHARS;
+    if (hashEnd >= size || data[hashEnd] != FIELD_SEPARATOR || HashMayEndEarly(data + hashStart)) return false;
+    // At most 19 digits, which cannot overflow, up to the line feed or the text's end.
+    constexpr size_t MAX_DIGITS = 19;
+    const size_t sizeStart = hashEnd + 1;
+    const size_t digitsEnd = std::min(size, sizeStart + MAX_DIGITS);
+    uint64_t value = 0;
+    size_t at = sizeStart;
+    for (; at < digitsEnd; ++at) {
+        auto digit = static_cast<unsigned>(static_cast<unsigned char>(data[at]) - '0');
+        if (digit > 9) break;
+        value = value * 10 + digit;
+    }
+    if (at == sizeStart || (at < size && data[at] != '\n')) return false;
+    line.nameBegin = position;
+    line.nameEnd = nameEnd;
+    line.hashBegin = hashStart;
+    line.hashEnd = hashEnd;
+    line.sizeBegin = sizeStart;
+    line.sizeEnd = at;
+    line.plainSize = value;
+    line.hasHash = true;
+    line.hasSize = true;
+    line.hasPlainSize = true;
+    line.plainName = bytes == NameBytes::Plain;
+    line.next = at + 1;
+    return true;
+}
+
+// Writes the entry of a cut line where it is stored, view by view.
+inline void FillEntry(VersionList::Entry& entry, const char* data, const Line& line, uint64_t size) {
+    entry.name = std::string_view(data + line.nameBegin, line.nameEnd - line.nameBegin);
+    entry.hash = std::string_view(data + line.hashBegin, line.hashEnd - line.hashBegin);
+    entry.size = size;
+    entry.hasSize = line.hasSize;
+}
+
+[[gnu::always_inline]] inline Line NextLine(const char* data, size_t position, size_t size) {
+    Line line;
+    if (CutPlainLine(data, position, size, line)) return line;
+    return CutLine(data, position, size);
 }
 
 } // namespace
 
 bool ParseVersionSize(std::string_view text, uint64_t& size) {
-    // The common form: up to 19 plain digits, which cannot overflow; anything else takes the full rules.
-    if (!text.empty() && text.size() <= 19) {
-        uint64_t value = 0;
-        size_t at = 0;
-        for (; at < text.size(); ++at) {
-            auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[at]) - '0');
-            if (digit > 9) break;
-            value = value * 10 + digit;
-        }
-        if (at == text.size()) {
-            size = value;
-            return true;
-        }
-    }
+    if (ParsePlainSize(text, size)) return true;
     size_t begin = 0, end = text.size();
     while (begin < end && IsSpace(text[begin])) ++begin;
     while (end > begin && IsSpace(text[end - 1])) --end;
@@ -225,22 +358,16 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
     const size_t size = text.size();
     size_t position = 0;
     while (position < size) {
-        size_t nameEnd = NextMark(data, position, size);
-        std::string_view name(data + position, nameEnd - position);
-        const bool oneField = EndsLine(data, nameEnd, size);
-        // A list written with CR LF endings keeps its carriage returns out of every field: left in a
-        // two-field line's hash, it would make that hash match no digest and the check meaningless.
-        if (oneField) {
-            StripCarriageReturn(name);
-            position = nameEnd + 1;
-        }
+        const Line line = NextLine(data, position, size);
+        position = line.next;
+        const std::string_view name(data + line.nameBegin, line.nameEnd - line.nameBegin);
 
         bool present = false;
         bool inOrder = false;
         size_t slot = 0, nameHash = 0;
         if (mSorted) {
             // In sorted form a name past the last entry is new without a search: the common case by far.
-            inOrder = mEntries.empty() || mEntries.back().name < name;
+            inOrder = mEntries.empty() || SortsBefore(mEntries.back().name, name);
             present = !inOrder && Find(name) != nullptr;
         } else {
             nameHash = HashName(name);
@@ -252,38 +379,9 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
             mClean = false;
             BootLog("Same key name:" + LoggedName(name)); // sic: log readers
         }
-        if (oneField) continue;
-
-        Entry entry;
-        entry.name = name;
-        // Hashes are MD5s, 32 characters: look for the separator there first.
-        constexpr size_t MD5_CHARS = 32;
-        size_t hashEnd = nameEnd + 1 + MD5_CHARS;
-        if (hashEnd >= size || (data[hashEnd] != FIELD_SEPARATOR && data[hashEnd] != '\n') ||
-            HasMark(data + nameEnd + 1, MD5_CHARS))
-            hashEnd = NextMark(data, nameEnd + 1, size);
-        entry.hash = std::string_view(data + nameEnd + 1, hashEnd - nameEnd - 1);
-        std::string_view sizeText;
-        size_t lineEnd = hashEnd;
-        entry.hasSize = !EndsLine(data, hashEnd, size);
-        if (!entry.hasSize) {
-            StripCarriageReturn(entry.hash);
-        } else {
-            size_t sizeEnd = NextMark(data, hashEnd + 1, size);
-            sizeText = std::string_view(data + hashEnd + 1, sizeEnd - hashEnd - 1);
-            lineEnd = sizeEnd;
-            if (!EndsLine(data, sizeEnd, size)) {
-                // Fields after the third are ignored, up to the line's end.
-                const void* lineFeed = std::memchr(data + sizeEnd, '\n', size - sizeEnd);
-                lineEnd = lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - data) : size;
-            } else {
-                StripCarriageReturn(sizeText);
-            }
-        }
-        position = lineEnd + 1;
-
+        if (!line.hasHash) continue;
         if (present) return engine::MakeError("version list: '" + LoggedName(name) + "' is listed twice");
-        if (!engine::IsSafeRelativePath(name)) {
+        if (!(line.plainName ? engine::IsSafePlainName(name) : engine::IsSafeRelativePath(name))) {
             mClean = false;
             unsafe.Warn("version list: entry '" + LoggedName(name) + "' refused: unsafe name");
             continue;
@@ -293,17 +391,59 @@ engine::Result<void> VersionList::DecodeOwned(std::shared_ptr<const std::string>
             nameHash = HashName(name);
             slot = Slot(name, nameHash);
         }
-        if (entry.hasSize && !ParseVersionSize(sizeText, entry.size)) {
-            return engine::MakeError("version list: size '" + LoggedName(sizeText) + "' of '" + LoggedName(name) +
-                                     "' is not a number");
+        uint64_t entrySize = line.plainSize;
+        if (line.hasSize && !line.hasPlainSize) {
+            const std::string_view sizeText(data + line.sizeBegin, line.sizeEnd - line.sizeBegin);
+            if (!ParseSize(sizeText, entrySize))
+                return engine::MakeError("version list: size '" + LoggedName(sizeText) + "' of '" + LoggedName(name) +
+                                         "' is not a number");
         }
         if (mSorted) {
-            mEntries.push_back(entry);
+            FillEntry(mEntries.emplace_back(), data, line, entrySize);
         } else {
+            Entry entry;
+            FillEntry(entry, data, line, entrySize);
             FillSlot(slot, entry, nameHash);
         }
     }
     return {};
+}
+
+engine::Result<void> VersionList::DecodeVouched(std::string&& content, size_t entries) {
+    if (content.empty()) return {};
+    auto owned = std::make_shared<const std::string>(std::move(content));
+    if (!mEntries.empty() || !mTexts.empty() || !SplitVouched(*owned, entries)) return DecodeOwned(std::move(owned));
+    mTexts.push_back(std::move(owned));
+    return {};
+}
+
+bool VersionList::SplitVouched(std::string_view text, size_t entries) {
+    // The fields exactly as DecodeOwned cuts them; what it would refuse or log cannot be in a text it
+    // decoded cleanly, so those checks are left out.
+    mEntries.reserve(entries);
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t position = 0;
+    while (position < size) {
+        const Line line = NextLine(data, position, size);
+        if (!line.hasHash) {
+            position = line.next;
+            continue;
+        }
+        // An entry past the vouched count, or a size that is no number, is not the text that was vouched for.
+        uint64_t entrySize = line.plainSize;
+        if (mEntries.size() == entries ||
+            (line.hasSize && !line.hasPlainSize &&
+             !ParseSize(std::string_view(data + line.sizeBegin, line.sizeEnd - line.sizeBegin), entrySize)))
+            break;
+        FillEntry(mEntries.emplace_back(), data, line, entrySize);
+        position = line.next;
+    }
+    if (position < size || mEntries.size() != entries) {
+        mEntries.clear();
+        return false;
+    }
+    return true;
 }
 
 engine::Result<void> DecodeVersionFile(std::string_view content, VersionList& list) { return list.Decode(content); }

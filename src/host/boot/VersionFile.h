@@ -53,6 +53,11 @@ public:
     [[nodiscard]] engine::Result<void> Decode(const char* content) { return Decode(std::string_view(content)); }
     // The same, sharing a text that others hold too.
     [[nodiscard]] engine::Result<void> Decode(std::shared_ptr<const std::string> content);
+    // Into an empty list, the text of a list file whose earlier decoding was clean and in name order and
+    // gave `entries` entries, as the saved index of that very file vouches: the text is only split into
+    // its fields, and the checks the decoding made are not made again. A split that does not give exactly
+    // that many entries, or meets a size that is not a number, falls back to the full decoding of the text.
+    [[nodiscard]] engine::Result<void> DecodeVouched(std::string&& content, size_t entries);
 
     // The text of the first list decoded into this one; empty when none was.
     std::string_view Text() const { return mTexts.empty() ? std::string_view() : std::string_view(*mTexts.front()); }
@@ -76,6 +81,8 @@ private:
     void Rehash(size_t slots);
 
     [[nodiscard]] engine::Result<void> DecodeOwned(std::shared_ptr<const std::string> text);
+    // The split behind DecodeVouched; false (entries left empty) when it does not give `entries` entries.
+    bool SplitVouched(std::string_view text, size_t entries);
 
     // Behind a pointer each, so the entries' views survive the vector growing (a short string's bytes
     // live inside the string object).

@@ -54,6 +54,13 @@ TEST(SafePath, AcceptsPlainRelativeNamesOnly) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSafeRelativePath(c.name), c.safe) << "'" << c.name << "'";
+        // Names of plain bytes may take the short form, which must give the same answer.
+        bool plain = true;
+        for (char byte : c.name)
+            plain &= static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7f && byte != '\\' && byte != '/';
+        if (plain) {
+            EXPECT_EQ(IsSafePlainName(c.name), c.safe) << "'" << c.name << "'";
+        }
     }
 }
 

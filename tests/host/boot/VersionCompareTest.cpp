@@ -198,5 +198,24 @@ TEST_F(VersionCompareTest, ThreadedSurveyGivesTheOrderOfOneThread) {
     EXPECT_EQ(one[1], "b3.u3dres");
 }
 
+// Names are searched for the add-asset word in blocks: the word must be found at every place in names of
+// every length around the block size, and a near miss never counts.
+TEST(VersionCompareNames, AddAssetWordIsFoundWhereverItStands) {
+    for (size_t length = 6; length <= 40; ++length) {
+        for (size_t at = 0; at + 6 <= length; ++at) {
+            std::string name(length, 'x');
+            name.replace(at, 6, "addast");
+            EXPECT_TRUE(IsAddAssetBundle(name)) << name;
+            name[at + 5] = 'x'; // "addasx"
+            EXPECT_FALSE(IsAddAssetBundle(name)) << name;
+            name.replace(at, 6,
+                         "ad"
+                         "dd"
+                         "da");
+            EXPECT_FALSE(IsAddAssetBundle(name)) << name;
+        }
+    }
+}
+
 } // namespace
 } // namespace skiff::host

@@ -223,6 +223,84 @@ TEST(VersionFile, TenMegabyteLinesStayBounded) {
     EXPECT_TRUE(oneField.Empty());
 }
 
+// Lines of the form every written list uses (an MD5 and a size of plain digits) are cut on a shorter path;
+// lines that only nearly have that form must come out as the general rules cut them.
+TEST(VersionFile, LinesNearTheWrittenFormFollowTheGeneralRules) {
+    const std::string md5 = "0123456789abcdef0123456789abcdef";
+    const std::string bar = "0123456789abcdef|123456789012345"; // 32 bytes with a separator inside
+    struct Case {
+        std::string text;
+        bool ok;
+        std::vector<Expected> entries;
+    };
+    const Case cases[] = {
+        {"a|" + md5 + "|123\n", true, {{"a", md5, true, 123}}},
+        {"a|" + md5 + "|123", true, {{"a", md5, true, 123}}},
+        {"a|" + md5 + "|123\r\nb|" + md5 + "|4", true, {{"a", md5, true, 123}, {"b", md5, true, 4}}},
+        {"a|" + md5 + "|1|x\nb|" + md5 + "|2 \n", true, {{"a", md5, true, 1}, {"b", md5, true, 2}}},
+        {"a|" + md5 + "|9999999999999999999\n", true, {{"a", md5, true, 9999999999999999999ull}}},
+        {"a|" + md5 + "|99999999999999999999\n", false, {}},
+        {"a|" + md5 + "|\n", false, {}},
+        {"a|" + md5 + "|12a\n", false, {}},
+        {"a|" + bar + "|7\n", true, {{"a", "0123456789abcdef", true, 123456789012345}}},
+        {"a|" + md5.substr(0, 20) + "\n" + md5.substr(0, 11) + "|5|6\n",
+         true,
+         {{"a", md5.substr(0, 20), false, 0}, {md5.substr(0, 11), "5", true, 6}}},
+        {"lonely\na|" + md5 + "|3\n", true, {{"a", md5, true, 3}}},
+        {"d/e.u3dres|" + md5 + "|1\nd/../e|" + md5 + "|1\n", true, {{"d/e.u3dres", md5, true, 1}}},
+        {"C:x|" + md5 + "|1\n..|" + md5 + "|1\n.|" + md5 + "|1\nback\\slash|" + md5 + "|1\nctrl\x01|" + md5 +
+             "|1\nok|" + md5 + "|1",
+         true,
+         {{"ok", md5, true, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VersionList list;
+        EXPECT_EQ(DecodeVersionFile(c.text, list).Ok(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(EntriesOf(list), c.entries);
+        }
+    }
+}
+
+// A text whose clean decoding is vouched for is only split: the split must cut every line as the decoding
+// does, and must give way to the full decoding whenever the text is not what was vouched for.
+TEST(VersionFile, VouchedTextSplitsIntoTheEntriesItsDecodingGives) {
+    const std::string md5 = "0123456789abcdef0123456789abcdef";
+    const std::string cases[] = {
+        "a.u3dres|" + md5 + "|10\nb.u3dres|" + md5 + "|20\nc.txt|" + md5 + "|0",
+        "a|" + md5 + "\nb|" + md5 + "\r\nc|" + md5 + "|7\r\n",
+        "\nlonely\n\na|h|1\n\nb|" + md5 + "x|2|extra|more\nc|" + md5 + "|3|\n",
+        "a|" + md5.substr(0, 31) + "|1\nb||2\nc|h| 5 \nd|h\n",
+        "data/level/1.txt|" + md5 + "|18446744073709551615\ne|" + md5.substr(0, 20) + "|9|" + md5.substr(0, 11) + "\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        VersionList decoded;
+        ASSERT_TRUE(DecodeVersionFile(text, decoded).Ok());
+        ASSERT_TRUE(decoded.Clean() && decoded.Sorted());
+        VersionList split;
+        ASSERT_TRUE(split.DecodeVouched(std::string(text), decoded.Size()).Ok());
+        EXPECT_EQ(EntriesOf(split), EntriesOf(decoded));
+        EXPECT_TRUE(split.Sorted() && split.Clean());
+    }
+
+    // Texts that are not what was vouched for: the count differs, or a size is no number. Each then gets
+    // the full decoding's outcome: its refusals, its order, its error.
+    engine::LogCapture log;
+    VersionList unsafe;
+    ASSERT_TRUE(unsafe.DecodeVouched("b|h|1\na|h|2\n../x|h|3\n", 2).Ok());
+    EXPECT_EQ(EntriesOf(unsafe), (std::vector<Expected>{{"b", "h", true, 1}, {"a", "h", true, 2}}));
+    EXPECT_FALSE(unsafe.Sorted());
+    EXPECT_FALSE(unsafe.Clean());
+    EXPECT_TRUE(log.Contains("refused: unsafe name"));
+    VersionList longer;
+    ASSERT_TRUE(longer.DecodeVouched("a|h|1\nb|h|2\n", 1).Ok());
+    EXPECT_EQ(longer.Size(), 2u);
+    VersionList badSize;
+    EXPECT_FALSE(badSize.DecodeVouched("a|h|1\nb|h|2x\n", 2).Ok());
+}
+
 TEST(VersionFile, EntriesOutliveTheDecodedText) {
     VersionList list;
     {
