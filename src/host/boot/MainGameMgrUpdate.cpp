@@ -163,6 +163,28 @@ engine::Routine RunAcrossFrames(size_t entries, std::function<void()> work) {
     running.get();
 }
 
+// Compares a changed list: the cached list settled against the decoded remote one, the saved index and
+// digest memo of that list used and brought up to date, and what the index now knows handed to the
+// keeper. `error` receives the comparison's failure.
+engine::Routine
+CompareChangedList(CompareOptions options, std::string_view listName, const std::string& cache, CachedList& cached,
+                   const VersionList& remote, CacheIndexKeeper& keeper, size_t& currentByDigest,
+                   std::function<engine::Result<void>(const CompareOptions&, const VersionList& local)> compare,
+                   std::function<void(std::vector<std::string_view>)> flagAll, std::string& error) {
+    const VersionList& local = cached.Settle(remote);
+    CacheIndex index = cached.OpenIndex(cache, listName);
+    DigestMemo digests = DigestMemo::Open(cache, listName);
+    options.currentByDigest = &currentByDigest;
+    options.index = &index;
+    options.digests = &digests;
+    co_await CompareAcrossFrames(
+        options, remote.Size(), [&](const CompareOptions& use) { return compare(use, local); }, std::move(flagAll),
+        error);
+    index.Save();
+    digests.Save();
+    keeper.Know(listName, index, local);
+}
+
 // A fetched list whose cached copy has the same bytes may be decided without decoding it; it is then
 // decoded only if something later needs its entries.
 struct FetchedList {
@@ -254,26 +276,17 @@ engine::Routine MainGameMgr::CheckVersion() {
                 BootError("Boot stopped: " + engine::LoggedUrl(url1) + ": " + decoded.ErrorText());
                 co_return;
             }
-            const VersionList& localGame = cachedGame.Settle(remoteGame.list);
-            CacheIndex gameIndex = cachedGame.OpenIndex(cache, GameConst::FileData);
-            options.currentByDigest = &gameByDigest;
-            options.index = &gameIndex;
-            DigestMemo gameDigests = DigestMemo::Open(cache, GameConst::FileData);
-            options.digests = &gameDigests;
             std::string compareError;
-            co_await CompareAcrossFrames(
-                options, remoteGame.list.Size(),
-                [&](const CompareOptions& use) {
-                    return host::CompareVersionFile(use, localGame, remoteGame.list, gameFiles);
+            co_await CompareChangedList(
+                options, GameConst::FileData, cache, cachedGame, remoteGame.list, indexKeeper, gameByDigest,
+                [&](const CompareOptions& use, const VersionList& local) {
+                    return host::CompareVersionFile(use, local, remoteGame.list, gameFiles);
                 },
                 [&](std::vector<std::string_view> names) {
                     if (AssetGameMgr* assets = facade->GetManager<AssetGameMgr>())
                         assets->AddAssetFlags(remoteGame.list.SharedText(), std::move(names));
                 },
                 compareError);
-            gameIndex.Save();
-            gameDigests.Save();
-            indexKeeper.Know(GameConst::FileData, gameIndex, localGame);
             if (!compareError.empty()) {
                 BootError("Boot stopped: " + compareError);
                 co_return;
@@ -306,22 +319,13 @@ engine::Routine MainGameMgr::CheckVersion() {
                 BootError("Boot stopped: " + engine::LoggedUrl(url2) + ": " + decoded.ErrorText());
                 co_return;
             }
-            const VersionList& localData = cachedData.Settle(remoteData.list);
-            CacheIndex dataIndex = cachedData.OpenIndex(cache, GameConst::FileDataTxt);
-            options.currentByDigest = &dataByDigest;
-            options.index = &dataIndex;
-            DigestMemo dataDigests = DigestMemo::Open(cache, GameConst::FileDataTxt);
-            options.digests = &dataDigests;
             std::string compareError;
-            co_await CompareAcrossFrames(
-                options, remoteData.list.Size(),
-                [&](const CompareOptions& use) {
-                    return host::CompareDataVersionFile(use, localData, remoteData.list, dataFiles);
+            co_await CompareChangedList(
+                options, GameConst::FileDataTxt, cache, cachedData, remoteData.list, indexKeeper, dataByDigest,
+                [&](const CompareOptions& use, const VersionList& local) {
+                    return host::CompareDataVersionFile(use, local, remoteData.list, dataFiles);
                 },
                 nullptr, compareError);
-            dataIndex.Save();
-            dataDigests.Save();
-            indexKeeper.Know(GameConst::FileDataTxt, dataIndex, localData);
             if (!compareError.empty()) {
                 BootError("Boot stopped: " + compareError);
                 co_return;
