@@ -5,6 +5,7 @@
 #include "host/core/GameConfig.h"
 
 #include <cstdlib>
+#include <tuple>
 
 namespace skiff::host {
 
@@ -19,24 +20,18 @@ std::string Persistent(std::string_view suffix) { return engine::Paths::Persiste
 
 std::string Streaming(std::string_view suffix) { return engine::Paths::StreamingAssetsPath() + std::string(suffix); }
 
-// The values as the process starts. The class-wide values above are inline variables defined (through the
+// Every class-wide value scripts may overwrite, as one tuple of references: the launch copy below and the
+// restore are both made from this one list.
+auto LaunchFields() {
+    return std::tie(GameConst::OS, GameConst::AppChannel, GameConst::OpenAddAsset, GameConst::AppVersion,
+                    GameConst::APPGameID, GameConst::Identifier, GameConst::ConfigURI, GameConst::Versioncode,
+                    GameConst::GAMECHANNEL, GameConst::IsLanguages, GameConst::GameState, GameConst::LogState,
+                    GameConst::RES_EXTENSION);
+}
+
+// The values as the process starts. The class-wide values are inline variables defined (through the
 // header) before this one, so the language initialises them first and this copy sees their launch values.
-struct LaunchValues {
-    std::string OS = GameConst::OS;
-    std::string AppChannel = GameConst::AppChannel;
-    bool OpenAddAsset = GameConst::OpenAddAsset;
-    std::string AppVersion = GameConst::AppVersion;
-    std::string APPGameID = GameConst::APPGameID;
-    std::string Identifier = GameConst::Identifier;
-    std::string ConfigURI = GameConst::ConfigURI;
-    int32_t Versioncode = GameConst::Versioncode;
-    int32_t GAMECHANNEL = GameConst::GAMECHANNEL;
-    bool IsLanguages = GameConst::IsLanguages;
-    bool GameState = GameConst::GameState;
-    bool LogState = GameConst::LogState;
-    std::string RES_EXTENSION = GameConst::RES_EXTENSION;
-};
-const LaunchValues LAUNCH_VALUES;
+const auto LAUNCH_VALUES = std::apply([](const auto&... field) { return std::make_tuple(field...); }, LaunchFields());
 
 } // namespace
 
@@ -75,20 +70,6 @@ void GameConst::UseStoredSettings(std::shared_ptr<engine::StoredSettings> settin
 
 engine::StoredSettings* GameConst::Settings() { return AttachedSettings().get(); }
 
-void GameConst::RestoreLaunchValues() {
-    OS = LAUNCH_VALUES.OS;
-    AppChannel = LAUNCH_VALUES.AppChannel;
-    OpenAddAsset = LAUNCH_VALUES.OpenAddAsset;
-    AppVersion = LAUNCH_VALUES.AppVersion;
-    APPGameID = LAUNCH_VALUES.APPGameID;
-    Identifier = LAUNCH_VALUES.Identifier;
-    ConfigURI = LAUNCH_VALUES.ConfigURI;
-    Versioncode = LAUNCH_VALUES.Versioncode;
-    GAMECHANNEL = LAUNCH_VALUES.GAMECHANNEL;
-    IsLanguages = LAUNCH_VALUES.IsLanguages;
-    GameState = LAUNCH_VALUES.GameState;
-    LogState = LAUNCH_VALUES.LogState;
-    RES_EXTENSION = LAUNCH_VALUES.RES_EXTENSION;
-}
+void GameConst::RestoreLaunchValues() { LaunchFields() = LAUNCH_VALUES; }
 
 } // namespace skiff::host
