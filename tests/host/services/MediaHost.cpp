@@ -88,17 +88,8 @@ const fs::path& PackedMedia(VideoTemplate variant) {
 MediaHostTest::~MediaHostTest() { mApplication.reset(); }
 
 void MediaHostTest::Launch(VideoTemplate variant) {
-    fs::create_directories(mRoot / "data");
-    fs::copy(PackedMedia(variant), mRoot / "data" / "cache", fs::copy_options::recursive);
-    LaunchOptions options = test::FixedStepLaunch(mRoot.Path());
-    mApplication = std::make_unique<HostApplication>(options);
-    ASSERT_TRUE(mApplication->Launch());
-    GameConst::GameState = false;
-    GameConst::LogState = true;
-    mApplication->RunFrames(2);
-    AssetGameMgr* assets = AppFacade::Instance().GetManager<AssetGameMgr>();
-    ASSERT_NE(assets, nullptr);
-    assets->Initialize();
+    mApplication = test::LaunchOverPackedCache(mRoot.Path(), PackedMedia(variant), test::FixedStepLaunch(mRoot.Path()));
+    ASSERT_NE(mApplication, nullptr);
 }
 
 void MediaHostTest::RunFor(double seconds) {

@@ -48,19 +48,11 @@ const fs::path& PackedShaders() {
 ShaderHostTest::~ShaderHostTest() { mApplication.reset(); }
 
 void ShaderHostTest::SetUp() {
-    fs::create_directories(mRoot / "data");
-    fs::copy(PackedShaders(), mRoot / "data" / "cache", fs::copy_options::recursive);
     LaunchOptions options = test::FixedStepLaunch(mRoot.Path());
     options.screenWidth = WIDTH;
     options.screenHeight = HEIGHT;
-    mApplication = std::make_unique<HostApplication>(options);
-    ASSERT_TRUE(mApplication->Launch());
-    GameConst::GameState = false;
-    GameConst::LogState = true;
-    mApplication->RunFrames(2);
-    AssetGameMgr* assets = AppFacade::Instance().GetManager<AssetGameMgr>();
-    ASSERT_NE(assets, nullptr);
-    assets->Initialize();
+    mApplication = test::LaunchOverPackedCache(mRoot.Path(), PackedShaders(), options);
+    ASSERT_NE(mApplication, nullptr);
     ASSERT_TRUE(engine::RenderService::Of(App()).StartHeadless()) << "no headless GL ES 3 (Mesa's EGL)";
 }
 
