@@ -119,7 +119,9 @@ TEST_F(NetDeliveryTest, AStreamReadWhileEveryFrameDispatchesArrivesWholeInOrderA
         }
         peer->Close();
     });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A limit far above what the stream needs (a few hundred frames of dispatch), so a slow, loaded machine
+    // does not miss it; the loop ends as soon as the end is reported.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (int frame = 0; frame < 10'000'000 && std::chrono::steady_clock::now() < deadline; ++frame) {
         RunFrames(1);
         if (frame % 64 == 0 && Eval("#ends") != "0") break;
